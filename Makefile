@@ -1,0 +1,29 @@
+# Thin layer over CMake. `make run` builds and starts the browser; `make test` builds and runs
+# every test. Both install the Debian packages they need first (scripts/packages.txt).
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+SANITIZE ?= OFF
+
+.PHONY: run test build deps configure clean bench
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVALIS_SANITIZE=$(SANITIZE)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./scripts/run.sh $(BUILD_DIR)
+
+test: build
+	./scripts/test.sh $(BUILD_DIR)
+
+bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+
+clean:
+	rm -rf $(BUILD_DIR)

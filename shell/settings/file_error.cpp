@@ -1,0 +1,32 @@
+#include "shell/settings/file_error.h"
+
+#include <cerrno>
+
+namespace orvalis::shell {
+
+FileError FileError::FromNumber(int number) {
+    switch (number) {
+        case kSubscriptOutOfRange: return {number, "Subscript out of range"};
+        case kFileNotFound: return {number, "File not found"};
+        case kDiskFull: return {number, "Disk full"};
+        case kInputPastEndOfFile: return {number, "Input past end of file"};
+        case kPermissionDenied: return {number, "Permission denied"};
+        case kPathNotFound: return {number, "Path not found"};
+        default: return {kPathFileAccessError, "Path/File access error"};
+    }
+}
+
+FileError FileError::FromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return FromNumber(kPathNotFound);
+        case ENOSPC:
+        case EDQUOT: return FromNumber(kDiskFull);
+        case EACCES:
+        case EPERM:
+        case EROFS: return FromNumber(kPermissionDenied);
+        default: return FromNumber(kPathFileAccessError);
+    }
+}
+
+}  // namespace orvalis::shell

@@ -1,0 +1,125 @@
+#include "shell/settings/line_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/text_codec.h"
+
+namespace orvalis::shell {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError::FromNumber(kFileNotFound);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw FileError::FromNumber(kFileNotFound);
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            throw FileError::FromErrno(err);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+LineFileReader::LineFileReader(const std::string& path) : data_(ReadWholeFile(path)) {}
+
+bool LineFileReader::AtLineEnd() const { return data_[pos_] == '\r' || data_[pos_] == '\n'; }
+
+void LineFileReader::ConsumeLineEnd() {
+    if (pos_ < data_.size() && data_[pos_] == '\r') {
+        ++pos_;
+        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    } else if (pos_ < data_.size() && data_[pos_] == '\n') {
+        ++pos_;
+    }
+}
+
+std::string LineFileReader::ReadLine() {
+    if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && !AtLineEnd()) ++pos_;
+    std::string line = platform::DecodeLine(std::string_view(data_).substr(start, pos_ - start));
+    ConsumeLineEnd();
+    return line;
+}
+
+std::string LineFileReader::ReadValue() {
+    if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
+    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t')) ++pos_;
+    std::string_view raw;
+    if (pos_ < data_.size() && data_[pos_] == '"') {
+        std::size_t start = ++pos_;
+        while (pos_ < data_.size() && data_[pos_] != '"' && !AtLineEnd()) ++pos_;
+        raw = std::string_view(data_).substr(start, pos_ - start);
+        while (pos_ < data_.size() && data_[pos_] != ',' && !AtLineEnd()) ++pos_;
+    } else {
+        std::size_t start = pos_;
+        while (pos_ < data_.size() && data_[pos_] != ',' && !AtLineEnd()) ++pos_;
+        raw = std::string_view(data_).substr(start, pos_ - start);
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+    }
+    if (pos_ < data_.size() && data_[pos_] == ',')
+        ++pos_;
+    else
+        ConsumeLineEnd();
+    return platform::DecodeLine(raw);
+}
+
+void WriteLineFile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    // Refuse a folder (or anything else that is not a plain file) standing at the path before
+    // the old file could be replaced by the rename below.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FileError::FromNumber(kPathFileAccessError);
+
+    std::string temp = path + ".new";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError::FromErrno(errno);
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw FileError::FromErrno(err);
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw FileError::FromErrno(err);
+    }
+}
+
+}  // namespace orvalis::shell

@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing the line files of the program folder. A reader takes the whole file when
+// it is opened and closes it at once, so no handle stays open between uses.
+//
+// Line ends: CR LF is written; CR LF, a lone LF and a lone CR are all read as a line end (files
+// edited by hand on this desktop end their lines in LF). A last line without a line end is read
+// like any other. Each line is decoded on its own: UTF-8, or Windows-1252 when it is not valid
+// UTF-8.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/settings/file_error.h"
+
+namespace orvalis::shell {
+
+class LineFileReader {
+public:
+    // Throws FileError 53 (File not found) when the file is missing or cannot be read.
+    explicit LineFileReader(const std::string& path);
+
+    // The next whole line, without its line end. Throws FileError 62 when nothing is left.
+    std::string ReadLine();
+
+    // The next value of a comma-separated file: blanks and tabs in front are skipped, blanks at
+    // its end are dropped, and it ends at a comma or a line end, which the read consumes. A
+    // value that begins with a double quote runs to the closing quote (so it may hold commas)
+    // and is returned without its quotes; anything after the closing quote up to the comma or
+    // line end is ignored. An empty line is one empty value. Throws FileError 62 when nothing
+    // is left.
+    std::string ReadValue();
+
+    // True as soon as the last line (or value) and its line end have been consumed.
+    bool AtEnd() const { return pos_ >= data_.size(); }
+
+private:
+    bool AtLineEnd() const;
+    void ConsumeLineEnd();
+
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// Creates `path` anew with each line followed by CR LF. An empty list gives an empty file.
+// The lines go to a new file that then replaces the old one, so a failed write (a full disk)
+// leaves the previous content in place. Throws FileError on failure.
+void WriteLineFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace orvalis::shell

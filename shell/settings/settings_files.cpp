@@ -1,0 +1,68 @@
+#include "shell/settings/settings_files.h"
+
+#include <algorithm>
+
+#include "platform/numeric_value.h"
+#include "platform/program_folder.h"
+#include "shell/settings/line_file.h"
+
+namespace orvalis::shell {
+
+using platform::InFolder;
+
+void LoadExtensions(const std::string& folder, DownloadExtensions& downloadExtensions) {
+    LineFileReader file(InFolder(folder, kExtensionsFile));
+    int slot = 0;
+    do {
+        std::string value = file.ReadValue();
+        if (slot >= kExtensionSlots) throw FileError::FromNumber(kSubscriptOutOfRange);
+        downloadExtensions[static_cast<std::size_t>(slot)] = std::move(value);
+        ++slot;
+    } while (!file.AtEnd());
+}
+
+std::vector<std::string> ReadHistory(const std::string& folder) {
+    LineFileReader file(InFolder(folder, kHistoryFile));
+    std::vector<std::string> lines;
+    do {
+        lines.push_back(file.ReadLine());
+    } while (!file.AtEnd());
+    // Inserting each line at the top is the same as reversing the file's order.
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+void WriteHistory(const std::string& folder, const std::vector<std::string>& list) {
+    WriteLineFile(InFolder(folder, kHistoryFile), list);
+}
+
+MojaLines ReadMoja(const std::string& folder) {
+    MojaLines lines;
+    try {
+        LineFileReader file(InFolder(folder, kMojaFile));
+        lines.myPage = file.ReadLine();
+        lines.clockMode = file.ReadLine();
+        lines.downloader = file.ReadLine();
+    } catch (const FileError& e) {
+        lines.error = e;
+    }
+    return lines;
+}
+
+bool MojaSelectsDate(const std::string& clockMode) { return clockMode == "False"; }
+
+bool MojaSelectsDownloader(const std::string& downloader) {
+    return platform::NumericValue(downloader) == 1.0;
+}
+
+std::string ReadMyPage(const std::string& folder) {
+    LineFileReader file(InFolder(folder, kMojaFile));
+    return file.ReadLine();
+}
+
+void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, bool useDownloader) {
+    WriteLineFile(InFolder(folder, kMojaFile),
+                  {myPage, showTime ? "True" : "False", useDownloader ? " 1 " : " 0 "});
+}
+
+}  // namespace orvalis::shell

@@ -1,0 +1,54 @@
+#pragma once
+// The three settings files of the program folder: CfgIE.ini (address history), Moja.ini (My
+// Page, clock mode, download switch) and Extenzije.ini (extensions handed to the download
+// manager). Every function opens, works and closes; errors come back as FileError so that
+// start-up can stop at the failing step.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/settings/file_error.h"
+
+namespace orvalis::shell {
+
+inline constexpr char kHistoryFile[] = "CfgIE.ini";
+inline constexpr char kMojaFile[] = "Moja.ini";
+inline constexpr char kExtensionsFile[] = "Extenzije.ini";
+
+inline constexpr int kExtensionSlots = 26;
+using DownloadExtensions = std::array<std::string, kExtensionSlots>;
+
+// Reads Extenzije.ini into slots 0, 1, ... in file order. Fails with 53 on a missing file,
+// 62 on an empty one, 9 on a 27th value; values read before a failure stay in their slots.
+void LoadExtensions(const std::string& folder, DownloadExtensions& downloadExtensions);
+
+// The address box's list as start-up leaves it: CfgIE.ini's lines in reverse file order
+// (each line read goes to the top). Fails with 53 on a missing file and 62 on an empty one.
+std::vector<std::string> ReadHistory(const std::string& folder);
+
+// Creates CfgIE.ini anew: every entry of the list, first to last, each followed by CR LF.
+void WriteHistory(const std::string& folder, const std::vector<std::string>& list);
+
+// Moja.ini as far as it could be read: the lines present, and the error that ended reading
+// early (a missing file, or fewer than three lines).
+struct MojaLines {
+    std::optional<std::string> myPage;      // line 1
+    std::optional<std::string> clockMode;   // line 2: only "False" selects the date
+    std::optional<std::string> downloader;  // line 3: the switch is on when its value is 1
+    std::optional<FileError> error;
+};
+MojaLines ReadMoja(const std::string& folder);
+
+// What lines 2 and 3 mean.
+bool MojaSelectsDate(const std::string& clockMode);
+bool MojaSelectsDownloader(const std::string& downloader);
+
+// Line 1 alone (My Page); throws FileError.
+std::string ReadMyPage(const std::string& folder);
+
+// Writes the three lines: the address as given, "True" (time) or "False" (date), and the
+// switch as " 1 " or " 0 ".
+void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, bool useDownloader);
+
+}  // namespace orvalis::shell
