@@ -4,18 +4,23 @@
 // password sub-negotiation of RFC 1929.
 //
 // This is a pure state machine: it builds the messages and judges the replies, and never
-// touches a socket, a clock or the event loop. The connection that owns the socket drives it:
+// touches a socket, a clock or the event loop. The connection that owns the socket makes a new
+// one for every connection it opens to a SOCKS proxy (each FetchURL, redirects included), from
+// the properties as they stand then, and drives it from its two notification steps:
 //
-//   send step (first "can send" notification while the handshake is pending):
+//   send step ("can send" notification while the handshake is pending):
+//       only while CurrentState() is NotStarted:
 //       HandshakeAction a = handshake.Start();
 //       a.kind == Send   -> send a.message whole; a send result of -1 is failure 7
-//       a.kind == Failed -> raise DownloadFailed(a.failure); nothing was sent
+//       a.kind == Failed -> raise DownloadFailed(a.failure); nothing was sent, nothing will be
+//       Later "can send" notifications while a reply is awaited send nothing: each message is
+//       handed over once, by the step that produced it.
 //
 //   reply step ("can read" notification while the handshake is pending):
 //       size_t want = handshake.BytesWanted();   // above 0 while a reply is awaited
 //       n = recv(socket, buffer, min(want, PacketSize));  // n < 1: wait for the next one
 //       HandshakeAction a = handshake.OnReply({buffer, n});
-//       NeedMore -> wait for the next "can read" notification
+//       NeedMore -> wait for the next "can read" notification (data still waiting raises one)
 //       Send     -> send a.message whole (send result -1: failure 7)
 //       Granted  -> HandshakeDone: run the ordinary HTTP request step now
 //       Failed   -> DownloadFailed(a.failure), close the socket
