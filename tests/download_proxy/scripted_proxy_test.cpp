@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "download_proxy/blocking_fetch.h"
-#include "support/scripted_peer.h"
+#include "support/scripted_proxy_peer.h"
 
 namespace orvalis::testing {
 namespace {
 
 using download::ProxySettings;
-using S = ScriptedPeer;
+using S = ScriptedProxyPeer;
 
 std::string Raw(std::initializer_list<int> bytes) {
     std::string out;
@@ -35,7 +35,7 @@ struct Scripted {
     int32_t auth;
     std::string host;
     int32_t port;
-    std::vector<ScriptedPeer::Step> script;
+    std::vector<ScriptedProxyPeer::Step> script;
     std::vector<std::string> handshakeSent;  // what the proxy must have read, step by step
     int32_t failure;
     std::string body;
@@ -86,7 +86,7 @@ class ThroughScriptedProxy : public ::testing::TestWithParam<Scripted> {};
 
 TEST_P(ThroughScriptedProxy, SendsTheRightBytesAndEndsAsScripted) {
     const Scripted& c = GetParam();
-    ScriptedPeer peer(c.script);
+    ScriptedProxyPeer peer(c.script);
     ASSERT_NE(peer.Port(), 0);
     ProxySettings proxy;
     proxy.ProxyType = c.type;

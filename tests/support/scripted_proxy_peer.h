@@ -11,7 +11,7 @@
 
 namespace orvalis::testing {
 
-class ScriptedPeer {
+class ScriptedProxyPeer {
 public:
     struct Step {
         enum class Kind { Expect, ExpectHeader, Send, Trickle, Close };
@@ -33,10 +33,10 @@ public:
 
     // Listens at once; the script runs when the first client connects. After the last step
     // the connection is closed.
-    explicit ScriptedPeer(std::vector<Step> script);
-    ~ScriptedPeer();
-    ScriptedPeer(const ScriptedPeer&) = delete;
-    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+    explicit ScriptedProxyPeer(std::vector<Step> script);
+    ~ScriptedProxyPeer();
+    ScriptedProxyPeer(const ScriptedProxyPeer&) = delete;
+    ScriptedProxyPeer& operator=(const ScriptedProxyPeer&) = delete;
 
     int Port() const { return port_; }
     // Waits for the script to end (or the client to go) and gives what each Expect and

@@ -1,4 +1,4 @@
-#include "support/scripted_peer.h"
+#include "support/scripted_proxy_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,7 +33,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-ScriptedPeer::ScriptedPeer(std::vector<Step> script) : script_(std::move(script)) {
+ScriptedProxyPeer::ScriptedProxyPeer(std::vector<Step> script) : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,13 +47,13 @@ ScriptedPeer::ScriptedPeer(std::vector<Step> script) : script_(std::move(script)
     thread_ = std::thread([this] { Run(); });
 }
 
-ScriptedPeer::~ScriptedPeer() {
+ScriptedProxyPeer::~ScriptedProxyPeer() {
     if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);  // wakes a thread still waiting
     if (thread_.joinable()) thread_.join();
     if (listener_ >= 0) ::close(listener_);
 }
 
-void ScriptedPeer::Run() {
+void ScriptedProxyPeer::Run() {
     if (port_ == 0 || !WaitReadable(listener_)) return;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
@@ -95,13 +95,13 @@ void ScriptedPeer::Run() {
     completed_ = ok;
 }
 
-std::vector<std::string> ScriptedPeer::Received() {
+std::vector<std::string> ScriptedProxyPeer::Received() {
     if (thread_.joinable()) thread_.join();
     std::lock_guard lock(mutex_);
     return received_;
 }
 
-bool ScriptedPeer::Completed() {
+bool ScriptedProxyPeer::Completed() {
     if (thread_.joinable()) thread_.join();
     std::lock_guard lock(mutex_);
     return completed_;
