@@ -213,7 +213,7 @@ void DataConnection::ApplyFullContent() {
     useResume_ = false;
     if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return;
     // The whole resource replaces the file: nothing of an older, longer file stays behind.
-    if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || ::ftruncate(fileHandle_, 0) != 0)
+    if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || !EmptyFile(fileHandle_))
         EndWithFailure(kCannotCreateFile);
 }
 

@@ -59,7 +59,7 @@ int OpenDownloadFile(const std::string& path, bool keepContents) {
     if (path.empty()) return -1;
     int fd = LockOrClose(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd < 0) return -1;
-    if (!keepContents && IsRegularFile(fd) && ::ftruncate(fd, 0) != 0) {
+    if (!keepContents && !EmptyFile(fd)) {
         ::close(fd);
         return -1;
     }
@@ -95,6 +95,13 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
         length -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool EmptyFile(int fd) {
+    if (!IsRegularFile(fd) || FileSize(fd) == 0) return true;
+    // Only a file that holds something is cut: cutting an empty one costs nothing here but
+    // makes some file systems flush the whole download when the file is closed.
+    return ::ftruncate(fd, 0) == 0;
 }
 
 bool IsRegularFile(int fd) {

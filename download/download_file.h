@@ -34,6 +34,9 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t length);
 // come and are never cut or repositioned.
 bool IsRegularFile(int fd);
 
+// Cuts a regular file to 0 bytes unless it is empty already; false when that fails.
+bool EmptyFile(int fd);
+
 // Size of the open file; -1 when it cannot be read.
 int64_t FileSize(int fd);
 
