@@ -229,6 +229,16 @@ private:
     bool readFailed_ = false;  // a reset or read error: the end is a failure, not a success
     std::string pendingOutput_;  // request bytes the socket had no room for yet
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
+    // Received bytes not handed on yet. The socket is read in chunks of whole packets and
+    // each packet is handled as one read of PacketSize bytes would be; a chunk is shared
+    // with the steps using it, so a nested read (a handler that disconnects) never writes
+    // over bytes a handler may still be looking at.
+    struct InputChunk {
+        std::vector<uint8_t> bytes;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+    };
+    std::shared_ptr<InputChunk> input_;
 
     uint64_t session_ = 1;         // grows with every FetchURL, redirects included
     uint64_t closingSession_ = 0;  // the session whose close processing is running

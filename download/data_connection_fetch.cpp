@@ -48,6 +48,7 @@ void DataConnection::Fetch() {
     readFailed_ = false;
     pendingOutput_.clear();
     drainBudget_ = -1;
+    input_.reset();
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -20,6 +21,8 @@ namespace orvalis::download {
 namespace {
 // A reply header that grows past this without its blank line is not an HTTP reply.
 constexpr std::size_t kMaxReplyHeader = 64 * 1024;
+// What one receive call asks for at most: whole packets up to this size.
+constexpr std::size_t kReadChunk = 128 * 1024;
 // Redirects followed in one download before the chain counts as a loop.
 constexpr int kMaxRedirects = 20;
 }  // namespace
@@ -95,29 +98,47 @@ bool DataConnection::FlushPendingOutput() {
 void DataConnection::ReadLoop() {
     if (!socketOpen_) return;
     StepGuard guard(*this);
-    const int32_t packet = packetSize_;
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<std::size_t>(packet)]);
+    const auto packet = static_cast<std::size_t>(packetSize_);
+    // One receive call takes many packets at once: far fewer system calls, and the same
+    // deliveries as one read per packet would give.
+    const std::size_t chunk = packet >= kReadChunk ? packet : packet * (kReadChunk / packet);
+    int64_t carried = static_cast<int64_t>(packet);
     for (;;) {
         if (!isConnected_ || !socketOpen_) return;
-        std::size_t want = static_cast<std::size_t>(packet);
-        const bool draining = drainBudget_ >= 0 && InCloseProcessing();
-        if (draining) {
-            // Close processing reads what was waiting when it began, not what a peer that
-            // keeps sending adds behind it.
-            if (drainBudget_ == 0) return;
-            if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+        if (!input_ || input_->pos == input_->end) {
+            // Read again only while the last packet was handled whole, as a read loop of
+            // single packets would.
+            if (carried != static_cast<int64_t>(packet)) return;
+            if (!input_ || input_.use_count() > 1 || input_->bytes.size() < chunk) {
+                input_ = std::make_shared<InputChunk>();
+                input_->bytes.resize(chunk);
+            }
+            std::size_t want = chunk;
+            const bool draining = drainBudget_ >= 0 && InCloseProcessing();
+            if (draining) {
+                // Close processing reads what was waiting when it began, not what a peer
+                // that keeps sending adds behind it.
+                if (drainBudget_ == 0) return;
+                if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+            }
+            const ssize_t n = ::recv(socketHandle_, input_->bytes.data(), want, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) readFailed_ = true;  // a reset, mostly
+                return;
+            }
+            if (n == 0) return;
+            if (draining) drainBudget_ -= n;
+            input_->pos = 0;
+            input_->end = static_cast<std::size_t>(n);
         }
-        const ssize_t n = ::recv(socketHandle_, buffer.get(), want, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) readFailed_ = true;  // a reset, mostly
-            return;
-        }
-        if (n == 0) return;
-        if (draining) drainBudget_ -= n;
-        const int64_t carried = headerPending_ ? HeaderStep(buffer.get(), n) : DeliverData(buffer.get(), n);
+        const std::shared_ptr<InputChunk> current = input_;  // alive while handlers run
+        const std::size_t size = std::min(packet, current->end - current->pos);
+        const uint8_t* bytes = current->bytes.data() + current->pos;
+        current->pos += size;
+        const auto n = static_cast<int64_t>(size);
+        carried = headerPending_ ? HeaderStep(bytes, n) : DeliverData(bytes, n);
         if (!guard.Current(*this)) return;
-        if (carried != packet) return;
     }
 }
 
@@ -138,14 +159,17 @@ int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
     const std::size_t bodyOffset = headerLength - before;
     replyHeader_.resize(headerLength);
     headerPending_ = false;
+    // The body bytes of this read are kept apart: handlers run while the header is
+    // interpreted, and may read on into the receive buffer.
+    const std::vector<uint8_t> body(bytes + bodyOffset, bytes + n);
 
     StepGuard guard(*this);
     ParseReplyHeader();
     if (!guard.Current(*this)) return 0;
-    const int64_t bodyBytes = n - static_cast<int64_t>(bodyOffset);
+    const auto bodyBytes = static_cast<int64_t>(body.size());
     if (bodyBytes > 0 && !redirecting_) {
         if (!isConnected_ || finished_) return 0;  // a handler ended the download
-        DeliverData(bytes + bodyOffset, bodyBytes);
+        DeliverData(body.data(), bodyBytes);
     }
     return bodyBytes;
 }
