@@ -1,6 +1,5 @@
 #include "download/notify_window.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 
 #include "download/mdl_data_connection.h"
@@ -8,9 +7,8 @@
 namespace orvalis::download {
 
 namespace {
-// The peer's FIN shows as POLLRDHUP; GLib hands the poll bits through as they are.
-constexpr auto kPeerHangUp = static_cast<GIOCondition>(POLLRDHUP);
-constexpr auto kClosedBits = static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR | POLLRDHUP);
+// A reset or an error shows as these; the peer's FIN shows as readable with nothing to read.
+constexpr auto kClosedBits = static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR);
 }  // namespace
 
 struct NotifyWindow::Source {
@@ -48,7 +46,7 @@ NotifyWindow::~NotifyWindow() {
 bool NotifyWindow::Subscribe(int fd) {
     if (fd < 0 || FindFd(fd)) return false;
     Watch watch{fd, nextId_++, nullptr, true, false};
-    watch.tag = g_source_add_unix_fd(source_, fd, static_cast<GIOCondition>(G_IO_IN | kPeerHangUp | G_IO_OUT));
+    watch.tag = g_source_add_unix_fd(source_, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_OUT));
     if (!watch.tag) return false;
     watches_.push_back(watch);
     return true;
@@ -74,7 +72,7 @@ bool NotifyWindow::IsSubscribed(int fd) const { return FindFd(fd) != nullptr; }
 
 void NotifyWindow::UpdateEvents(Watch& watch) {
     if (!watch.tag) return;
-    auto events = static_cast<GIOCondition>(G_IO_IN | kPeerHangUp);
+    auto events = G_IO_IN;
     if (watch.writeArmed) events = static_cast<GIOCondition>(events | G_IO_OUT);
     g_source_modify_unix_fd(source_, watch.tag, events);
 }

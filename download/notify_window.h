@@ -4,8 +4,8 @@
 //   2  data can be sent: once after subscribing, and again only after ArmWrite (a send that
 //      found no room); never level by level, which would resend a request over and over.
 //   1  data can be read: whenever received bytes wait (FIONREAD), on every loop pass.
-//   32 the peer closed (FIN or reset): once; the socket's watch is removed then, since a
-//      closed socket stays readable forever.
+//   32 the peer closed (FIN or reset): once, when nothing more waits to be read; the
+//      socket's watch is removed then, since a closed socket stays readable forever.
 // Notifications are handed to mdlDataConnection::SocketWindowProc on the loop's thread.
 #include <glib.h>
 
