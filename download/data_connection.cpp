@@ -7,6 +7,7 @@
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/notify_window.h"
+#include "download/socks_handshake.h"
 
 namespace orvalis::download {
 

@@ -18,6 +18,8 @@
 
 namespace orvalis::download {
 
+class SocksHandshake;
+
 // The seven events, in their order. `ID` is the owner's number for the connection.
 struct DataConnectionEvents {
     std::function<void(int32_t ID)> Connected;
@@ -166,6 +168,7 @@ private:
     void ProxySendStep();
     void ProxyReplyStep();
     void FailHandshake(int32_t why);
+    void SendProxyMessage(const std::vector<uint8_t>& message);
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
@@ -239,6 +242,8 @@ private:
         std::size_t end = 0;
     };
     std::shared_ptr<InputChunk> input_;
+    // The SOCKS handshake of the current connection to the proxy; made at its first step.
+    std::unique_ptr<SocksHandshake> handshake_;
 
     uint64_t session_ = 1;         // grows with every FetchURL, redirects included
     uint64_t closingSession_ = 0;  // the session whose close processing is running

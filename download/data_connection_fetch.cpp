@@ -5,6 +5,7 @@
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/socket_io.h"
+#include "download/socks_handshake.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
@@ -49,6 +50,7 @@ void DataConnection::Fetch() {
     pendingOutput_.clear();
     drainBudget_ = -1;
     input_.reset();
+    handshake_.reset();
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;

@@ -87,7 +87,10 @@ bool DataConnection::FlushPendingOutput() {
     std::string rest;
     rest.swap(pendingOutput_);
     if (SendData(rest) == -1) {
-        EndWithFailure(HandshakePending() ? kProxyUnreachable : kCannotSendRequest);
+        if (HandshakePending())
+            FailHandshake(kProxyUnreachable);
+        else
+            EndWithFailure(kCannotSendRequest);
         return false;
     }
     return true;

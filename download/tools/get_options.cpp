@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "download/proxy_url.h"
+
 namespace orvalis::download::tools {
 
 namespace {
@@ -51,6 +53,15 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
             const std::string* v = value();
             if (!v) return std::nullopt;
             options.user = *v;
+        } else if (arg == "--proxy") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            std::string reason;
+            options.proxy = ParseProxyUrl(*v, &reason);
+            if (!options.proxy) {
+                error = "--proxy: " + reason;  // the reason never repeats a password
+                return std::nullopt;
+            }
         } else if (arg == "--no-redirect") {
             options.noRedirect = true;
         } else if (arg == "--memory") {

@@ -4,7 +4,8 @@
 // Exit status: 0 when the download ended with Disconnected and no failure was raised;
 // 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21), with the
 // failure's text on standard error; 2 for a command line that cannot be used.
-// Progress (bytes, length, speed) goes to standard error a few times a second.
+// Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
+// password given with --proxy is never printed.
 #include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
@@ -97,6 +98,15 @@ private:
             c.SetUseHttpAuthorization(true);
         }
         if (options_.packetSize) c.SetPacketSize(*options_.packetSize);
+        if (const auto& p = options_.proxy) {
+            c.SetProxyType(p->ProxyType);
+            c.SetProxyHostname(p->ProxyHostname);
+            c.SetProxyPort(p->ProxyPort);
+            c.SetProxyUsername(p->ProxyUsername);
+            c.SetProxyPassword(p->ProxyPassword);
+            c.SetProxyUseRemoteDNS(p->ProxyUseRemoteDNS);
+            c.SetProxyAuthentication(p->ProxyAuthentication);
+        }
     }
 
     // Memory and stream downloads are written by this tool: to -o FILE, else standard output.

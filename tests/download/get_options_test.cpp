@@ -22,6 +22,29 @@ TEST(GetOptions, EveryOption) {
     EXPECT_FALSE(o->stream);
 }
 
+TEST(GetOptions, ProxyAddresses) {
+    struct Case {
+        const char* url;
+        int32_t type;
+        bool remoteDns;
+        int32_t authentication;
+    };
+    for (const Case& k : {Case{"http://127.0.0.1:3128", 1, false, 0}, Case{"socks4://id@127.0.0.1:1080", 2, false, 0},
+                          Case{"socks4a://127.0.0.1:1080", 2, true, 0}, Case{"socks5://u:p@127.0.0.1:1080", 3, false, 2},
+                          Case{"socks5h://127.0.0.1:1080", 3, true, 0}}) {
+        std::string error;
+        const auto o = ParseGetOptions({"http://h/a", "--proxy", k.url}, error);
+        ASSERT_TRUE(o && o->proxy) << k.url << ": " << error;
+        EXPECT_EQ(k.type, o->proxy->ProxyType) << k.url;
+        EXPECT_EQ(k.remoteDns, o->proxy->ProxyUseRemoteDNS) << k.url;
+        EXPECT_EQ(k.authentication, o->proxy->ProxyAuthentication) << k.url;
+        EXPECT_EQ("127.0.0.1", o->proxy->ProxyHostname);
+    }
+    std::string error;
+    EXPECT_FALSE(ParseGetOptions({"http://h/a", "--proxy", "socks9://u:secretpw@h:1"}, error));
+    EXPECT_EQ(std::string::npos, error.find("secretpw"));
+}
+
 TEST(GetOptions, UnusableCommandLines) {
     const std::vector<std::vector<std::string>> bad = {
         {},
