@@ -8,7 +8,8 @@
 #   BENCH_BYTES=...  size of the file (default 1073741824)
 #
 # Goal: throughput ratio (curl time / orvalis-get time) >= 1.0, CPU ratio <= 1.0, peak
-# memory of orvalis-get under 16 MiB.
+# memory of orvalis-get under 16 MiB. When dante is installed the same comparison runs again
+# through a SOCKS5 proxy (BENCH_SOCKS=0 leaves it out).
 set -euo pipefail
 set +m
 
@@ -84,25 +85,67 @@ run() {
         cmp -s "$DIR/out/file" "$DIR/www/big.bin" || { echo "bench: $name delivered a different file" >&2; exit 1; }
         touch "$DIR/$name.checked"
     fi
-    printf 'bench: %-11s wall %6.2f s  cpu %6.2f s  peak %7d KiB\n' "$name" "$wall" "$(tail -1 "$DIR/$name.times" | cut -d' ' -f2)" "$rss" >&2
+    printf 'bench: %-18s wall %6.2f s  cpu %6.2f s  peak %7d KiB\n' "$name" "$wall" "$(tail -1 "$DIR/$name.times" | cut -d' ' -f2)" "$rss" >&2
+}
+
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+col() { cut -d' ' -f"$2" "$DIR/$1.times" | median; }
+
+# compare LABEL GET_NAME CURL_NAME: the table and the ratios of two sets of runs.
+compare() {
+    local gw gc gm cw cc cm mib
+    gw=$(col "$2" 1) gc=$(col "$2" 2) gm=$(col "$2" 3)
+    cw=$(col "$3" 1) cc=$(col "$3" 2) cm=$(col "$3" 3)
+    mib=$(calc "$BYTES / 1048576")
+    echo
+    echo "$1: medians of $ROUNDS alternating runs each, $BYTES bytes over 127.0.0.1"
+    printf '%-12s %10s %10s %10s %12s\n' "" "wall s" "cpu s" "MiB/s" "peak KiB"
+    printf '%-12s %10.2f %10.2f %10.0f %12d\n' orvalis-get "$gw" "$gc" "$(calc "$mib / $gw")" "$gm"
+    printf '%-12s %10.2f %10.2f %10.0f %12d\n' curl "$cw" "$cc" "$(calc "$mib / $cw")" "$cm"
+    printf 'throughput ratio (curl time / orvalis-get time): %.2f   (goal >= 1.0)\n' "$(calc "$cw / $gw")"
+    printf 'CPU ratio (orvalis-get / curl):                  %.2f   (goal <= 1.0)\n' "$(calc "$gc / $cc")"
+    printf 'orvalis-get peak memory:                         %.1f MiB (goal < 16)\n' "$(calc "$gm / 1024")"
 }
 
 for ((i = 1; i <= ROUNDS; i++)); do
     run orvalis-get "$GET" "$URL" --packet-size 10000 -o "$DIR/out/file"
     run curl curl -s -o "$DIR/out/file" "$URL"
 done
+compare "direct" orvalis-get curl
 
-median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-col() { cut -d' ' -f"$2" "$DIR/$1.times" | median; }
-gw=$(col orvalis-get 1) gc=$(col orvalis-get 2) gm=$(col orvalis-get 3)
-cw=$(col curl 1) cc=$(col curl 2) cm=$(col curl 3)
-mib=$(calc "$BYTES / 1048576")
-echo
-printf '%-12s %10s %10s %10s %12s\n' "" "wall s" "cpu s" "MiB/s" "peak KiB"
-printf '%-12s %10.2f %10.2f %10.0f %12d\n' orvalis-get "$gw" "$gc" "$(calc "$mib / $gw")" "$gm"
-printf '%-12s %10.2f %10.2f %10.0f %12d\n' curl "$cw" "$cc" "$(calc "$mib / $cw")" "$cm"
-echo
-printf 'throughput ratio (curl time / orvalis-get time): %.2f   (goal >= 1.0)\n' "$(calc "$cw / $gw")"
-printf 'CPU ratio (orvalis-get / curl):                  %.2f   (goal <= 1.0)\n' "$(calc "$gc / $cc")"
-printf 'orvalis-get peak memory:                         %.1f MiB (goal < 16)\n' "$(calc "$gm / 1024")"
-printf 'medians of %d alternating runs each, %d bytes over 127.0.0.1\n' "$ROUNDS" "$BYTES"
+# The same through a SOCKS5 proxy (dante), when it is installed.
+DANTED=$(command -v danted || echo /usr/sbin/danted)
+if [[ ${BENCH_SOCKS:-1} == 1 && -x $DANTED ]]; then
+    for _ in $(seq 100); do
+        SOCKS_PORT=$((20000 + RANDOM % 12000))
+        [[ $SOCKS_PORT != "$PORT" ]] && ! listening "$SOCKS_PORT" && break
+    done
+    {
+        echo "logoutput: $DIR/logs/dante.log"
+        echo "internal: 127.0.0.1 port = $SOCKS_PORT"
+        echo "external: 127.0.0.1"
+        echo "clientmethod: none"
+        echo "socksmethod: none"
+        if ((EUID == 0)); then
+            echo "user.privileged: root"
+            echo "user.unprivileged: nobody"
+        fi
+        echo "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: error }"
+        echo "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: error"
+        echo "             command: connect }"
+    } > "$DIR/dante.conf"
+    setsid "$DANTED" -f "$DIR/dante.conf" -p "$DIR/tmp/dante.pid" > "$DIR/logs/dante.out" 2>&1 < /dev/null &
+    DANTE_PID=$!
+    for _ in $(seq 100); do listening "$SOCKS_PORT" && break; sleep 0.1; done
+    if listening "$SOCKS_PORT"; then
+        for ((i = 1; i <= ROUNDS; i++)); do
+            run orvalis-get-socks5 "$GET" "$URL" --packet-size 10000 --proxy "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file"
+            run curl-socks5 curl -s -x "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file" "$URL"
+        done
+        compare "through dante (SOCKS5)" orvalis-get-socks5 curl-socks5
+    else
+        echo "bench: dante did not start; no SOCKS5 runs" >&2
+    fi
+    kill -- "-$DANTE_PID" 2>/dev/null || true
+    wait "$DANTE_PID" 2>/dev/null || true
+fi

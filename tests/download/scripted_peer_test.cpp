@@ -56,6 +56,30 @@ TEST_F(PeerDownload, RequestBytesOnTheWire) {
     EXPECT_EQ("http://127.0.0.1:" + std::to_string(peer.Port()) + "/A b.zip", c->URL());
 }
 
+TEST_F(PeerDownload, RequestIsSentOnceWhileTheServerTakesItsTime) {
+    // The socket stays writable all the while; "can send" must still come only once.
+    ScriptedPeer peer({{P::ReadRequest(), P::Pause(300), P::Send("HTTP/1.0 200 OK\r\n\r\nok"), P::Close()}});
+    auto c = ToBuffer();
+    c->FetchURLString(peer.Url("/slow"));
+    RunToTheEnd();
+    EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Bytes", "Disconnected"}), log_.events);
+    EXPECT_EQ("ok", c->GetBufferAsString());
+}
+
+TEST_F(PeerDownload, SecondFetchOnTheSameConnectionWhileItsFileIsHeldFailsWithSix) {
+    TempFolder folder;
+    ScriptedPeer peer({{P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\n\r\nfirst"), P::Pause(300), P::Close()}});
+    auto c = std::make_unique<DataConnection>(log_.Events());
+    c->SetUseTempFile(false);
+    c->SetFilename(folder.File("f.bin"));
+    c->FetchURLString(peer.Url("/a"));
+    RunUntil([&] { return !log_.byteCounts.empty(); });
+    c->FetchURLString(peer.Url("/b"));
+    EXPECT_EQ(std::vector<int32_t>{6}, log_.failures);
+    RunUntil([&] { return !log_.events.empty() && log_.events.back() == "Disconnected"; });
+    EXPECT_EQ("first", folder.Read("f.bin"));
+}
+
 TEST_F(PeerDownload, HeaderSplitOverManyReads) {
     const std::string header = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n";
     struct Case {
