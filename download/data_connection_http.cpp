@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t kMaxReplyHeader = 64 * 1024;
 // What one receive call asks for at most: whole packets up to this size.
 constexpr std::size_t kReadChunk = 128 * 1024;
+constexpr std::size_t kMaxReadChunk = 8 * 1024 * 1024;
 // Redirects followed in one download before the chain counts as a loop.
 constexpr int kMaxRedirects = 20;
 }  // namespace
@@ -104,7 +105,9 @@ void DataConnection::ReadLoop() {
     const auto packet = static_cast<std::size_t>(packetSize_);
     // One receive call takes many packets at once: far fewer system calls, and the same
     // deliveries as one read per packet would give.
-    const std::size_t chunk = packet >= kReadChunk ? packet : packet * (kReadChunk / packet);
+    // A packet size beyond kMaxReadChunk is read in pieces of that size, so no setting can make
+    // the connection allocate more than that at once.
+    const std::size_t chunk = packet >= kReadChunk ? std::min(packet, kMaxReadChunk) : packet * (kReadChunk / packet);
     int64_t carried = static_cast<int64_t>(packet);
     for (;;) {
         if (!isConnected_ || !socketOpen_) return;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -183,6 +184,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed output pipe is a failed write (failure 6), not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = orvalis::download::tools::ParseGetOptions(args, error);

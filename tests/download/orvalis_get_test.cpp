@@ -53,6 +53,8 @@ TEST_F(OrvalisGet, ExitStatusesAndFiles) {
     const Case cases[] = {
         {server_->Url("/medium.bin") + " --packet-size 10000 -o " + out, 0, server_->FileBytes("medium.bin")},
         {server_->Url("/small.bin") + " -o " + out + " --max-download 1000", 0, small.substr(0, 1000)},
+        {server_->Url("/medium.bin") + " --packet-size 2000000000 -o " + out, 0, server_->FileBytes("medium.bin")},
+        {server_->Url("/small.bin") + " --packet-size 1 -o " + out, 0, small},
         {server_->Url("/redirect302") + " -o " + out, 0, small},
         {server_->Url("/private/small.bin") + " -o " + out + " --user '" + HttpServerFixture::kUser + ":" +
              HttpServerFixture::kPassword + "'", 0, small},
