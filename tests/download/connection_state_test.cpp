@@ -179,3 +179,35 @@ TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
 
 }  // namespace
 }  // namespace orvalis::download
+
+namespace orvalis::download {
+namespace {
+
+TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
+    // A listener whose accept queue is full drops further connection attempts unanswered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &l);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    ::usleep(200000);
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetDownloadType(1);
+    c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace orvalis::download
