@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Download benchmark, run by hand: serves a 1 GiB file with nginx on 127.0.0.1 and downloads it
+# to a file with orvalis-get (the download manager's packet size, 10000) and with curl,
+# alternating A B A B, then prints the median wall time, CPU time (user + system) and peak
+# memory (maximum resident set) of each, and the ratios.
+#
+#   bench_download.sh [ORVALIS_GET] [ROUNDS]    defaults: build/Orvalis/orvalis-get, 5
+#   BENCH_BYTES=...  size of the file (default 1073741824)
+#
+# Goal: throughput ratio (curl time / orvalis-get time) >= 1.0, CPU ratio <= 1.0, peak
+# memory of orvalis-get under 16 MiB. When dante is installed the same comparison runs again
+# through a SOCKS5 proxy (BENCH_SOCKS=0 leaves it out).
+set -euo pipefail
+set +m
+
+GET=${1:-build/Orvalis/orvalis-get}
+ROUNDS=${2:-5}
+BYTES=${BENCH_BYTES:-1073741824}
+[[ -x $GET ]] || { echo "bench: $GET is not built (make bench)" >&2; exit 1; }
+GET=$(cd "$(dirname "$GET")" && pwd)/$(basename "$GET")
+for tool in nginx curl openssl /usr/bin/time; do
+    command -v "$tool" > /dev/null || [[ -x /usr/sbin/$tool ]] || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-bench-XXXXXX")
+NGINX_PID=
+cleanup() {
+    [[ -n $NGINX_PID ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
+    rm -rf "$DIR"
+}
+trap cleanup EXIT
+mkdir -p "$DIR"/{www,logs,tmp,out}
+
+echo "bench: generating $BYTES bytes of test data" >&2
+head -c "$BYTES" /dev/zero |
+    openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
+        > "$DIR/www/big.bin"
+
+calc() { awk "BEGIN { print $* }"; }
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for _ in $(seq 100); do
+    PORT=$((20000 + RANDOM % 12000))
+    listening "$PORT" || break
+done
+cat > "$DIR/nginx.conf" <<CONF
+daemon off;
+master_process off;
+pid $DIR/tmp/nginx.pid;
+error_log $DIR/logs/error.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    client_body_temp_path $DIR/tmp/body;
+    proxy_temp_path $DIR/tmp/proxy;
+    fastcgi_temp_path $DIR/tmp/fastcgi;
+    uwsgi_temp_path $DIR/tmp/uwsgi;
+    scgi_temp_path $DIR/tmp/scgi;
+    default_type application/octet-stream;
+    sendfile on;
+    server { listen 127.0.0.1:$PORT; root $DIR/www; }
+}
+CONF
+"$NGINX" -p "$DIR" -c "$DIR/nginx.conf" -e "$DIR/logs/error.log" > "$DIR/logs/nginx.out" 2>&1 &
+NGINX_PID=$!
+for _ in $(seq 100); do listening "$PORT" && break; sleep 0.1; done
+listening "$PORT" || { echo "bench: nginx did not start" >&2; exit 1; }
+URL="http://127.0.0.1:$PORT/big.bin"
+
+# run NAME CMD...: one timed download into $DIR/out/file; appends "wall cpu maxrss_kib" to
+# $DIR/NAME.times and checks the first download of each against the source.
+run() {
+    local name=$1 status
+    shift
+    rm -f "$DIR/out/file"
+    /usr/bin/time -f "%e %U %S %M" -o "$DIR/time.txt" "$@" > /dev/null 2> "$DIR/logs/$name.err" || status=$?
+    if [[ ${status:-0} != 0 ]]; then
+        echo "bench: $name failed (status $status)" >&2
+        tail -3 "$DIR/logs/$name.err" >&2
+        exit 1
+    fi
+    read -r wall user sys rss < <(tail -1 "$DIR/time.txt")
+    echo "$wall $(calc "$user + $sys") $rss" >> "$DIR/$name.times"
+    if [[ ! -f $DIR/$name.checked ]]; then
+        cmp -s "$DIR/out/file" "$DIR/www/big.bin" || { echo "bench: $name delivered a different file" >&2; exit 1; }
+        touch "$DIR/$name.checked"
+    fi
+    printf 'bench: %-18s wall %6.2f s  cpu %6.2f s  peak %7d KiB\n' "$name" "$wall" "$(tail -1 "$DIR/$name.times" | cut -d' ' -f2)" "$rss" >&2
+}
+
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+col() { cut -d' ' -f"$2" "$DIR/$1.times" | median; }
+
+# compare LABEL GET_NAME CURL_NAME: the table and the ratios of two sets of runs.
+compare() {
+    local gw gc gm cw cc cm mib
+    gw=$(col "$2" 1) gc=$(col "$2" 2) gm=$(col "$2" 3)
+    cw=$(col "$3" 1) cc=$(col "$3" 2) cm=$(col "$3" 3)
+    mib=$(calc "$BYTES / 1048576")
+    echo
+    echo "$1: medians of $ROUNDS alternating runs each, $BYTES bytes over 127.0.0.1"
+    printf '%-12s %10s %10s %10s %12s\n' "" "wall s" "cpu s" "MiB/s" "peak KiB"
+    printf '%-12s %10.2f %10.2f %10.0f %12d\n' orvalis-get "$gw" "$gc" "$(calc "$mib / $gw")" "$gm"
+    printf '%-12s %10.2f %10.2f %10.0f %12d\n' curl "$cw" "$cc" "$(calc "$mib / $cw")" "$cm"
+    printf 'throughput ratio (curl time / orvalis-get time): %.2f   (goal >= 1.0)\n' "$(calc "$cw / $gw")"
+    printf 'CPU ratio (orvalis-get / curl):                  %.2f   (goal <= 1.0)\n' "$(calc "$gc / $cc")"
+    printf 'orvalis-get peak memory:                         %.1f MiB (goal < 16)\n' "$(calc "$gm / 1024")"
+}
+
+for ((i = 1; i <= ROUNDS; i++)); do
+    run orvalis-get "$GET" "$URL" --packet-size 10000 -o "$DIR/out/file"
+    run curl curl -s -o "$DIR/out/file" "$URL"
+done
+compare "direct" orvalis-get curl
+
+# The same through a SOCKS5 proxy (dante), when it is installed.
+DANTED=$(command -v danted || echo /usr/sbin/danted)
+if [[ ${BENCH_SOCKS:-1} == 1 && -x $DANTED ]]; then
+    for _ in $(seq 100); do
+        SOCKS_PORT=$((20000 + RANDOM % 12000))
+        [[ $SOCKS_PORT != "$PORT" ]] && ! listening "$SOCKS_PORT" && break
+    done
+    {
+        echo "logoutput: $DIR/logs/dante.log"
+        echo "internal: 127.0.0.1 port = $SOCKS_PORT"
+        echo "external: 127.0.0.1"
+        echo "clientmethod: none"
+        echo "socksmethod: none"
+        if ((EUID == 0)); then
+            echo "user.privileged: root"
+            echo "user.unprivileged: nobody"
+        fi
+        echo "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: error }"
+        echo "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: error"
+        echo "             command: connect }"
+    } > "$DIR/dante.conf"
+    setsid "$DANTED" -f "$DIR/dante.conf" -p "$DIR/tmp/dante.pid" > "$DIR/logs/dante.out" 2>&1 < /dev/null &
+    DANTE_PID=$!
+    for _ in $(seq 100); do listening "$SOCKS_PORT" && break; sleep 0.1; done
+    if listening "$SOCKS_PORT"; then
+        for ((i = 1; i <= ROUNDS; i++)); do
+            run orvalis-get-socks5 "$GET" "$URL" --packet-size 10000 --proxy "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file"
+            run curl-socks5 curl -s -x "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file" "$URL"
+        done
+        compare "through dante (SOCKS5)" orvalis-get-socks5 curl-socks5
+    else
+        echo "bench: dante did not start; no SOCKS5 runs" >&2
+    fi
+    kill -- "-$DANTE_PID" 2>/dev/null || true
+    wait "$DANTE_PID" 2>/dev/null || true
+fi

@@ -1,0 +1,254 @@
+#pragma once
+// One download: an HTTP/1.0 GET over one TCP connection, directly or through a proxy, whose
+// body goes to a file, to a memory buffer or to the owner as a stream of events.
+//
+// Everything runs on the GLib main loop's thread. Socket notifications arrive through
+// mdlDataConnection; progress and outcome go back to the owner only through the events
+// below, raised synchronously in the middle of the step that causes them. A handler may call
+// any member, FetchURL and Disconnect included, and may destroy the object: every step
+// checks, after each event, that the object still lives and still runs the same download
+// before it touches anything again.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvalis::download {
+
+class SocksHandshake;
+
+// The seven events, in their order. `ID` is the owner's number for the connection.
+struct DataConnectionEvents {
+    std::function<void(int32_t ID)> Connected;
+    std::function<void(int32_t ID)> Disconnected;
+    std::function<void(int32_t Why, int32_t ID)> DownloadFailed;
+    std::function<void(int64_t lByteCount, int32_t ID)> BytesReceived;
+    std::function<void(int32_t lByteCount, std::span<const uint8_t> bBytes, int32_t ID)> StreamBytes;
+    std::function<void(int32_t ID)> QuerySent;
+    std::function<void(const std::string& sNewUrl, int32_t ID)> ObjectMoved;
+};
+
+class DataConnection {
+public:
+    // The events are taken at creation, so a failure to make the notification source
+    // (DownloadFailed 2) reaches the owner; they can be changed later through Events().
+    explicit DataConnection(DataConnectionEvents events = {});
+    ~DataConnection();
+    DataConnection(const DataConnection&) = delete;
+    DataConnection& operator=(const DataConnection&) = delete;
+
+    DataConnectionEvents& Events() { return events_; }
+
+    void FetchURL();
+    void FetchURLString(const std::string& sURL);
+    // Copies the buffer into bBytes and gives its length; 0, bBytes untouched, when empty.
+    int64_t GetBuffer(std::vector<uint8_t>& bBytes);
+    std::string GetBufferAsString() const;
+    int64_t GetBufferSize() const { return static_cast<int64_t>(bufferLength_); }
+    void ClearBuffer();
+    void Disconnect();
+
+    // Settings.
+    int32_t DownloadType() const { return downloadType_; }
+    void SetDownloadType(int32_t v) { downloadType_ = v; }
+    const std::string& Filename() const { return filename_; }
+    void SetFilename(std::string v) { filename_ = std::move(v); }
+    bool UseTempFile() const { return useTempFile_; }
+    void SetUseTempFile(bool v) { useTempFile_ = v; }
+    int32_t ProxyType() const { return proxyType_; }
+    void SetProxyType(int32_t v) { proxyType_ = v; }
+    const std::string& ProxyHostname() const { return proxyHostname_; }
+    void SetProxyHostname(std::string v) { proxyHostname_ = std::move(v); }
+    int32_t ProxyPort() const { return proxyPort_; }
+    void SetProxyPort(int32_t v) { proxyPort_ = v; }
+    const std::string& Hostname() const { return hostname_; }
+    void SetHostname(std::string v) { hostname_ = std::move(v); }
+    int32_t Port() const { return port_; }
+    void SetPort(int32_t v) { port_ = v; }
+    const std::string& URL() const { return url_; }
+    void SetURL(std::string v) { url_ = std::move(v); }
+    const std::string& HttpUser() const { return httpUser_; }
+    void SetHttpUser(std::string v) { httpUser_ = std::move(v); }
+    const std::string& HttpPass() const { return httpPass_; }
+    void SetHttpPass(std::string v) { httpPass_ = std::move(v); }
+    bool UseHttpAuthorization() const { return useHttpAuthorization_; }
+    void SetUseHttpAuthorization(bool v) { useHttpAuthorization_ = v; }
+    int32_t PacketSize() const { return packetSize_; }
+    void SetPacketSize(int32_t v) {
+        if (v > 0) packetSize_ = v;
+    }
+    int32_t ConnectionType() const { return connectionType_; }
+    void SetConnectionType(int32_t v) { connectionType_ = v; }
+    int32_t ID() const { return id_; }
+    void SetID(int32_t v) { id_ = v; }
+    bool AllowCache() const { return allowCache_; }
+    void SetAllowCache(bool v) { allowCache_ = v; }
+    const std::string& ProxyUsername() const { return proxyUsername_; }
+    void SetProxyUsername(std::string v) { proxyUsername_ = std::move(v); }
+    const std::string& ProxyPassword() const { return proxyPassword_; }
+    void SetProxyPassword(std::string v) { proxyPassword_ = std::move(v); }
+    bool ProxyUseRemoteDNS() const { return proxyUseRemoteDNS_; }
+    void SetProxyUseRemoteDNS(bool v) { proxyUseRemoteDNS_ = v; }
+    int32_t ProxyAuthentication() const { return proxyAuthentication_; }
+    void SetProxyAuthentication(int32_t v) { proxyAuthentication_ = v; }
+    int64_t MaxDownload() const { return maxDownload_; }
+    void SetMaxDownload(int64_t v) { maxDownload_ = v; }
+    bool UseResume() const { return useResume_; }
+    void SetUseResume(bool v) { useResume_ = v; }
+    int64_t ResumeFrom() const { return resumeFrom_; }
+    void SetResumeFrom(int64_t v) { resumeFrom_ = v < 0 ? 0 : v; }
+    bool AutoRedirect() const { return autoRedirect_; }
+    void SetAutoRedirect(bool v) { autoRedirect_ = v; }
+
+    // Status.
+    bool IsConnected() const { return isConnected_; }
+    int64_t ReceivedBytes() const;
+    int64_t RealReceivedBytes() const;
+    int64_t DownloadLength() const { return downloadLength_; }
+    int32_t HTTPReply() const { return httpReply_; }
+    int32_t SocketHandle() const { return socketHandle_; }
+
+    // One socket notification: 1 data can be read, 2 data can be sent, 32 the peer closed.
+    void ProcessMessage(int32_t Message);
+
+    static std::string FailureToString(int32_t Why);
+    static std::string TripletToQuartet(std::span<const uint8_t> bIn, std::size_t lStart);
+    static std::string ToBase64(const std::string& sNormString);
+    static uint8_t ShiftLeft(uint8_t bShift, int16_t lPlaces);
+    static uint8_t ShiftRight(uint8_t bShift, int16_t lPlaces);
+
+private:
+    // Something a step holds while it raises events: tells whether the object still lives
+    // and still runs the download the step belongs to.
+    class StepGuard {
+    public:
+        explicit StepGuard(const DataConnection& c) : life_(c.life_), session_(c.session_) {}
+        bool Alive() const { return *life_; }
+        bool Current(const DataConnection& c) const { return *life_ && c.session_ == session_; }
+
+    private:
+        std::shared_ptr<bool> life_;
+        uint64_t session_;
+    };
+
+    // Events; each gives false when the object was destroyed by the handler.
+    bool RaiseConnected();
+    bool RaiseDisconnected();
+    bool RaiseDownloadFailed(int32_t why);
+    bool RaiseBytesReceived();
+    bool RaiseStreamBytes(std::span<const uint8_t> bytes);
+    bool RaiseQuerySent();
+    bool RaiseObjectMoved(const std::string& url);
+
+    // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected.
+    void Fetch();
+    int ConnectSocket(const std::string& host, int32_t port);
+    bool OpenDownloadFileForFetch();
+
+    // Sending (data_connection_http.cpp).
+    void SendStep();
+    void RequestStep();
+    std::string ComposeRequest() const;
+    long SendData(const std::string& data);
+    long SendData(std::span<const uint8_t> data);
+    bool FlushPendingOutput();
+
+    // Receiving (data_connection_http.cpp).
+    void ReadLoop();
+    int64_t HeaderStep(const uint8_t* bytes, int64_t n);
+    void ParseReplyHeader();
+    bool ApplyPartialContent();
+    void ApplyFullContent();
+
+    // The proxy handshake seam (data_connection_proxy.cpp).
+    bool HandshakePending() const;
+    void ProxySendStep();
+    void ProxyReplyStep();
+    void FailHandshake(int32_t why);
+    void SendProxyMessage(const std::vector<uint8_t>& message);
+
+    // Delivery and the end of a download (data_connection_delivery.cpp).
+    int64_t DeliverData(const uint8_t* bData, int64_t lLength);
+    void StopAtMaxDownload();
+    void CloseProcessing();
+    bool InCloseProcessing() const { return closingSession_ == session_; }
+    // Ends the download at once with a failure: socket and file closed, no later event.
+    void EndWithFailure(int32_t why);
+    void CloseOwnSocket(int32_t handleAfter);
+    void ShutdownSocket(int how);
+
+    DataConnectionEvents events_;
+
+    // Settings.
+    int32_t downloadType_ = 0;
+    std::string filename_;
+    bool useTempFile_ = true;
+    int32_t proxyType_ = 0;
+    std::string proxyHostname_ = "localhost";
+    int32_t proxyPort_ = 80;
+    std::string hostname_;
+    int32_t port_ = 80;
+    std::string url_;
+    std::string httpUser_;
+    std::string httpPass_;
+    bool useHttpAuthorization_ = false;
+    int32_t packetSize_ = 1024;
+    int32_t connectionType_ = 0;
+    int32_t id_ = 0;
+    bool allowCache_ = false;
+    std::string proxyUsername_;
+    std::string proxyPassword_;
+    bool proxyUseRemoteDNS_ = false;
+    int32_t proxyAuthentication_ = 0;
+    int64_t maxDownload_ = -1;
+    bool useResume_ = false;
+    int64_t resumeFrom_ = 0;
+    bool autoRedirect_ = true;
+
+    // Status.
+    bool isConnected_ = false;
+    int64_t receivedCount_ = 0;
+    int64_t downloadLength_ = -1;
+    int32_t httpReply_ = 0;
+    int32_t socketHandle_ = 0;
+    bool socketOpen_ = false;
+
+    // Per-download state.
+    bool headerPending_ = true;
+    std::string replyHeader_;
+    std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
+    std::size_t bufferLength_ = 0;
+    int fileHandle_ = -1;
+    bool handshakeDone_ = false;
+    uint8_t socks5Step_ = 0;
+    bool abortRequested_ = false;
+    std::string redirectURL_;
+    bool redirecting_ = false;
+    bool finished_ = false;
+    int redirectCount_ = 0;
+    bool readFailed_ = false;  // a reset or read error: the end is a failure, not a success
+    std::string pendingOutput_;  // request bytes the socket had no room for yet
+    int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
+    // Received bytes not handed on yet. The socket is read in chunks of whole packets and
+    // each packet is handled as one read of PacketSize bytes would be; a chunk is shared
+    // with the steps using it, so a nested read (a handler that disconnects) never writes
+    // over bytes a handler may still be looking at.
+    struct InputChunk {
+        std::vector<uint8_t> bytes;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+    };
+    std::shared_ptr<InputChunk> input_;
+    // The SOCKS handshake of the current connection to the proxy; made at its first step.
+    std::unique_ptr<SocksHandshake> handshake_;
+
+    uint64_t session_ = 1;         // grows with every FetchURL, redirects included
+    uint64_t closingSession_ = 0;  // the session whose close processing is running
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+    bool registered_ = false;
+};
+
+}  // namespace orvalis::download

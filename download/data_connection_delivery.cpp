@@ -1,0 +1,123 @@
+// Where body bytes go (a file, the memory buffer or StreamBytes), the MaxDownload limit, and
+// close processing, which ends every download with exactly one event.
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include "download/data_connection.h"
+#include "download/download_file.h"
+#include "download/failure_codes.h"
+#include "download/notify_window.h"
+
+namespace orvalis::download {
+
+int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
+    if (maxDownload_ >= 0 && ReceivedBytes() + lLength >= maxDownload_) {
+        lLength = maxDownload_ - ReceivedBytes();
+        if (lLength <= 0) {
+            // Close processing reads what is left and drops it; outside it the limit ends
+            // the download here.
+            if (!InCloseProcessing()) StopAtMaxDownload();
+            return 0;
+        }
+    }
+    receivedCount_ += lLength;
+    const auto length = static_cast<std::size_t>(lLength);
+
+    StepGuard guard(*this);
+    switch (downloadType_) {
+        case 0:
+            // Written through, one call per delivery; a file that takes fewer bytes (a full
+            // disk) must not end as a success with a hole in it.
+            if (fileHandle_ >= 0 && !WriteAll(fileHandle_, bData, length)) {
+                EndWithFailure(kCannotCreateFile);
+                return 0;
+            }
+            break;
+        case 1: {
+            const std::size_t capacity = bufferData_.size();
+            if (capacity < bufferLength_ + length) {
+                // Grows by what is needed plus a tenth, so small deliveries rarely reallocate.
+                bufferData_.resize(capacity + length + static_cast<std::size_t>(static_cast<double>(capacity) / 100.0 * 10.0));
+            }
+            std::copy(bData, bData + length, bufferData_.begin() + static_cast<std::ptrdiff_t>(bufferLength_));
+            bufferLength_ += length;
+            break;
+        }
+        case 2:
+            if (!RaiseStreamBytes({bData, length})) return 0;
+            if (!guard.Current(*this) || !isConnected_) return 0;
+            break;
+        default:
+            break;
+    }
+    if (!RaiseBytesReceived()) return 0;
+    return lLength;
+}
+
+void DataConnection::StopAtMaxDownload() {
+    StepGuard guard(*this);
+    ShutdownSocket(SHUT_RDWR);
+    CloseProcessing();
+    if (!guard.Current(*this)) return;
+    if (socketOpen_) CloseOwnSocket(-1);
+    isConnected_ = false;
+}
+
+void DataConnection::CloseProcessing() {
+    if (finished_ || InCloseProcessing()) return;
+    StepGuard guard(*this);
+    closingSession_ = session_;
+    ShutdownSocket(SHUT_WR);
+
+    // A reset or another socket error ends the stream as surely as a close does, but it
+    // never ends it as a success.
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (socketOpen_ && ::getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error != 0)
+        readFailed_ = true;
+
+    // Read what still waits (data may arrive together with the close).
+    int waiting = 0;
+    if (socketOpen_ && ::ioctl(socketHandle_, FIONREAD, &waiting) != 0) waiting = 0;
+    drainBudget_ = waiting;
+    ProcessMessage(kCanRead);
+    if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
+    drainBudget_ = -1;
+    if (finished_) return;  // a failure ended the download while draining
+
+    if (redirecting_) {
+        // The redirected connection closed before its reply header: the download cannot
+        // end as a success, and must not end in silence either.
+        EndWithFailure(kClosedEarly);
+        return;
+    }
+    CloseFile(fileHandle_);
+    isConnected_ = false;
+    finished_ = true;
+    if (socketOpen_) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
+
+    const int64_t received = ReceivedBytes();
+    const bool limitReached = maxDownload_ >= 0 && received >= maxDownload_;
+    const bool lengthKnown = downloadLength_ != -1;
+    const bool complete = lengthKnown && received == downloadLength_;
+    // A stream that broke off ends in failure 0 unless everything announced has arrived.
+    if (abortRequested_) {
+        RaiseDownloadFailed(kAborted);
+    } else if (!limitReached && ((lengthKnown && !complete) || (readFailed_ && !complete))) {
+        RaiseDownloadFailed(kClosedEarly);
+    } else {
+        RaiseDisconnected();
+    }
+}
+
+void DataConnection::EndWithFailure(int32_t why) {
+    isConnected_ = false;
+    finished_ = true;
+    redirecting_ = false;
+    pendingOutput_.clear();
+    CloseOwnSocket(-1);
+    CloseFile(fileHandle_);
+    RaiseDownloadFailed(why);
+}
+
+}  // namespace orvalis::download

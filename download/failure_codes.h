@@ -1,0 +1,25 @@
+#pragma once
+// The numbered failures a download reports through DownloadFailed, and their texts.
+#include <cstdint>
+#include <string>
+
+namespace orvalis::download {
+
+enum FailureCode : int32_t {
+    kClosedEarly = 0,          // closed (or reset) before the whole resource arrived
+    kAborted = 1,              // Disconnect
+    kNoNotifyWindow = 2,       // the notification source could not be made
+    kCannotSendRequest = 3,
+    kBadReply = 4,             // status not accepted, or a reply that cannot be read
+    kCannotConnectHost = 5,
+    kCannotCreateFile = 6,     // the download file cannot be opened or written
+    kProxyUnreachable = 7,     // connect to the proxy failed, or a proxy message not sent
+    kProxyRefused = 8,
+    kProxyMethodRefused = 9,
+    kProxyLoginRefused = 10,
+    kBadUrl = 11,
+};
+
+std::string FailureToString(int32_t Why);
+
+}  // namespace orvalis::download

@@ -1,0 +1,47 @@
+#include "download/http_request.h"
+
+#include "download/base64.h"
+
+namespace orvalis::download {
+
+std::string RequestTarget(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string target;
+    target.reserve(url.size());
+    for (char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F) {
+            target += '%';
+            target += kHex[c >> 4];
+            target += kHex[c & 15];
+        } else {
+            target += ch;
+        }
+    }
+    return target;
+}
+
+std::string BuildRequest(const RequestSettings& s) {
+    std::string request;
+    request.reserve(256 + s.url.size());
+    auto line = [&](std::string_view text) {
+        request += text;
+        request += "\r\n";
+    };
+    line("GET " + RequestTarget(s.url) + " HTTP/1.0");
+    line("Accept: */*");
+    line("User-Agent: Tolvane Download Class");
+    line("Host: " + s.hostname);
+    if (s.useResume) line("Range: bytes=" + std::to_string(s.resumeFrom) + "-");  // RFC 7233 2.1
+    if (s.proxyType == 1) line("Proxy-Connection: Keep-Alive");
+    if (!s.allowCache) {
+        line("Pragma: no-cache");          // RFC 1945 10.12, for HTTP/1.0 caches
+        line("Cache-Control: no-cache");   // RFC 7234 5.2.1.4, for HTTP/1.1 caches
+    }
+    if (s.useHttpAuthorization && (!s.httpUser.empty() || !s.httpPass.empty()))
+        line("Authorization: Basic " + ToBase64(s.httpUser + ":" + s.httpPass));  // RFC 7617 2
+    line("");
+    return request;
+}
+
+}  // namespace orvalis::download

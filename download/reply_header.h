@@ -1,0 +1,35 @@
+#pragma once
+// Reading an HTTP reply header (RFC 1945 section 6): the status code and the two fields a
+// download acts on.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalis::download {
+
+// Reply status when the status line has no code between its first two blanks.
+inline constexpr int32_t kNoStatusCode = 999;
+
+// The code between the first blank of the status line and the next blank, read as a number;
+// kNoStatusCode when there is no second blank or nothing between the two.
+int32_t StatusCodeOf(std::string_view statusLine);
+
+// The number a Content-Length value begins with, rounded; leading blanks skipped.
+int64_t ContentLengthOf(std::string_view value);
+
+struct HeaderField {
+    std::string name;   // the text before the first ":", lower case, not trimmed
+    std::string value;  // the text after it, as sent
+};
+
+// A header line split at its first ":"; nothing for a line without one.
+std::optional<HeaderField> SplitHeaderLine(std::string_view line);
+
+// The first CR LF CR LF at or after `from` in `text`, or npos.
+std::size_t FindHeaderEnd(std::string_view text, std::size_t from);
+
+// Leading and trailing blanks removed (spaces and tabs).
+std::string TrimBlanks(std::string_view text);
+
+}  // namespace orvalis::download

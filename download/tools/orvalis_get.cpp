@@ -1,0 +1,198 @@
+// orvalis-get: one download with the browser's engine, from the command line, for scripting,
+// diagnosing and benchmarking.
+//
+// Exit status: 0 when the download ended with Disconnected and no failure was raised;
+// 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21), with the
+// failure's text on standard error; 2 for a command line that cannot be used.
+// Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
+// password given with --proxy is never printed.
+#include <glib-unix.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/data_connection.h"
+#include "download/download_file.h"
+#include "download/mdl_data_connection.h"
+#include "download/tools/get_options.h"
+
+namespace {
+
+using orvalis::download::DataConnection;
+using orvalis::download::DataConnectionEvents;
+using orvalis::download::tools::GetOptions;
+
+constexpr gint64 kProgressIntervalUs = 250000;
+
+class Get {
+public:
+    explicit Get(const GetOptions& options) : options_(options), loop_(g_main_loop_new(nullptr, FALSE)) {}
+    ~Get() { g_main_loop_unref(loop_); }
+
+    int Run() {
+        orvalis::download::mdlDataConnection::StartWinsock();
+        connection_.emplace(Events());
+        Configure();
+        if (!OpenOutput()) return 2;
+        start_ = g_get_monotonic_time();
+        const guint signalWatch = g_unix_signal_add(SIGINT, &Get::OnInterrupt, this);
+        const guint termWatch = g_unix_signal_add(SIGTERM, &Get::OnInterrupt, this);
+        connection_->FetchURLString(options_.url);
+        if (!done_) {
+            if (!options_.output && connection_->DownloadType() == 0)
+                std::printf("%s\n", connection_->Filename().c_str());
+            std::fflush(stdout);
+            g_main_loop_run(loop_);
+        }
+        g_source_remove(signalWatch);
+        g_source_remove(termWatch);
+        Finish();
+        connection_.reset();
+        orvalis::download::mdlDataConnection::StopWinsock();
+        return firstFailure_ ? 10 + *firstFailure_ : 0;
+    }
+
+private:
+    DataConnectionEvents Events() {
+        DataConnectionEvents e;
+        e.Disconnected = [this](int32_t) { End(); };
+        e.DownloadFailed = [this](int32_t why, int32_t) {
+            if (!firstFailure_) firstFailure_ = why;
+            std::fprintf(stderr, "\nFailed (%d): %s\n", why, DataConnection::FailureToString(why).c_str());
+            // Only a refused status goes on: its body still comes, and then the end.
+            if (why != 4 || !connection_ || !connection_->IsConnected()) End();
+        };
+        e.BytesReceived = [this](int64_t count, int32_t) { Progress(count, false); };
+        e.StreamBytes = [this](int32_t count, std::span<const uint8_t> bytes, int32_t) {
+            WriteOut(bytes.data(), static_cast<std::size_t>(count));
+        };
+        e.ObjectMoved = [](const std::string& url, int32_t) {
+            std::fprintf(stderr, "\nMoved to: %s\n", url.c_str());
+        };
+        return e;
+    }
+
+    void Configure() {
+        DataConnection& c = *connection_;
+        if (options_.memory) c.SetDownloadType(1);
+        if (options_.stream) c.SetDownloadType(2);
+        if (options_.output && c.DownloadType() == 0) {
+            c.SetUseTempFile(false);
+            c.SetFilename(*options_.output);
+        }
+        if (options_.resumeFrom) {
+            c.SetResumeFrom(*options_.resumeFrom);
+            c.SetUseResume(true);
+        }
+        if (options_.maxDownload) c.SetMaxDownload(*options_.maxDownload);
+        if (options_.noRedirect) c.SetAutoRedirect(false);
+        if (options_.user) {
+            const std::size_t colon = options_.user->find(':');
+            c.SetHttpUser(options_.user->substr(0, colon));
+            c.SetHttpPass(colon == std::string::npos ? "" : options_.user->substr(colon + 1));
+            c.SetUseHttpAuthorization(true);
+        }
+        if (options_.packetSize) c.SetPacketSize(*options_.packetSize);
+        if (const auto& p = options_.proxy) {
+            c.SetProxyType(p->ProxyType);
+            c.SetProxyHostname(p->ProxyHostname);
+            c.SetProxyPort(p->ProxyPort);
+            c.SetProxyUsername(p->ProxyUsername);
+            c.SetProxyPassword(p->ProxyPassword);
+            c.SetProxyUseRemoteDNS(p->ProxyUseRemoteDNS);
+            c.SetProxyAuthentication(p->ProxyAuthentication);
+        }
+    }
+
+    // Memory and stream downloads are written by this tool: to -o FILE, else standard output.
+    bool OpenOutput() {
+        if (connection_->DownloadType() == 0) return true;
+        if (!options_.output) {
+            out_ = stdout;
+            return true;
+        }
+        out_ = std::fopen(options_.output->c_str(), "wb");
+        if (!out_) std::fprintf(stderr, "orvalis-get: cannot write %s\n", options_.output->c_str());
+        return out_ != nullptr;
+    }
+
+    void WriteOut(const uint8_t* data, std::size_t length) {
+        if (out_ && length && std::fwrite(data, 1, length, out_) != length && !writeFailed_) {
+            writeFailed_ = true;
+            std::fprintf(stderr, "\norvalis-get: writing the output failed\n");
+        }
+    }
+
+    void Progress(int64_t count, bool last) {
+        const gint64 now = g_get_monotonic_time();
+        if (!last && now - lastProgress_ < kProgressIntervalUs) return;
+        lastProgress_ = now;
+        const double seconds = static_cast<double>(now - start_) / 1e6;
+        const double speed = seconds > 0 ? static_cast<double>(connection_->RealReceivedBytes()) / seconds / 1024.0 : 0;
+        const int64_t length = connection_->DownloadLength();
+        if (length >= 0)
+            std::fprintf(stderr, "\r%" PRId64 " / %" PRId64 " bytes, %.1f KiB/s   ", count, length, speed);
+        else
+            std::fprintf(stderr, "\r%" PRId64 " bytes, %.1f KiB/s   ", count, speed);
+    }
+
+    void End() {
+        done_ = true;
+        g_main_loop_quit(loop_);
+    }
+
+    void Finish() {
+        DataConnection& c = *connection_;
+        if (c.DownloadType() == 1) {
+            std::vector<uint8_t> bytes;
+            if (c.GetBuffer(bytes) > 0) WriteOut(bytes.data(), bytes.size());
+        }
+        if (out_ && out_ != stdout) std::fclose(out_);
+        if (out_ == stdout) std::fflush(stdout);
+        Progress(c.ReceivedBytes(), true);
+        std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received\n", firstFailure_ ? "Failed" : "Done",
+                     c.HTTPReply(), c.ReceivedBytes());
+        if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
+    }
+
+    static gboolean OnInterrupt(gpointer self) {
+        auto* get = static_cast<Get*>(self);
+        if (get->connection_ && get->connection_->IsConnected())
+            get->connection_->Disconnect();
+        else
+            get->End();
+        return G_SOURCE_CONTINUE;
+    }
+
+    const GetOptions& options_;
+    GMainLoop* loop_;
+    std::optional<DataConnection> connection_;
+    std::optional<int32_t> firstFailure_;
+    bool done_ = false;
+    bool writeFailed_ = false;
+    FILE* out_ = nullptr;
+    gint64 start_ = 0;
+    gint64 lastProgress_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed output pipe is a failed write (failure 6), not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = orvalis::download::tools::ParseGetOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "orvalis-get: %s\n%s", error.c_str(), orvalis::download::tools::kUsage);
+        return 2;
+    }
+    Get get(*options);
+    return get.Run();
+}

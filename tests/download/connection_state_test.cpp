@@ -1,0 +1,213 @@
+// A connection's settings, defaults, status, failure texts and the failures raised before
+// anything reaches the network.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "download/data_connection.h"
+#include "support/temp_folder.h"
+#include "tests/download/event_log.h"
+
+namespace orvalis::download {
+namespace {
+
+using testing::EventLog;
+
+TEST(ConnectionState, Defaults) {
+    DataConnection c;
+    EXPECT_EQ(0, c.DownloadType());
+    EXPECT_EQ("", c.Filename());
+    EXPECT_TRUE(c.UseTempFile());
+    EXPECT_EQ(0, c.ProxyType());
+    EXPECT_EQ("localhost", c.ProxyHostname());
+    EXPECT_EQ(80, c.ProxyPort());
+    EXPECT_EQ("", c.Hostname());
+    EXPECT_EQ(80, c.Port());
+    EXPECT_EQ("", c.URL());
+    EXPECT_FALSE(c.UseHttpAuthorization());
+    EXPECT_EQ(1024, c.PacketSize());
+    EXPECT_EQ(0, c.ConnectionType());
+    EXPECT_EQ(0, c.ID());
+    EXPECT_FALSE(c.AllowCache());
+    EXPECT_FALSE(c.ProxyUseRemoteDNS());
+    EXPECT_EQ(0, c.ProxyAuthentication());
+    EXPECT_EQ(-1, c.MaxDownload());
+    EXPECT_FALSE(c.UseResume());
+    EXPECT_EQ(0, c.ResumeFrom());
+    EXPECT_TRUE(c.AutoRedirect());
+    EXPECT_EQ(-1, c.DownloadLength());
+    EXPECT_EQ(0, c.HTTPReply());
+    EXPECT_EQ(0, c.SocketHandle());
+    EXPECT_FALSE(c.IsConnected());
+    EXPECT_EQ(0, c.GetBufferSize());
+    EXPECT_EQ("", c.GetBufferAsString());
+    std::vector<uint8_t> untouched{7, 7};
+    EXPECT_EQ(0, c.GetBuffer(untouched));
+    EXPECT_EQ((std::vector<uint8_t>{7, 7}), untouched);
+}
+
+TEST(ConnectionState, SetterRules) {
+    DataConnection c;
+    c.SetPacketSize(0);
+    c.SetPacketSize(-5);
+    EXPECT_EQ(1024, c.PacketSize());
+    c.SetPacketSize(10000);
+    EXPECT_EQ(10000, c.PacketSize());
+    c.SetResumeFrom(-5);
+    EXPECT_EQ(0, c.ResumeFrom());
+    c.SetResumeFrom(3000000000);
+    EXPECT_EQ(3000000000, c.ResumeFrom());
+}
+
+TEST(ConnectionState, FailureTexts) {
+    const std::pair<int32_t, const char*> texts[] = {
+        {0, "The connection with the proxy or host has been closed, before downloading the entire file."},
+        {1, "The download has been aborted by the user."},
+        {2, "Unable to create a necessary window."},
+        {3, "Unable to send data to the host or proxy"},
+        {4, "The server didn't reply with a 200 or 206 reply code."},
+        {5, "Unable to connect to the host."},
+        {6, "Unable to create the file, specified in the Filename property."},
+        {7, "Unable to connect to the proxy or unable to send data to it."},
+        {8, "The connection request has failed or the proxy server has rejected it."},
+        {9, "The selected authentication method was not accepted by the proxy."},
+        {10, "The user/password combination was not accepted by the proxy."},
+        {11, "Unknown Error!"},
+        {-1, "Unknown Error!"},
+        {12, "Unknown Error!"},
+    };
+    for (const auto& [why, text] : texts) EXPECT_EQ(text, DataConnection::FailureToString(why)) << why;
+}
+
+TEST(ConnectionState, RefusedUrlChangesNothingAndStartsNothing) {
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetID(7);
+    int32_t seenId = -1;
+    c.Events().DownloadFailed = [&](int32_t why, int32_t id) {
+        log.failures.push_back(why);
+        seenId = id;
+    };
+    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https://host/a",
+                            "ftp://host/a", "host/a", "http://host:70000/a", "http://h/a\r\nEvil: 1"}) {
+        c.FetchURLString(url);
+    }
+    EXPECT_EQ(std::vector<int32_t>(9, 11), log.failures);
+    EXPECT_EQ(7, seenId);
+    EXPECT_EQ("", c.URL());
+    EXPECT_EQ("", c.Hostname());
+    EXPECT_EQ(80, c.Port());
+    EXPECT_EQ(0, c.SocketHandle());
+    EXPECT_EQ("", c.Filename());
+}
+
+TEST(ConnectionState, DisconnectWhenNotConnectedRaisesNothing) {
+    EventLog log;
+    DataConnection c(log.Events());
+    c.Disconnect();
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST(ConnectionState, UnreachableHostOrProxy) {
+    // A port of 127.0.0.1 nobody listens on refuses at once.
+    const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }();
+    testing::TempFolder folder;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a";
+    struct Case {
+        int32_t proxyType;
+        const char* host;
+        int32_t why;
+    };
+    for (const Case& k : {Case{0, "127.0.0.1", 5}, Case{1, "127.0.0.1", 7}, Case{3, "127.0.0.1", 7},
+                          Case{0, "255.255.255.255", 5}, Case{1, "255.255.255.255", 7}}) {
+        EventLog log;
+        DataConnection c(log.Events());
+        c.SetUseTempFile(false);
+        c.SetFilename(folder.File("x.bin"));
+        folder.Write("x.bin", "old contents");
+        c.SetProxyType(k.proxyType);
+        c.SetProxyHostname(k.host);
+        c.SetProxyPort(port);
+        if (k.proxyType == 0)
+            c.FetchURLString("http://" + std::string(k.host) + ":" + std::to_string(port) + "/a");
+        else
+            c.FetchURLString(url);
+        EXPECT_EQ(std::vector<std::string>{"Failed " + std::to_string(k.why)}, log.events) << k.host << " " << k.proxyType;
+        EXPECT_EQ(-1, c.SocketHandle());
+        EXPECT_EQ("", folder.Read("x.bin"));  // emptied when the download started
+    }
+}
+
+TEST(ConnectionState, TemporaryFileIsMadeWhenTheDownloadStarts) {
+    EventLog log;
+    DataConnection c(log.Events());
+    c.FetchURLString("http://127.0.0.1:1/a");  // nobody listens on port 1
+    const std::string name = c.Filename();
+    ASSERT_FALSE(name.empty());
+    const std::string base = name.substr(name.rfind('/') + 1);
+    EXPECT_EQ(12u, base.size());
+    EXPECT_EQ(".tmp", base.substr(8));
+    for (char ch : base.substr(0, 8)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << base;
+    EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
+    std::remove(name.c_str());
+}
+
+TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetUseTempFile(false);
+    c.SetFilename("/nonexistent-folder/x.bin");
+    c.FetchURLString("http://127.0.0.1:1/a");
+    EXPECT_EQ(std::vector<std::string>{"Failed 6"}, log.events);
+    EXPECT_EQ(0, c.SocketHandle());
+}
+
+}  // namespace
+}  // namespace orvalis::download
+
+namespace orvalis::download {
+namespace {
+
+TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
+    // A listener whose accept queue is full drops further connection attempts unanswered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &l);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    ::usleep(200000);
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetDownloadType(1);
+    c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace orvalis::download

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "download/tools/get_options.h"
+
+namespace orvalis::download::tools {
+namespace {
+
+TEST(GetOptions, EveryOption) {
+    std::string error;
+    const auto o = ParseGetOptions({"http://h/a", "-o", "out.bin", "--resume-from", "5000000000", "--max-download", "10",
+                                    "--no-redirect", "--user", "u:p:q", "--packet-size", "10000", "--memory"},
+                                   error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ("http://h/a", o->url);
+    EXPECT_EQ("out.bin", *o->output);
+    EXPECT_EQ(5000000000, *o->resumeFrom);
+    EXPECT_EQ(10, *o->maxDownload);
+    EXPECT_TRUE(o->noRedirect);
+    EXPECT_EQ("u:p:q", *o->user);
+    EXPECT_EQ(10000, *o->packetSize);
+    EXPECT_TRUE(o->memory);
+    EXPECT_FALSE(o->stream);
+}
+
+TEST(GetOptions, ProxyAddresses) {
+    struct Case {
+        const char* url;
+        int32_t type;
+        bool remoteDns;
+        int32_t authentication;
+    };
+    for (const Case& k : {Case{"http://127.0.0.1:3128", 1, false, 0}, Case{"socks4://id@127.0.0.1:1080", 2, false, 0},
+                          Case{"socks4a://127.0.0.1:1080", 2, true, 0}, Case{"socks5://u:p@127.0.0.1:1080", 3, false, 2},
+                          Case{"socks5h://127.0.0.1:1080", 3, true, 0}}) {
+        std::string error;
+        const auto o = ParseGetOptions({"http://h/a", "--proxy", k.url}, error);
+        ASSERT_TRUE(o && o->proxy) << k.url << ": " << error;
+        EXPECT_EQ(k.type, o->proxy->ProxyType) << k.url;
+        EXPECT_EQ(k.remoteDns, o->proxy->ProxyUseRemoteDNS) << k.url;
+        EXPECT_EQ(k.authentication, o->proxy->ProxyAuthentication) << k.url;
+        EXPECT_EQ("127.0.0.1", o->proxy->ProxyHostname);
+    }
+    std::string error;
+    EXPECT_FALSE(ParseGetOptions({"http://h/a", "--proxy", "socks9://u:secretpw@h:1"}, error));
+    EXPECT_EQ(std::string::npos, error.find("secretpw"));
+}
+
+TEST(GetOptions, UnusableCommandLines) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"-o", "x"},
+        {"http://h/a", "-o"},
+        {"http://h/a", "--packet-size", "0"},
+        {"http://h/a", "--packet-size", "12k"},
+        {"http://h/a", "--max-download", "-1"},
+        {"http://h/a", "--bogus"},
+        {"http://h/a", "http://h/b"},
+        {"http://h/a", "--memory", "--stream"},
+    };
+    for (const auto& args : bad) {
+        std::string error;
+        EXPECT_FALSE(ParseGetOptions(args, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace orvalis::download::tools

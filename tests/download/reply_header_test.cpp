@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "download/mdl_data_connection.h"
+#include "download/reply_header.h"
+
+namespace orvalis::download {
+namespace {
+
+TEST(ReplyHeader, StatusCodes) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"HTTP/1.1 200 OK", 200}, {"HTTP/1.1 404 Not Found", 404}, {"HTTP/1.0 206 Partial Content", 206},
+        {"HTTP/1.0 200", 999},    {"HTTP/1.0  200 OK", 999},      {"garbage", 999},
+        {"", 999},                {"HTTP/1.0 abc OK", 0},          {"HTTP/1.0 3O2 x", 3},
+    };
+    for (const auto& [line, code] : cases) EXPECT_EQ(code, StatusCodeOf(line)) << line;
+}
+
+TEST(ReplyHeader, FieldNamesAreCaseInsensitiveAndUntrimmed) {
+    auto f = SplitHeaderLine("CoNtEnT-LeNgTh: 1234");
+    ASSERT_TRUE(f);
+    EXPECT_EQ("content-length", f->name);
+    EXPECT_EQ(1234, ContentLengthOf(f->value));
+    EXPECT_EQ("content-length ", SplitHeaderLine("Content-Length : 5")->name);
+    EXPECT_FALSE(SplitHeaderLine("no colon here"));
+    EXPECT_EQ("http://x/y:z", TrimBlanks(SplitHeaderLine("Location:  http://x/y:z  ")->value));
+    EXPECT_EQ(5000000000, ContentLengthOf(" 5000000000"));
+    EXPECT_EQ(12, ContentLengthOf("12abc"));
+}
+
+TEST(ReplyHeader, PopLine) {
+    std::string text = "one\r\ntwo\r\n\r\nthree";
+    EXPECT_EQ("one", mdlDataConnection::PopLine(text));
+    EXPECT_EQ("two", mdlDataConnection::PopLine(text));
+    EXPECT_EQ("", mdlDataConnection::PopLine(text));
+    EXPECT_EQ("three", text);
+    EXPECT_EQ("three", mdlDataConnection::PopLine(text));
+    EXPECT_EQ("", text);
+    std::string lone = "a\rb\nc";
+    EXPECT_EQ("a\rb\nc", mdlDataConnection::PopLine(lone));
+}
+
+TEST(ReplyHeader, HeaderEndSearch) {
+    EXPECT_EQ(5u, FindHeaderEnd("HTTP/\r\n\r\nbody", 0));
+    EXPECT_EQ(std::string::npos, FindHeaderEnd("HTTP/\r\n\r", 0));
+}
+
+}  // namespace
+}  // namespace orvalis::download

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "download/http_request.h"
+#include "download/url_parse.h"
+
+namespace orvalis::download {
+namespace {
+
+TEST(FetchUrlSplit, AcceptedUrls) {
+    struct Case {
+        const char* url;
+        const char* host;
+        int32_t port;
+    };
+    const Case cases[] = {
+        {"http://host/a.zip", "host", 80},
+        {"HTTP://Host:8080/A.ZIP", "host", 8080},
+        {"http://host", "host", 80},
+        {"http://192.0.2.1/x?y=1", "192.0.2.1", 80},
+        {"http://host: 81/a", "host", 81},
+        {"http://host:65535/", "host", 65535},
+        {"http://host:80x/a", "host", 80},
+    };
+    for (const Case& c : cases) {
+        const auto target = ParseHttpUrl(c.url);
+        ASSERT_TRUE(target) << c.url;
+        EXPECT_EQ(c.host, target->hostname) << c.url;
+        EXPECT_EQ(c.port, target->port) << c.url;
+    }
+}
+
+TEST(FetchUrlSplit, RefusedUrls) {
+    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https://host/a",
+                            "ftp://host/a", "host/a", "", "://host/", "http://host:65536/a", "http://host:-5/a",
+                            "xhttp://host/", "http://host/a\r\nX: y", "http://host/a\n", "http://:80/"}) {
+        EXPECT_FALSE(ParseHttpUrl(url)) << url;
+    }
+    EXPECT_FALSE(ParseHttpUrl(std::string("http://host/a\0b", 15)));
+}
+
+RequestSettings Defaults(const std::string& url, const std::string& host) {
+    RequestSettings s;
+    s.url = url;
+    s.hostname = host;
+    return s;
+}
+
+TEST(HttpRequest, DefaultRequestBytes) {
+    EXPECT_EQ("GET http://host/a.zip HTTP/1.0\r\n"
+              "Accept: */*\r\n"
+              "User-Agent: Tolvane Download Class\r\n"
+              "Host: host\r\n"
+              "Pragma: no-cache\r\n"
+              "Cache-Control: no-cache\r\n"
+              "\r\n",
+              BuildRequest(Defaults("http://host/a.zip", "host")));
+}
+
+TEST(HttpRequest, EveryOptionalLineInItsPlace) {
+    RequestSettings s = Defaults("http://host:8080/a.zip", "host");
+    s.useResume = true;
+    s.resumeFrom = 5000000000;
+    s.proxyType = 1;
+    s.useHttpAuthorization = true;
+    s.httpUser = "Aladdin";
+    s.httpPass = "open sesame";
+    EXPECT_EQ("GET http://host:8080/a.zip HTTP/1.0\r\n"
+              "Accept: */*\r\n"
+              "User-Agent: Tolvane Download Class\r\n"
+              "Host: host\r\n"
+              "Range: bytes=5000000000-\r\n"
+              "Proxy-Connection: Keep-Alive\r\n"
+              "Pragma: no-cache\r\n"
+              "Cache-Control: no-cache\r\n"
+              "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+              "\r\n",
+              BuildRequest(s));
+}
+
+TEST(HttpRequest, LinesLeftOut) {
+    RequestSettings s = Defaults("/a", "host");
+    s.allowCache = true;
+    s.useHttpAuthorization = true;  // but no user and no password
+    s.proxyType = 2;                // SOCKS: no proxy line
+    EXPECT_EQ("GET /a HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tolvane Download Class\r\nHost: host\r\n\r\n", BuildRequest(s));
+    s.httpPass = "p";
+    EXPECT_NE(std::string::npos, BuildRequest(s).find("Authorization: Basic OnA=\r\n"));
+}
+
+TEST(HttpRequest, TargetCharactersThatCannotStandOnTheLineAreEncoded) {
+    EXPECT_EQ("http://h/a%20b/%C5%BEaba.zip?q=%7F%", RequestTarget("http://h/a b/\xC5\xBE" "aba.zip?q=\x7F%"));
+    EXPECT_EQ("http://h/a%09b", RequestTarget("http://h/a\tb"));
+    EXPECT_EQ("GET http://h/a%20b HTTP/1.0\r\n", BuildRequest(Defaults("http://h/a b", "h")).substr(0, 29));
+}
+
+}  // namespace
+}  // namespace orvalis::download

@@ -1,0 +1,55 @@
+#pragma once
+// A real nginx on 127.0.0.1, started on a free port in its own temporary folder with its own
+// configuration, serving deterministic test files; stopped and removed with the object.
+//
+// Paths served:
+//   /small.bin /medium.bin /tiny.txt    files (Range requests give 206)
+//   /huge.bin                           a sparse file of kHugeSize bytes (beyond 2 GiB)
+//   /redirect302  -> 302, absolute Location of /small.bin
+//   /redirect301  -> 301, Location "/small.bin" (relative)
+//   /loop         -> 302 to itself, forever
+//   /private/...  the files behind Basic authorization (kUser, kPassword)
+//   /nolen/...    the files without Content-Length (the body ends at the close)
+//   anything else 404 with an error page
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace orvalis::testing {
+
+// Deterministic pseudo-random bytes: the same size and seed always give the same bytes.
+std::string TestBytes(std::size_t size, uint32_t seed);
+
+class HttpServerFixture {
+public:
+    static constexpr std::size_t kSmallSize = 150000;
+    static constexpr std::size_t kMediumSize = 3 * 1024 * 1024 + 17;
+    static constexpr int64_t kHugeSize = (int64_t{1} << 31) + 1000;
+    static constexpr const char* kUser = "user";
+    static constexpr const char* kPassword = "se cret!42";
+
+    HttpServerFixture();  // throws std::runtime_error when nginx cannot be started
+    ~HttpServerFixture();
+    HttpServerFixture(const HttpServerFixture&) = delete;
+    HttpServerFixture& operator=(const HttpServerFixture&) = delete;
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT" + path
+    std::string Url(const std::string& path) const;
+    // The bytes of a served file: "small.bin", "medium.bin", "tiny.txt".
+    std::string FileBytes(const std::string& name) const;
+    const std::string& Folder() const { return folder_; }
+
+private:
+    void WriteFiles() const;
+    void WriteConfig() const;
+    bool Launch();
+    void Stop();
+
+    std::string folder_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace orvalis::testing
