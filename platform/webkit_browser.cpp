@@ -236,6 +236,8 @@ gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GE
         browser->lastLoadSilent_ = true;
         return TRUE;
     }
+    // The engine's error page follows as a load of its own and completes with the address.
+    browser->lastLoadSilent_ = true;
     return FALSE;
 }
 
@@ -247,11 +249,11 @@ void WebKitBrowser::OnProgress(GObject*, GParamSpec*, gpointer self) {
 }
 
 void WebKitBrowser::OnIsLoading(GObject*, GParamSpec*, gpointer self) {
+    // A load begins when the engine starts it, after its navigation has been decided, so
+    // BeforeNavigate2 comes first; it ends whenever the view stops loading, also when no
+    // finish was announced.
     auto* browser = static_cast<WebKitBrowser*>(self);
-    if (webkit_web_view_is_loading(browser->view_))
-        browser->BeginLoad();
-    else
-        browser->EndLoad();
+    if (!webkit_web_view_is_loading(browser->view_)) browser->EndLoad();
 }
 
 void WebKitBrowser::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {

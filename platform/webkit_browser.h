@@ -3,7 +3,7 @@
 //
 // How the engine's signals become the control's events:
 //   BeforeNavigate2   decide-policy, navigation action (the page and each frame)
-//   DownloadBegin     the view starts loading; DownloadComplete when it stops, whether the
+//   DownloadBegin     the engine starts a decided load; DownloadComplete when it stops, whether the
 //                     load finished, failed or was ignored: every Begin gets its Complete
 //   ProgressChange    estimated-load-progress in millionths, then 0 once the load has ended
 //   DocumentComplete  the load finished, with the view's address
@@ -79,7 +79,9 @@ private:
     // leaves it hanging half-way, so a Stop in that gap ignores the decision when it comes.
     bool decisionPending_ = false;
     bool stopPending_ = false;
-    bool lastLoadSilent_ = false;   // the load ended by Stop or by a hand-over to a download
+    // The load ended by Stop, by a hand-over to a download, or by a failure whose error page
+    // completes as a load of its own: no DocumentComplete for it.
+    bool lastLoadSilent_ = false;
 };
 
 }  // namespace orvalis::platform
