@@ -155,6 +155,8 @@ private:
     // shutdown then adds the stored history back in front of it.
     bool historyComplete_ = false;
     bool completing_ = false;
+    int typingDepth_ = 0;  // inside the edit field's handling of a key
+    bool changedWhileTyping_ = false;
     MainLayout layout_;
     int layoutCount_ = 0;
     int laidOutWidth_ = -1, laidOutHeight_ = -1;

@@ -105,10 +105,27 @@ void InternetE::SavePage() {
 bool InternetE::txtAdresa_KeyDown(GdkEventKey* event) {
     suppressCompletion = event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete ||
                          event->keyval == GDK_KEY_BackSpace;
-    return false;
+    // The edit field handles a typed character over a selection as two changes (the selection
+    // goes, then the character comes) and only then moves the caret. A key is one change of
+    // the text: the field does its work first, and completion then sees the finished text and
+    // the caret where the key left it.
+    typingDepth_++;
+    changedWhileTyping_ = false;
+    auto* entryClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_ENTRY));
+    bool handled = entryClass->key_press_event(GTK_WIDGET(AddressEntry().gobj()), event);
+    typingDepth_--;
+    if (changedWhileTyping_) {
+        changedWhileTyping_ = false;
+        txtAdresa_Change();
+    }
+    return handled;
 }
 
 void InternetE::txtAdresa_Change() {
+    if (typingDepth_ > 0) {
+        changedWhileTyping_ = true;
+        return;
+    }
     // The completion's own change of the text comes back here; it has been completed already.
     if (completing_ || suppressCompletion) return;
     Gtk::Entry& edit = AddressEntry();
