@@ -22,8 +22,7 @@ constexpr int kToolbarTop = 180, kPictureButtonWidth = 765, kPictureButtonHeight
 }  // namespace
 
 InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
-    : txtAdresa(true),
-      context_(std::move(context)),
+    : context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
     BuildControls();
@@ -40,7 +39,7 @@ InternetE::~InternetE() {
     canvas_.remove(browser_->Widget());
 }
 
-Gtk::Entry& InternetE::AddressEntry() { return *txtAdresa.get_entry(); }
+Gtk::Entry& InternetE::AddressEntry() { return txtAdresa.Entry(); }
 
 void InternetE::Place(Gtk::Widget& widget, const TwipRect& r) {
     if (widget.get_parent() == &canvas_)
@@ -113,7 +112,6 @@ void InternetE::BuildControls() {
     txtAdresa.set_name("txtAdresa");
     AddressEntry().set_name("txtAdresaEdit");
     AddressEntry().set_activates_default(true);
-    AddressEntry().set_width_chars(1);
     txtAdresa.get_accessible()->set_name("Address:");
     AddressEntry().get_accessible()->set_name("Address:");
     LblAdresa.set_mnemonic_widget(AddressEntry());

@@ -4,7 +4,6 @@
 // and fields directly.
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -18,6 +17,7 @@
 
 #include "platform/activity_picture.h"
 #include "platform/browser_control.h"
+#include "platform/drop_down_box.h"
 #include "platform/gui_timer.h"
 #include "platform/status_bar.h"
 #include "platform/stretched_picture.h"
@@ -45,7 +45,7 @@ public:
     Gtk::Button cmdOmiljene, cmdOpcije, cmdAlarm, cmdDownloader, cmdSacuvajStranicu, cmdAbout;
     platform::ActivityPicture Preview;
     Gtk::Label LblAdresa;
-    Gtk::ComboBoxText txtAdresa;
+    platform::DropDownBox txtAdresa;
     Gtk::Button CmdGO;
     Gtk::ProgressBar ProgressBar;
     Gtk::Button btnStart, btnStop;

@@ -9,7 +9,7 @@ namespace orvalis::shell {
 
 void InternetE::AddToHistory(const std::string& address) {
     // A full list keeps what it holds: the new address is not remembered.
-    if (history_.Append(address)) txtAdresa.append(address);
+    if (history_.Append(address)) txtAdresa.AppendItem(address);
 }
 
 void InternetE::Open() {

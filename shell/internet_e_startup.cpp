@@ -39,7 +39,7 @@ void InternetE::Form_Load() {
         if (stored.size() > AddressHistory::kMaxEntries)
             stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
         history_.Assign(std::move(stored));
-        for (const auto& entry : history_.Entries()) txtAdresa.append(entry);
+        txtAdresa.SetItems(history_.Entries());
         historyComplete_ = true;
     } catch (const FileError&) {
     } catch (const platform::BrowserError&) {
@@ -66,7 +66,7 @@ void InternetE::OpenStartPage() {
 
 void InternetE::ClearHistory() {
     history_.Clear();
-    txtAdresa.remove_all();
+    txtAdresa.Clear();
     historyComplete_ = true;
 }
 

@@ -16,10 +16,11 @@ constexpr char kStyle[] = R"css(
 #InternetE .light-cyan { background-color: #80FFFF; }
 #InternetE .button-face { background-color: @theme_bg_color; }
 #LblAdresa { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: transparent; }
-#txtAdresa, #txtAdresa box, #txtAdresa entry, #txtAdresa button { min-height: 0; padding-top: 0; padding-bottom: 0; }
-#txtAdresa entry { background-color: #E0E0E0; background-image: none; min-width: 0; }
-#txtAdresa button { padding-left: 2px; padding-right: 2px; }
-#txtAdresa { -GtkComboBox-appears-as-list: 1; }
+#txtAdresa entry, #txtAdresa button { min-height: 0; padding-top: 0; padding-bottom: 0; }
+#txtAdresa entry { background-color: #E0E0E0; background-image: none; min-width: 0; border-top-right-radius: 0;
+                   border-bottom-right-radius: 0; }
+#txtAdresa button { padding-left: 1px; padding-right: 1px; min-width: 0; border-top-left-radius: 0;
+                    border-bottom-left-radius: 0; border-left-width: 0; }
 #CmdGO { font-family: "Liberation Sans"; font-size: 8.25pt; font-weight: bold; background-color: #C0FFFF;
          background-image: none; padding: 0; min-height: 0; min-width: 0; }
 #btnStart, #btnStop { font-size: 8pt; padding: 0; min-height: 0; min-width: 0; }

@@ -44,7 +44,7 @@ TEST(Open, AddsNewAddressesOnceCaseCountsEmptyNever) {
     w.SetAddressText("");
     w.Open();
     EXPECT_EQ(w.History().Entries(), (Lines{"A", "http://x.example/", "http://X.example/"}));
-    EXPECT_EQ(w.txtAdresa.get_model()->children().size(), 3u);
+    EXPECT_EQ(w.txtAdresa.ItemCount(), 3u);
 }
 
 TEST(Open, KeepsTheAddressTheNavigationEventsLeaveInTheBox) {
@@ -305,6 +305,28 @@ TEST(Controls, NamesTooltipsAndFocusOrder) {
         order.push_back(f ? f->get_name() : "none");
     }
     EXPECT_EQ(order, (Lines{"CmdGO", "txtAdresaEdit", "CmdBack", "CmdRefresh"}));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
+
+namespace orvalis::testing {
+namespace {
+
+TEST(AddressList, DropsDownAndAChosenEntryBecomesTheText) {
+    WindowUnderTest t(WithHistory("http://one.example/\r\nhttp://two.example/\r\n"));
+    t.Show();
+    auto& box = t.window->txtAdresa;
+    ASSERT_EQ(box.ItemCount(), 2u);
+    EXPECT_EQ(box.Item(0), "http://two.example/");
+    box.Arrow().clicked();
+    EXPECT_TRUE(RunUntil([&] { return box.DroppedDown(); }, 5000));
+    box.ChooseItem(1);
+    EXPECT_FALSE(box.DroppedDown());
+    EXPECT_EQ(t.window->AddressText(), "http://one.example/");
+    t.window->Open();
+    EXPECT_EQ(t.browser->calls.back(), "Navigate2 http://one.example/");
+    EXPECT_EQ(box.ItemCount(), 2u);
 }
 
 }  // namespace

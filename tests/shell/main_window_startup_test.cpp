@@ -87,7 +87,7 @@ TEST(StartUp, EachSettingsFileMissingOrShort) {
         EXPECT_EQ(w.KoristimDownloader.get_active(), c.downloader);
         for (std::size_t i = 0; i < c.extensions.size(); ++i) EXPECT_EQ(w.downloadExtensions[i], c.extensions[i]) << i;
         EXPECT_EQ(w.History().Entries(), c.history);
-        EXPECT_EQ(w.txtAdresa.get_model()->children().size(), c.history.size());
+        EXPECT_EQ(w.txtAdresa.ItemCount(), c.history.size());
         EXPECT_EQ(t.browser->calls.front(), "GoHome");  // the start page comes before the files
     }
 }

@@ -49,7 +49,7 @@ public:
         return RunUntil([&] { return !window->get_visible(); });
     }
 
-    Gtk::Entry& Address() { return *window->txtAdresa.get_entry(); }
+    Gtk::Entry& Address() { return window->txtAdresa.Entry(); }
 
     // One key going down and up in the address box, delivered the way the display delivers it.
     void Key(guint keyval) {
