@@ -2,11 +2,14 @@
 """Starts the browser from a program folder and checks, through the accessibility tree, that
 every control a person can reach has a name a screen reader can speak.
 
-Run inside a private D-Bus session (dbus-run-session) on a display. Arguments: the program
-folder to run from. Exit status 0 when every check passed."""
+Run inside a private D-Bus session (dbus-run-session) on a display. Argument: the program's
+executable; it runs from a copy in a temporary program folder with a start page of its own.
+Exit status 0 when every check passed."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -54,7 +57,17 @@ def role(node):
 
 
 def main():
-    folder = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="orvalis-a11y-")
+    shutil.copy2(sys.argv[1], os.path.join(folder, "Orvalis"))
+    with open(os.path.join(folder, "start.html"), "w") as page:
+        page.write("<html><head><title>Start</title></head><body>start</body></html>")
+    try:
+        return check(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def check(folder):
     env = dict(os.environ)
     env["NO_AT_BRIDGE"] = "0"
     proc = subprocess.Popen([os.path.join(folder, "Orvalis")], cwd=folder, env=env)
