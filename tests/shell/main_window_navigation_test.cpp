@@ -247,6 +247,30 @@ TEST(Feedback, AddressBoxFollowsNavigationAndCompletion) {
     EXPECT_EQ(w.AddressText(), "http://done.example/");
 }
 
+TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
+    WindowUnderTest t;
+    auto& bar = t.window->StatusBar;
+    auto now = [](const char* format) {
+        GDateTime* dt = g_date_time_new_now_local();
+        gchar* text = g_date_time_format(dt, format);
+        std::string s(text);
+        g_free(text);
+        g_date_time_unref(dt);
+        return s;
+    };
+    ASSERT_EQ(bar.Style(2), platform::kPanelTime);
+    // The clock turns once a second: the panel shows the time of now, or of a moment ago.
+    std::string before = now("%X");
+    std::string shown = bar.PanelText(2);
+    EXPECT_TRUE(shown == before || shown == now("%X") || RunUntil([&] { return bar.PanelText(2) == now("%X"); }, 3000))
+        << shown;
+    std::string first = bar.PanelText(2);
+    EXPECT_TRUE(RunUntil([&] { return bar.PanelText(2) != first; }, 3000));  // it keeps itself current
+    bar.SetPanelStyle(2, platform::kPanelDate);
+    EXPECT_EQ(bar.PanelText(2), now("%x"));
+    EXPECT_EQ(bar.get_children().size(), 2u);
+}
+
 TEST(Speech, RunningStateDrivesTheTwoButtons) {
     WindowUnderTest t;
     auto& w = *t.window;
