@@ -1,9 +1,11 @@
 #include "shell/internet_e.h"
 
 #include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
 
 #include "platform/folder_lookup.h"
-#include "platform/program_folder.h"
 #include "platform/twips.h"
 #include "shell/vrati_str_do.h"
 
@@ -37,6 +39,7 @@ InternetE::~InternetE() {
     browser_->SetEvents(nullptr);
     // The browser's page area leaves the canvas before the control that owns it goes.
     canvas_.remove(browser_->Widget());
+    Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
 }
 
 Gtk::Entry& InternetE::AddressEntry() { return txtAdresa.Entry(); }
