@@ -203,6 +203,9 @@ void WebKitBrowser::BeginLoad() {
     loading_ = true;
     lastLoadSilent_ = false;
     if (events_) events_->OnDownloadBegin();
+    // The engine counted progress from the moment it was asked; what it has counted so far is
+    // the load's first progress (a slow server may give no more for a while).
+    OnProgress(nullptr, nullptr, this);
 }
 
 void WebKitBrowser::EndLoad() {

@@ -7,7 +7,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
 #include <gtkmm/window.h>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "platform/browser_control.h"
 #include "platform/drop_down_box.h"
 #include "platform/gui_timer.h"
+#include "platform/progress_bar.h"
 #include "platform/status_bar.h"
 #include "platform/stretched_picture.h"
 #include "shell/address_history.h"
@@ -47,7 +47,7 @@ public:
     Gtk::Label LblAdresa;
     platform::DropDownBox txtAdresa;
     Gtk::Button CmdGO;
-    Gtk::ProgressBar ProgressBar;
+    platform::ProgressBar ProgressBar;
     Gtk::Button btnStart, btnStop;
     platform::StatusBar StatusBar;
     Gtk::CheckButton KoristimDownloader;  // never shown: the download hand-off is on

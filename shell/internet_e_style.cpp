@@ -24,8 +24,6 @@ constexpr char kStyle[] = R"css(
 #CmdGO { font-family: "Liberation Sans"; font-size: 8.25pt; font-weight: bold; background-color: #C0FFFF;
          background-image: none; padding: 0; min-height: 0; min-width: 0; }
 #btnStart, #btnStop { font-size: 8pt; padding: 0; min-height: 0; min-width: 0; }
-#ProgressBar trough, #ProgressBar progress { min-height: 17px; min-width: 0; }
-#ProgressBar { padding: 0; }
 #StatusBar { background-color: @theme_bg_color; }
 #StatusBar .status-panel { border: 1px solid #a0a0a0; border-right-color: #ffffff; border-bottom-color: #ffffff;
                            margin: 2px 1px 1px 1px; padding: 0 3px; }

@@ -58,6 +58,9 @@ TEST(Layout, OpensAtDesignSizeWithEveryControlInPlace) {
     ExpectPlaced(w.txtAdresa, {930, 900, 12030 - 2160, 315}, "txtAdresa");
     ExpectPlaced(w.btnStart, {6480, 8820 - 820, 675, 285}, "btnStart");
     ExpectPlaced(w.Preview, {12030 - 1050, 210, 645, 1275}, "Preview");
+    w.ProgressBar.show();
+    ASSERT_TRUE(RunUntil([&] { return w.ProgressBar.get_allocated_width() > 1; }));
+    ExpectPlaced(w.ProgressBar, w.Layout().progressBar, "ProgressBar");
     auto bar = w.StatusBar.get_allocation();
     EXPECT_EQ(bar.get_y() + bar.get_height(), 588);  // docked to the bottom edge
     EXPECT_EQ(bar.get_width(), 802);
