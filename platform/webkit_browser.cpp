@@ -47,6 +47,7 @@ WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::mo
     g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(OnProgress), this);
     g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnIsLoading), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
     downloadHandler_ = g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                                         G_CALLBACK(OnDownloadStarted), this);
 }
@@ -164,7 +165,7 @@ void WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision, const std::
     }
 }
 
-gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer self) {
     auto* browser = static_cast<WebKitBrowser*>(self);
     switch (type) {
@@ -176,15 +177,8 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision
             browser->DecideNavigation(decision, uri ? uri : "");
             return TRUE;
         }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            // A link that asks for a new window opens in this view.
-            auto* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            webkit_policy_decision_ignore(decision);
-            if (uri && *uri) ScheduleLoad(view, uri);
-            return TRUE;
-        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            return FALSE;  // allowed; the view's "create" then opens it in this view
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
@@ -196,6 +190,13 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision
         }
     }
     return FALSE;
+}
+
+GtkWidget* WebKitBrowser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+    // A link that asks for a new window opens in this view: there is one browser window.
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && *uri) ScheduleLoad(view, uri);
+    return nullptr;
 }
 
 void WebKitBrowser::BeginLoad() {

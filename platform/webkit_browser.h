@@ -58,6 +58,7 @@ private:
     static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
     static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
     static void OnSaved(GObject*, GAsyncResult*, gpointer);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
 
     void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url);
     void BeginLoad();

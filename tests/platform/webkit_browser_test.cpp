@@ -218,6 +218,21 @@ TEST_F(WebKitBrowserTest, NavigateTakesAFilePath) {
     EXPECT_EQ(browser_->LocationURL(), "file://" + folder_.Path() + "/a%20page.html");
 }
 
+TEST_F(WebKitBrowserTest, LinkThatAsksForANewWindowOpensInTheSameView) {
+    server_.Serve("/opener.html", HttpResource::Page("<html><body><a id=\"l\" href=\"/second.html\" target=\"_blank\">x</a>"
+                                                     "</body></html>"));
+    LoadAndWait(server_.Url("/opener.html"));
+    // A script may open windows here, so the link's click is not held back as a pop-up.
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(browser_->View()), TRUE);
+    webkit_web_view_evaluate_javascript(browser_->View(), "document.getElementById('l').click()", -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+        return !events_.documentComplete.empty() && events_.documentComplete.back() == server_.Url("/second.html") &&
+               events_.Idle();
+    }));
+    EXPECT_EQ(events_.beforeNavigate.back(), server_.Url("/second.html"));
+}
+
 TEST(AddressToUri, WhatUsersTypeBecomesAUri) {
     struct Case {
         const char* address;
