@@ -14,7 +14,7 @@ namespace {
 constexpr char kStartPage[] = "start.html";
 
 void ScheduleLoad(WebKitWebView* view, const std::string& uri) {
-    // A load started from inside a policy decision would re-enter the engine's own bookkeeping.
+    // A load started from inside the engine's own request for a view would re-enter it.
     struct Pending {
         WebKitWebView* view;
         std::string uri;

@@ -4,6 +4,7 @@
 
 #include "shell/address_history.h"
 #include "shell/command_line.h"
+#include "shell/internet_e.h"
 #include "shell/main_layout.h"
 #include "shell/progress_text.h"
 
@@ -127,6 +128,14 @@ TEST(CommandLine, JoinedArgumentsAndTheQuoteRule) {
     EXPECT_EQ(StartAddress("\"/tmp/škola\u0161"), "/tmp/škola");
     EXPECT_EQ(StartAddress("\"\""), "");
     EXPECT_THROW(StartAddress("\""), CommandLineError);
+}
+
+TEST(VratiStrDo, TheMainWindowsVersionSaysNistaWhenTheCharacterIsMissing) {
+    EXPECT_EQ(InternetE::VratiStrDo("http://a.b/c.zip", "."), "zip");
+    EXPECT_EQ(InternetE::VratiStrDo("http://host/", "."), "Nista");
+    EXPECT_EQ(InternetE::VratiStrDo("x.", "."), "");
+    EXPECT_EQ(InternetE::VratiStrDo("", "."), "Nista");
+    EXPECT_EQ(InternetE::VratiStrDo("a.b", ".."), "Nista");
 }
 
 }  // namespace
