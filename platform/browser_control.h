@@ -1,0 +1,75 @@
+#pragma once
+// The web browser control as the windows use it: the operations they call and the events they
+// handle. The real control is WebKitBrowser; tests put a stand-in in its place, so the window
+// logic can be driven with events the engine cannot give on demand.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace orvalis::platform {
+
+// The error GoBack and GoForward raise when there is no page in that direction.
+inline constexpr std::uint32_t kEFail = 0x80004005u;
+// ExecWB with a command the control does not carry out.
+inline constexpr std::uint32_t kENotImpl = 0x80004001u;
+
+class BrowserError : public std::runtime_error {
+public:
+    BrowserError(std::uint32_t number, const std::string& message) : std::runtime_error(message), number_(number) {}
+    std::uint32_t Number() const { return number_; }
+
+private:
+    std::uint32_t number_;
+};
+
+// ExecWB commands and options the program uses.
+inline constexpr int kOleCmdSaveAs = 4;
+inline constexpr int kOleCmdPromptUser = 1;
+
+// Receives the control's events, all on the user-interface thread. Several of them can arrive
+// while a call on the control (Navigate2, GoBack, ...) is still running.
+class BrowserEvents {
+public:
+    virtual ~BrowserEvents() = default;
+    // Once for the page and once for each of its frames, before the navigation is decided.
+    // Calling Stop from here stops that navigation.
+    virtual void OnBeforeNavigate2(const std::string& url) = 0;
+    virtual void OnDocumentComplete(const std::string& url) = 0;
+    // Progress in millionths of the whole load; 0 when a load has ended.
+    virtual void OnProgressChange(std::int32_t progress, std::int32_t progressMax) = 0;
+    virtual void OnDownloadBegin() = 0;
+    virtual void OnDownloadComplete() = 0;
+};
+
+class BrowserControl {
+public:
+    virtual ~BrowserControl() = default;
+
+    virtual void SetEvents(BrowserEvents* events) = 0;
+
+    // A full URL, a bare host name ("example.org") or an absolute file path.
+    virtual void Navigate2(const std::string& address) = 0;
+    // Throw BrowserError(kEFail) when there is no page in that direction.
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    // The start page of the program folder.
+    virtual void GoHome() = 0;
+    virtual void Refresh() = 0;
+    virtual void Stop() = 0;
+    // ExecWB(kOleCmdSaveAs, kOleCmdPromptUser) asks where to save the page and saves it.
+    virtual void ExecWB(int command, int option) = 0;
+
+    virtual std::string LocationURL() const = 0;
+    virtual void SetRegisterAsBrowser(bool value) = 0;
+    virtual bool RegisterAsBrowser() const = 0;
+    virtual void SetFocus() = 0;
+
+    // The page area, for the window to place.
+    virtual Gtk::Widget& Widget() = 0;
+};
+
+}  // namespace orvalis::platform

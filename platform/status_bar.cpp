@@ -1,0 +1,113 @@
+#include "platform/status_bar.h"
+
+#include <glib.h>
+
+#include <stdexcept>
+
+#include "platform/twips.h"
+
+namespace orvalis::platform {
+
+StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    set_name("StatusBar");
+    get_style_context()->add_class("status-bar");
+    for (int i = 0; i < 2; ++i) {
+        Panel& p = panels_[i];
+        p.frame.get_style_context()->add_class("status-panel");
+        p.label.set_xalign(0.0f);
+        p.label.set_ellipsize(Pango::ELLIPSIZE_END);
+        p.label.set_single_line_mode(true);
+        p.frame.add(p.label);
+        pack_start(p.frame, i == 1 ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        Show(p, "");
+    }
+    panels_[1].style = kPanelTime;
+    RefreshClock();
+    ArmClock();
+}
+
+StatusBar::~StatusBar() {
+    if (clockSource_) g_source_remove(clockSource_);
+}
+
+StatusBar::Panel& StatusBar::At(int panel) {
+    if (panel < 1 || panel > 2) throw std::out_of_range("Invalid panel");
+    return panels_[panel - 1];
+}
+const StatusBar::Panel& StatusBar::At(int panel) const {
+    if (panel < 1 || panel > 2) throw std::out_of_range("Invalid panel");
+    return panels_[panel - 1];
+}
+
+void StatusBar::Show(Panel& p, const std::string& text) {
+    p.text = text;
+    p.label.set_text(text);
+    // A screen reader speaks a panel by what it shows; an empty panel still has a name.
+    p.label.get_accessible()->set_name(text.empty() ? " " : text);
+    p.frame.get_accessible()->set_name(text.empty() ? " " : text);
+}
+
+void StatusBar::SetPanelText(int panel, const std::string& text) {
+    Panel& p = At(panel);
+    if (p.style != kPanelText) {
+        p.text = text;  // kept, shown again should the panel become a text panel
+        return;
+    }
+    Show(p, text);
+}
+
+std::string StatusBar::PanelText(int panel) const { return At(panel).text; }
+
+void StatusBar::SetPanelStyle(int panel, PanelStyle style) {
+    At(panel).style = style;
+    if (style == kPanelText)
+        Show(At(panel), At(panel).text);
+    else
+        RefreshClock();
+}
+
+PanelStyle StatusBar::Style(int panel) const { return At(panel).style; }
+
+void StatusBar::SetPanelWidth(int panel, int twips) {
+    Panel& p = At(panel);
+    p.widthTwips = twips < 0 ? 0 : twips;
+    p.frame.set_size_request(TwipsToPixels(p.widthTwips), -1);
+}
+
+int StatusBar::PanelWidth(int panel) const { return At(panel).widthTwips; }
+
+int StatusBar::PanelLeft(int panel) const {
+    int left = 0;
+    for (int i = 1; i < panel; ++i) left += At(i).widthTwips;
+    return left;
+}
+
+void StatusBar::RefreshClock() {
+    GDateTime* now = g_date_time_new_now_local();
+    for (auto& p : panels_) {
+        if (p.style == kPanelText) continue;
+        // The user's locale decides how a time and a date are written.
+        gchar* text = g_date_time_format(now, p.style == kPanelTime ? "%X" : "%x");
+        Show(p, text ? text : "");
+        g_free(text);
+    }
+    g_date_time_unref(now);
+}
+
+void StatusBar::ArmClock() {
+    // Wake just after the next full second, so the shown time turns with the real one.
+    gint64 micro = g_get_real_time() % G_USEC_PER_SEC;
+    guint delay = static_cast<guint>((G_USEC_PER_SEC - micro) / 1000) + 5;
+    clockSource_ = g_timeout_add(
+        delay,
+        [](gpointer self) -> gboolean {
+            auto* bar = static_cast<StatusBar*>(self);
+            bar->clockSource_ = 0;
+            bar->RefreshClock();
+            bar->ArmClock();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+}  // namespace orvalis::platform

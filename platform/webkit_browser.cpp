@@ -1,0 +1,284 @@
+#include "platform/webkit_browser.h"
+
+#include <gtkmm/widget.h>
+
+#include <cmath>
+
+#include "platform/address_uri.h"
+#include "platform/folder_lookup.h"
+
+namespace orvalis::platform {
+
+namespace {
+
+constexpr char kStartPage[] = "start.html";
+
+void ScheduleLoad(WebKitWebView* view, const std::string& uri) {
+    // A load started from inside the engine's own request for a view would re-enter it.
+    struct Pending {
+        WebKitWebView* view;
+        std::string uri;
+    };
+    auto* p = new Pending{WEBKIT_WEB_VIEW(g_object_ref(view)), uri};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            webkit_web_view_load_uri(pending->view, pending->uri.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        p,
+        [](gpointer data) {
+            auto* pending = static_cast<Pending*>(data);
+            g_object_unref(pending->view);
+            delete pending;
+        });
+}
+
+}  // namespace
+
+WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::move(programFolder)) {
+    savePrompt_ = AskWhereToSave;
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    g_object_ref_sink(view_);
+    widget_ = Glib::wrap(GTK_WIDGET(view_));
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(OnProgress), this);
+    g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnIsLoading), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    downloadHandler_ = g_signal_connect(webkit_web_view_get_context(view_), "download-started",
+                                        G_CALLBACK(OnDownloadStarted), this);
+}
+
+WebKitBrowser::~WebKitBrowser() {
+    g_signal_handler_disconnect(webkit_web_view_get_context(view_), downloadHandler_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    events_ = nullptr;
+    g_object_unref(view_);
+}
+
+void WebKitBrowser::StartNavigation() {
+    decisionPending_ = true;
+    stopPending_ = false;
+}
+
+void WebKitBrowser::Navigate2(const std::string& address) {
+    std::string uri = AddressToUri(address);
+    if (uri.empty()) return;
+    StartNavigation();
+    webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void WebKitBrowser::GoBack() {
+    if (!webkit_web_view_can_go_back(view_)) throw BrowserError(kEFail, "Unspecified error");
+    StartNavigation();
+    webkit_web_view_go_back(view_);
+}
+
+void WebKitBrowser::GoForward() {
+    if (!webkit_web_view_can_go_forward(view_)) throw BrowserError(kEFail, "Unspecified error");
+    StartNavigation();
+    webkit_web_view_go_forward(view_);
+}
+
+void WebKitBrowser::GoHome() {
+    std::string page = FindInFolderIgnoringCase(programFolder_, kStartPage);
+    Navigate2(page.empty() ? "about:blank" : page);
+}
+
+void WebKitBrowser::Refresh() {
+    if (!webkit_web_view_get_uri(view_)) return;
+    StartNavigation();
+    webkit_web_view_reload(view_);
+}
+
+void WebKitBrowser::Stop() {
+    if (inBeforeNavigate_) {
+        stopInBeforeNavigate_ = true;
+    } else if (decisionPending_) {
+        stopPending_ = true;
+    } else {
+        lastLoadSilent_ = true;
+        webkit_web_view_stop_loading(view_);
+    }
+}
+
+void WebKitBrowser::ExecWB(int command, int option) {
+    if (command != kOleCmdSaveAs) throw BrowserError(kENotImpl, "Not implemented");
+    const gchar* uri = webkit_web_view_get_uri(view_);
+    if (!uri || !*uri) return;  // no page: nothing to save
+    std::string suggested = "page.mht";
+    if (const gchar* title = webkit_web_view_get_title(view_); title && *title) {
+        suggested = title;
+        for (char& c : suggested)
+            if (c == '/') c = '_';
+        suggested += ".mht";
+    }
+    // Without a prompt there is no path to save to; the page goes where the user says.
+    (void)option;
+    auto path = savePrompt_ ? savePrompt_("Save Web Page", suggested) : std::nullopt;
+    if (!path) return;
+    GFile* file = g_file_new_for_path(path->c_str());
+    webkit_web_view_save_to_file(view_, file, WEBKIT_SAVE_MODE_MHTML, nullptr, OnSaved, this);
+    g_object_unref(file);
+}
+
+void WebKitBrowser::OnSaved(GObject* source, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    bool ok = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) g_error_free(error);
+    // The browser may have gone while the page was being written.
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (browser->view_ == WEBKIT_WEB_VIEW(source) && browser->saveFinished_) browser->saveFinished_(ok);
+}
+
+std::string WebKitBrowser::LocationURL() const {
+    const gchar* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+}
+
+void WebKitBrowser::SetFocus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+
+void WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision, const std::string& url) {
+    bool stop = false;
+    if (events_) {
+        inBeforeNavigate_ = true;
+        stopInBeforeNavigate_ = false;
+        events_->OnBeforeNavigate2(url);
+        inBeforeNavigate_ = false;
+        stop = stopInBeforeNavigate_;
+    }
+    if (stopPending_) {
+        stop = true;
+        stopPending_ = false;
+    }
+    if (stop) {
+        lastLoadSilent_ = true;
+        webkit_policy_decision_ignore(decision);
+        // An ignored navigation may never announce a load end; the load that was asked for is
+        // over all the same.
+        if (!webkit_web_view_is_loading(view_)) EndLoad();
+    } else {
+        webkit_policy_decision_use(decision);
+    }
+}
+
+gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            browser->decisionPending_ = false;
+            browser->DecideNavigation(decision, uri ? uri : "");
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            return FALSE;  // allowed; the view's "create" then opens it in this view
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                // What the view cannot show is offered for saving, never dropped.
+                webkit_policy_decision_download(decision);
+                return TRUE;
+            }
+            return FALSE;
+        }
+    }
+    return FALSE;
+}
+
+GtkWidget* WebKitBrowser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+    // A link that asks for a new window opens in this view: there is one browser window.
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && *uri) ScheduleLoad(view, uri);
+    return nullptr;
+}
+
+void WebKitBrowser::BeginLoad() {
+    if (loading_) return;
+    loading_ = true;
+    lastLoadSilent_ = false;
+    if (events_) events_->OnDownloadBegin();
+    // The engine counted progress from the moment it was asked; what it has counted so far is
+    // the load's first progress (a slow server may give no more for a while).
+    OnProgress(nullptr, nullptr, this);
+}
+
+void WebKitBrowser::EndLoad() {
+    if (!loading_) return;
+    loading_ = false;
+    if (events_) events_->OnProgressChange(0, 1000000);
+    if (events_) events_->OnDownloadComplete();
+}
+
+void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (event == WEBKIT_LOAD_STARTED) {
+        browser->decisionPending_ = false;
+        browser->BeginLoad();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        bool silent = browser->lastLoadSilent_;
+        browser->EndLoad();
+        if (!silent && browser->events_) {
+            const gchar* uri = webkit_web_view_get_uri(view);
+            browser->events_->OnDocumentComplete(uri ? uri : "");
+        }
+    }
+}
+
+gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    // A load that the user stopped, or that became a download, is no error to show; every
+    // other failure gets the engine's error page.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        browser->lastLoadSilent_ = true;
+        return TRUE;
+    }
+    // The engine's error page follows as a load of its own and completes with the address.
+    browser->lastLoadSilent_ = true;
+    return FALSE;
+}
+
+void WebKitBrowser::OnProgress(GObject*, GParamSpec*, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!browser->loading_ || !browser->events_) return;
+    double p = webkit_web_view_get_estimated_load_progress(browser->view_);
+    browser->events_->OnProgressChange(static_cast<std::int32_t>(std::lround(p * 1000000.0)), 1000000);
+}
+
+void WebKitBrowser::OnIsLoading(GObject*, GParamSpec*, gpointer self) {
+    // A load begins when the engine starts it, after its navigation has been decided, so
+    // BeforeNavigate2 comes first; it ends whenever the view stops loading, also when no
+    // finish was announced.
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!webkit_web_view_is_loading(browser->view_)) browser->EndLoad();
+}
+
+void WebKitBrowser::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (webkit_download_get_web_view(download) != browser->view_) return;
+    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), self);
+}
+
+gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    auto path = browser->savePrompt_ ? browser->savePrompt_("Save File", suggested ? suggested : "")
+                                     : std::nullopt;
+    if (!path) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+    webkit_download_set_allow_overwrite(download, TRUE);  // the chooser has asked already
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+}  // namespace orvalis::platform

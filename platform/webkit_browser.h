@@ -1,0 +1,88 @@
+#pragma once
+// The web browser control over WebKitGTK.
+//
+// How the engine's signals become the control's events:
+//   BeforeNavigate2   decide-policy, navigation action (the page and each frame)
+//   DownloadBegin     the engine starts a decided load; DownloadComplete when it stops, whether the
+//                     load finished, failed or was ignored: every Begin gets its Complete
+//   ProgressChange    estimated-load-progress in millionths, then 0 once the load has ended
+//   DocumentComplete  the load finished, with the view's address
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/browser_control.h"
+#include "platform/save_prompt.h"
+
+namespace orvalis::platform {
+
+class WebKitBrowser final : public BrowserControl {
+public:
+    // `programFolder` holds start.html, the page GoHome opens.
+    explicit WebKitBrowser(std::string programFolder);
+    ~WebKitBrowser() override;
+    WebKitBrowser(const WebKitBrowser&) = delete;
+    WebKitBrowser& operator=(const WebKitBrowser&) = delete;
+
+    void SetEvents(BrowserEvents* events) override { events_ = events; }
+
+    void Navigate2(const std::string& address) override;
+    void GoBack() override;
+    void GoForward() override;
+    void GoHome() override;
+    void Refresh() override;
+    void Stop() override;
+    void ExecWB(int command, int option) override;
+
+    std::string LocationURL() const override;
+    void SetRegisterAsBrowser(bool value) override { registerAsBrowser_ = value; }
+    bool RegisterAsBrowser() const override { return registerAsBrowser_; }
+    void SetFocus() override;
+    Gtk::Widget& Widget() override { return *widget_; }
+
+    // Where Save As (of a page, or of a response the view cannot show) asks for the path;
+    // the desktop's file chooser unless replaced.
+    void SetSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+    // Told when a page save has ended, with whether the file was written.
+    void SetSaveFinished(std::function<void(bool)> finished) { saveFinished_ = std::move(finished); }
+
+    WebKitWebView* View() const { return view_; }
+
+private:
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static void OnProgress(GObject*, GParamSpec*, gpointer);
+    static void OnIsLoading(GObject*, GParamSpec*, gpointer);
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
+    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
+    static void OnSaved(GObject*, GAsyncResult*, gpointer);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+
+    void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url);
+    void BeginLoad();
+    void EndLoad();
+    void StartNavigation();
+
+    std::string programFolder_;
+    WebKitWebView* view_ = nullptr;
+    Gtk::Widget* widget_ = nullptr;
+    BrowserEvents* events_ = nullptr;
+    SavePrompt savePrompt_;
+    std::function<void(bool)> saveFinished_;
+    gulong downloadHandler_ = 0;
+    bool registerAsBrowser_ = false;
+    bool loading_ = false;          // between DownloadBegin and DownloadComplete
+    bool inBeforeNavigate_ = false;
+    bool stopInBeforeNavigate_ = false;
+    // A navigation was asked for and its decision has not come yet. Stopping the engine then
+    // leaves it hanging half-way, so a Stop in that gap ignores the decision when it comes.
+    bool decisionPending_ = false;
+    bool stopPending_ = false;
+    // The load ended by Stop, by a hand-over to a download, or by a failure whose error page
+    // completes as a load of its own: no DocumentComplete for it.
+    bool lastLoadSilent_ = false;
+};
+
+}  // namespace orvalis::platform

@@ -1,0 +1,223 @@
+#include "shell/internet_e.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+
+#include "platform/folder_lookup.h"
+#include "platform/twips.h"
+#include "shell/vrati_str_do.h"
+
+namespace orvalis::shell {
+
+using platform::TwipsToPixels;
+
+namespace {
+
+// Client area at design size: 12030 x 8820 twips, placed at 1230, 2175 on the screen.
+constexpr int kClientWidth = 12030, kClientHeight = 8820;
+constexpr int kScreenLeft = 1230, kScreenTop = 2175;
+constexpr int kStatusBarHeight = 345;
+constexpr int kToolbarTop = 180, kPictureButtonWidth = 765, kPictureButtonHeight = 555;
+
+}  // namespace
+
+InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
+    : context_(std::move(context)),
+      browser_(std::move(browser)),
+      canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
+    BuildControls();
+    ApplyStyle();
+    ConnectHandlers();
+    SetFocusOrder();
+    browser_->SetEvents(this);
+    Form_Load();
+}
+
+InternetE::~InternetE() {
+    browser_->SetEvents(nullptr);
+    // The browser's page area leaves the canvas before the control that owns it goes.
+    canvas_.remove(browser_->Widget());
+    Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
+}
+
+Gtk::Entry& InternetE::AddressEntry() { return txtAdresa.Entry(); }
+
+void InternetE::Place(Gtk::Widget& widget, const TwipRect& r) {
+    if (widget.get_parent() == &canvas_)
+        canvas_.move(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+    else
+        canvas_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+    widget.set_size_request(std::max(0, TwipsToPixels(r.width)), std::max(0, TwipsToPixels(r.height)));
+}
+
+void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const char* picture,
+                                   const char* tooltip, int left, bool lightCyan) {
+    button.set_name(name);
+    button.get_style_context()->add_class("picture-button");
+    button.get_style_context()->add_class(lightCyan ? "light-cyan" : "cyan");
+    button.set_tooltip_text(tooltip);
+    // A picture button is spoken by the words of its tooltip.
+    button.get_accessible()->set_name(tooltip);
+    std::string file = platform::FindInFolderIgnoringCase(context_.programFolder, picture);
+    auto* image = Gtk::manage(new Gtk::Image());
+    if (!file.empty()) image->set(file);
+    button.set_image(*image);
+    button.set_always_show_image(true);
+    button.set_focus_on_click(false);
+    Place(button, {left, kToolbarTop, kPictureButtonWidth, kPictureButtonHeight});
+}
+
+void InternetE::BuildControls() {
+    set_name("InternetE");
+    set_title("Orvalis");
+    set_resizable(true);
+    set_default_size(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
+    move(TwipsToPixels(kScreenLeft), TwipsToPixels(kScreenTop));
+    std::string icon = platform::FindInFolderIgnoringCase(context_.programFolder, "Orvalis.png");
+    if (!icon.empty()) {
+        try {
+            set_icon_from_file(icon);
+        } catch (const Glib::Error&) {
+        }
+    }
+    add(canvas_);
+    canvas_.set_name("canvas");
+
+    // Added in drawing order: the background first, so that everything lies over it.
+    imgPozadina.set_name("imgPozadina");
+    imgPozadina.SetFile(platform::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
+    Place(imgPozadina, layout_.imgPozadina);
+
+    PlacePictureButton(CmdBack, "CmdBack", "back.png", "Back (Back)", 60, false);
+    PlacePictureButton(CmdNaprijed, "CmdNaprijed", "forward.png", "Forward (Forward)", 877, false);
+    PlacePictureButton(CmdRefresh, "CmdRefresh", "refresh.png", "Refresh (Refresh)", 1694, false);
+    PlacePictureButton(CmdHome, "CmdHome", "home.png", "Home (Home)", 2511, false);
+    PlacePictureButton(Command1, "Command1", "stop.png", "Stop (Stop)", 3330, true);
+    PlacePictureButton(cmdMy, "cmdMy", "mypage.png", "My Page (My)", 4560, false);
+    PlacePictureButton(cmdOmiljene, "cmdOmiljene", "favorites.png", "Favorites (Favorite)", 5400, false);
+    PlacePictureButton(cmdOpcije, "cmdOpcije", "options.png", "Options (Options)", 6630, false);
+    PlacePictureButton(cmdAlarm, "cmdAlarm", "alarm.png", "Alarm (Alarm)", 7470, false);
+    PlacePictureButton(cmdDownloader, "cmdDownloader", "download.png", "Download manager (Download)", 8310, false);
+    PlacePictureButton(cmdSacuvajStranicu, "cmdSacuvajStranicu", "savepage.png", "Save Page (Save)", 9150, true);
+    PlacePictureButton(cmdAbout, "cmdAbout", "about.png", "About (About)", 9990, false);
+
+    Preview.set_name("Preview");
+    Preview.get_accessible()->set_name("Activity picture");
+    Place(Preview, layout_.preview);
+
+    LblAdresa.set_name("LblAdresa");
+    LblAdresa.set_text("Address:");
+    LblAdresa.set_xalign(0.0f);
+    Place(LblAdresa, {120, 930, 765, 315});
+
+    txtAdresa.set_name("txtAdresa");
+    AddressEntry().set_name("txtAdresaEdit");
+    AddressEntry().set_activates_default(true);
+    txtAdresa.get_accessible()->set_name("Address:");
+    AddressEntry().get_accessible()->set_name("Address:");
+    LblAdresa.set_mnemonic_widget(AddressEntry());
+    Place(txtAdresa, layout_.txtAdresa);
+
+    CmdGO.set_name("CmdGO");
+    CmdGO.set_label("Open");
+    CmdGO.set_tooltip_text("Open (open)");
+    CmdGO.get_accessible()->set_name("Open (open)");
+    CmdGO.set_can_default(true);
+    Place(CmdGO, layout_.cmdGO);
+
+    browser_->Widget().set_name("Browser");
+    Place(browser_->Widget(), layout_.browser);
+
+    // The status bar before the progress bar and the voice buttons, which lie over its row.
+    layout_.panel2Width = kClientWidth - layout_.panel1Width;
+    StatusBar.SetPanelWidth(1, layout_.panel1Width);
+    StatusBar.SetPanelWidth(2, layout_.panel2Width);
+    Place(StatusBar, {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight});
+    canvas_.DockBottom(StatusBar, TwipsToPixels(kStatusBarHeight));
+
+    ProgressBar.set_name("ProgressBar");
+    ProgressBar.get_accessible()->set_name("Page load progress");
+    Place(ProgressBar, layout_.progressBar);
+
+    btnStart.set_name("btnStart");
+    btnStart.set_label("Start");
+    btnStart.set_tooltip_text("Start voice commands");
+    Place(btnStart, layout_.btnStart);
+    btnStop.set_name("btnStop");
+    btnStop.set_label("Stop");
+    btnStop.set_tooltip_text("Stop voice commands");
+    Place(btnStop, layout_.btnStop);
+
+    // Never shown; they hold state that other windows read.
+    KoristimDownloader.set_no_show_all(true);
+    txtSpeech.set_no_show_all(true);
+
+    canvas_.show_all();
+    ProgressBar.hide();  // shown only while a page downloads
+    set_default(CmdGO);
+}
+
+void InternetE::SetFocusOrder() {
+    std::vector<Gtk::Widget*> order = {&browser_->Widget(), &CmdGO, &txtAdresa, &CmdBack, &CmdRefresh,
+                                       &CmdHome, &cmdMy, &cmdOmiljene, &cmdOpcije, &CmdNaprijed,
+                                       &cmdAlarm, &Command1, &cmdDownloader, &cmdSacuvajStranicu,
+                                       &cmdAbout, &btnStart, &btnStop};
+    GList* chain = nullptr;
+    for (auto* w : order) chain = g_list_append(chain, w->gobj());
+    // GTK 3 still honours an explicit focus chain; it is the only way to give Tab an order
+    // that differs from the placement of the controls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    gtk_container_set_focus_chain(GTK_CONTAINER(canvas_.gobj()), chain);
+#pragma GCC diagnostic pop
+    g_list_free(chain);
+}
+
+void InternetE::ConnectHandlers() {
+    CmdGO.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdGO_Click));
+    CmdBack.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdBack_Click));
+    CmdNaprijed.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdNaprijed_Click));
+    CmdHome.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdHome_Click));
+    CmdRefresh.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdRefresh_Click));
+    Command1.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::Command1_Click));
+    cmdMy.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdMy_Click));
+    cmdSacuvajStranicu.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdSacuvajStranicu_Click));
+    btnStart.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStart_Click));
+    btnStop.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStop_Click));
+    timSpeech.SignalTick().connect(sigc::mem_fun(*this, &InternetE::timSpeech_Timer));
+    AddressEntry().signal_changed().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_Change));
+    AddressEntry().signal_key_press_event().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_KeyDown), false);
+    signal_configure_event().connect(sigc::mem_fun(*this, &InternetE::Form_Configure), false);
+    signal_map().connect([this] { Form_Resize(); });
+}
+
+std::string InternetE::AddressText() const { return const_cast<InternetE*>(this)->AddressEntry().get_text(); }
+
+void InternetE::SetAddressText(const std::string& text) { AddressEntry().set_text(text); }
+
+std::string InternetE::VratiStrDo(const std::string& rijec, const std::string& znak) {
+    return shell::VratiStrDo(rijec, znak);
+}
+
+void InternetE::SetSpeechRunning(bool running) {
+    speechRunning = running;
+    btnStart.set_sensitive(!running);
+    btnStop.set_sensitive(running);
+}
+
+void InternetE::btnStart_Click() {
+    timSpeech.SetEnabled(true);
+    SetSpeechRunning(true);
+}
+
+void InternetE::btnStop_Click() {
+    timSpeech.SetEnabled(false);
+    SetSpeechRunning(false);
+}
+
+// The command poller; the words it knows arrive with the voice commands.
+void InternetE::timSpeech_Timer() {}
+
+}  // namespace orvalis::shell

@@ -1,0 +1,165 @@
+#pragma once
+// The main window: the browser control with its toolbar, the address box with history and
+// completion, the page-load feedback and the status bar. Companion windows reach its controls
+// and fields directly.
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/activity_picture.h"
+#include "platform/browser_control.h"
+#include "platform/drop_down_box.h"
+#include "platform/gui_timer.h"
+#include "platform/progress_bar.h"
+#include "platform/status_bar.h"
+#include "platform/stretched_picture.h"
+#include "shell/address_history.h"
+#include "shell/design_canvas.h"
+#include "shell/main_layout.h"
+#include "shell/settings/settings_files.h"
+
+namespace orvalis::shell {
+
+struct StartupContext {
+    std::string programFolder;  // settings files, pictures, the start page
+    std::string commandLine;    // the program's arguments joined with blanks
+};
+
+class InternetE : public Gtk::Window, private platform::BrowserEvents {
+public:
+    // Builds the window and runs its start-up sequence; `browser` becomes `Browser`.
+    InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
+    ~InternetE() override;
+
+    // --- controls, named as the window's design names them ---
+    platform::StretchedPicture imgPozadina;
+    Gtk::Button CmdBack, CmdNaprijed, CmdRefresh, CmdHome, Command1, cmdMy;
+    Gtk::Button cmdOmiljene, cmdOpcije, cmdAlarm, cmdDownloader, cmdSacuvajStranicu, cmdAbout;
+    platform::ActivityPicture Preview;
+    Gtk::Label LblAdresa;
+    platform::DropDownBox txtAdresa;
+    Gtk::Button CmdGO;
+    platform::ProgressBar ProgressBar;
+    Gtk::Button btnStart, btnStop;
+    platform::StatusBar StatusBar;
+    Gtk::CheckButton KoristimDownloader;  // never shown: the download hand-off is on
+    Gtk::Entry txtSpeech;                 // never shown: recognised text not yet consumed
+    platform::GuiTimer timSpeech{1000};
+
+    platform::BrowserControl& Browser() { return *browser_; }
+
+    // --- state ---
+    bool suppressCompletion = false;
+    bool speechRunning = false;
+    std::int16_t speechInsertPos = 0;
+    DownloadExtensions downloadExtensions{};
+
+    // The address box text.
+    std::string AddressText() const;
+    void SetAddressText(const std::string& text);
+    // The address box's list.
+    const AddressHistory& History() const { return history_; }
+    // Empties the list; from then on it is the whole history (the options window's Delete all).
+    void ClearHistory();
+
+    // The main window's text function (the part of `rijec` behind its last `znak`).
+    static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
+
+    void SetSpeechRunning(bool running);
+
+    // --- operations, the same for a click and for the voice command ---
+    void Open();
+    void Back();
+    void Forward();
+    void Home();
+    void RefreshPage();
+    void StopLoading();
+    void MyPage();
+    void SavePage();
+
+    // The layout as last applied, in twips.
+    const MainLayout& Layout() const { return layout_; }
+    // How many times the layout has run (tests wait for a resize to be laid out).
+    int LayoutCount() const { return layoutCount_; }
+    // Runs the layout for the window's current outer size and place.
+    void Form_Resize();
+
+    const std::string& ProgramFolder() const { return context_.programFolder; }
+
+protected:
+    bool on_delete_event(GdkEventAny* event) override;
+
+private:
+    // construction
+    void BuildControls();
+    void PlacePictureButton(Gtk::Button& button, const char* name, const char* picture, const char* tooltip,
+                            int left, bool lightCyan);
+    void Place(Gtk::Widget& widget, const TwipRect& rect);
+    void ApplyStyle();
+    void SetFocusOrder();
+    void ConnectHandlers();
+
+    // start-up and shutdown
+    void Form_Load();
+    void OpenStartPage();
+    void Form_Unload();
+    std::vector<std::string> HistoryToWrite() const;
+    void ShowHistoryWarning(int number, const std::string& message);
+
+    // handlers
+    void CmdGO_Click() { Open(); }
+    void CmdBack_Click() { Back(); }
+    void CmdNaprijed_Click() { Forward(); }
+    void CmdHome_Click() { Home(); }
+    void CmdRefresh_Click() { RefreshPage(); }
+    void Command1_Click() { StopLoading(); }
+    void cmdMy_Click() { MyPage(); }
+    void cmdSacuvajStranicu_Click() { SavePage(); }
+    void btnStart_Click();
+    void btnStop_Click();
+    void timSpeech_Timer();
+    void txtAdresa_Change();
+    bool txtAdresa_KeyDown(GdkEventKey* event);
+    bool Form_Configure(GdkEventConfigure* event);
+
+    // browser events
+    void OnBeforeNavigate2(const std::string& url) override;
+    void OnDocumentComplete(const std::string& url) override;
+    void OnProgressChange(std::int32_t progress, std::int32_t progressMax) override;
+    void OnDownloadBegin() override;
+    void OnDownloadComplete() override;
+
+    // The download hand-off test, run with the address box text after BeforeNavigate2 has
+    // written it. The download manager does not exist yet: nothing is handed off.
+    void HandOffTest(const std::string& address);
+
+    void AddToHistory(const std::string& address);
+    void SetNavigationButton(Gtk::Button& button, bool enabled);
+    void ShowActivity(const char* file);
+    Gtk::Entry& AddressEntry();
+
+    StartupContext context_;
+    std::unique_ptr<platform::BrowserControl> browser_;
+    DesignCanvas canvas_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    AddressHistory history_;
+    // False while this run's list does not hold the stored history (start-up ended early);
+    // shutdown then adds the stored history back in front of it.
+    bool historyComplete_ = false;
+    bool completing_ = false;
+    int typingDepth_ = 0;  // inside the edit field's handling of a key
+    bool changedWhileTyping_ = false;
+    MainLayout layout_;
+    int layoutCount_ = 0;
+    int laidOutWidth_ = -1, laidOutHeight_ = -1;
+};
+
+}  // namespace orvalis::shell

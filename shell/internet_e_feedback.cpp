@@ -1,0 +1,43 @@
+// Page-load feedback: the browser's events in the status bar, the progress bar, the activity
+// picture and the address box.
+#include "platform/program_folder.h"
+#include "shell/internet_e.h"
+#include "shell/progress_text.h"
+
+namespace orvalis::shell {
+
+void InternetE::ShowActivity(const char* file) {
+    Preview.ShowFile(platform::InFolder(context_.programFolder, file), 2);
+    bool busy = std::string_view(file) == "Sun.gif";
+    Preview.get_accessible()->set_description(busy ? "Page loading" : "Idle");
+}
+
+void InternetE::OnProgressChange(std::int32_t progress, std::int32_t) {
+    std::int64_t n = ProgressPercent(progress);
+    if (n < 100) {
+        StatusBar.SetPanelText(1, OpeningText(AddressText(), n));
+        ProgressBar.set_fraction(n < 0 ? 0.0 : static_cast<double>(n) / 100.0);
+    }
+    if (progress == 0) StatusBar.SetPanelText(1, kReadyText);
+}
+
+void InternetE::OnDownloadBegin() {
+    ProgressBar.show();
+    ShowActivity("Sun.gif");
+}
+
+void InternetE::OnDownloadComplete() {
+    ProgressBar.hide();
+    ShowActivity("Static.gif");
+}
+
+void InternetE::OnBeforeNavigate2(const std::string& url) {
+    SetAddressText(url);
+    HandOffTest(AddressText());
+}
+
+void InternetE::HandOffTest(const std::string&) {}
+
+void InternetE::OnDocumentComplete(const std::string& url) { SetAddressText(url); }
+
+}  // namespace orvalis::shell

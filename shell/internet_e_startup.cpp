@@ -1,0 +1,115 @@
+// Start-up and shutdown of the main window.
+#include <gtkmm/messagedialog.h>
+
+#include "platform/program_folder.h"
+#include "shell/command_line.h"
+#include "shell/internet_e.h"
+#include "shell/program_lifetime.h"
+#include "shell/settings/line_file.h"
+
+namespace orvalis::shell {
+
+using platform::InFolder;
+
+void InternetE::Form_Load() {
+    SetSpeechRunning(false);
+    speechInsertPos = 0;
+    // The still picture is named without its extension here; the picture control finds the
+    // program folder's Static.gif for it, so the resting picture shows from the first moment.
+    Preview.ShowFile(InFolder(context_.programFolder, "sun.gif"), 2);
+    ShowActivity("Static");
+
+    // One rule for the whole sequence: the first error ends it, silently. The steps done so
+    // far stay done and the window opens all the same. (The readers close their file before
+    // they return or throw, so no file stays open.)
+    try {
+        browser_->SetRegisterAsBrowser(true);
+        OpenStartPage();
+
+        LineFileReader moja(InFolder(context_.programFolder, kMojaFile));
+        moja.ReadLine();  // My Page: read only when its button is pressed
+        if (MojaSelectsDate(moja.ReadLine())) StatusBar.SetPanelStyle(2, platform::kPanelDate);
+        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadLine()));
+
+        LoadExtensions(context_.programFolder, downloadExtensions);
+
+        std::vector<std::string> stored = ReadHistory(context_.programFolder);
+        // The list holds 32,767 entries; inserting the lines at the top one by one would
+        // fail at the next line, so the file's first 32,767 lines are the ones kept.
+        if (stored.size() > AddressHistory::kMaxEntries)
+            stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
+        history_.Assign(std::move(stored));
+        txtAdresa.SetItems(history_.Entries());
+        historyComplete_ = true;
+    } catch (const FileError&) {
+    } catch (const platform::BrowserError&) {
+    } catch (const CommandLineError&) {
+    }
+    if (!historyComplete_) {
+        // A missing or empty CfgIE.ini is an empty history: there is nothing to protect.
+        try {
+            ReadHistory(context_.programFolder);
+        } catch (const FileError& e) {
+            if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
+        }
+    }
+}
+
+void InternetE::OpenStartPage() {
+    const std::string& line = context_.commandLine;
+    if (line.empty()) {
+        browser_->GoHome();
+        return;
+    }
+    browser_->Navigate2(StartAddress(line));
+}
+
+void InternetE::ClearHistory() {
+    history_.Clear();
+    txtAdresa.Clear();
+    historyComplete_ = true;
+}
+
+std::vector<std::string> InternetE::HistoryToWrite() const {
+    if (historyComplete_) return history_.Entries();
+    // Start-up ended before the history was loaded: write what the list would hold had it
+    // been loaded, the stored entries as start-up reads them and then this run's new ones,
+    // so one run with a broken Moja.ini or Extenzije.ini does not wipe the stored history.
+    AddressHistory whole;
+    try {
+        std::vector<std::string> stored = ReadHistory(context_.programFolder);
+        if (stored.size() > AddressHistory::kMaxEntries)
+            stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
+        whole.Assign(std::move(stored));
+    } catch (const FileError&) {
+    }
+    for (const auto& entry : history_.Entries())
+        if (!entry.empty() && !whole.Contains(entry)) whole.Append(entry);
+    return whole.Entries();
+}
+
+void InternetE::Form_Unload() {
+    try {
+        WriteHistory(context_.programFolder, HistoryToWrite());
+    } catch (const FileError& e) {
+        ShowHistoryWarning(e.Number(), e.what());
+    }
+}
+
+void InternetE::ShowHistoryWarning(int number, const std::string& message) {
+    Gtk::MessageDialog box(*this, message, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+    box.set_name("HistoryWarning");
+    box.set_title(std::to_string(number));
+    box.run();
+}
+
+bool InternetE::on_delete_event(GdkEventAny*) {
+    Form_Unload();
+    // The window is hidden, not destroyed: a download manager that outlives it still reads its
+    // voice channel. Hiding also takes it out of the running program, which ends when no
+    // window of it is left.
+    hide();
+    return true;
+}
+
+}  // namespace orvalis::shell

@@ -1,0 +1,38 @@
+#pragma once
+// How the main window's controls follow its size. Pure arithmetic in twips, so the rules can
+// be checked without a screen; the window applies the result to its widgets.
+namespace orvalis::shell {
+
+struct TwipRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const TwipRect&) const = default;
+};
+
+// The controls the layout reads or moves, with their design places.
+struct MainLayout {
+    TwipRect imgPozadina{-60, -30, 7785, 5640};
+    TwipRect browser{150, 1230, 10455, 6225};
+    TwipRect cmdGO{9540, 900, 1005, 360};
+    TwipRect txtAdresa{930, 900, 8595, 315};
+    TwipRect progressBar{7020, 7500, 1365, 315};
+    TwipRect btnStart{6480, 8520, 675, 285};
+    TwipRect btnStop{7200, 8520, 675, 285};
+    TwipRect preview{10860, 210, 645, 1275};
+    TwipRect cmdAlarm{7470, 180, 765, 555};
+    int panel1Width = 6440;  // status bar panel 1
+    int panel2Width = 0;     // status bar panel 2; its left edge is panel 1's width
+};
+
+// Below this width only the background follows the window.
+inline constexpr int kLayoutMinWidth = 11300;
+// The clock panel keeps any width from this on.
+inline constexpr int kClockPanelKeptWidth = 11300;
+// The room the window keeps above and below the browser.
+inline constexpr int kBrowserVerticalMargin = 2100;
+
+// One layout for the window's outer width `w`, outer height `h` and screen left edge
+// `screenLeft` (all twips). A window lower than 2100 twips would give the browser a negative
+// height: the browser is then 0 high, and what is placed from its bottom edge follows that.
+void ApplyLayout(MainLayout& layout, int w, int h, int screenLeft);
+
+}  // namespace orvalis::shell

@@ -1,0 +1,129 @@
+// The real main window follows its size: controls in their places in pixels, twips / 15.
+#include <gtest/gtest.h>
+
+#include "platform/twips.h"
+#include "support/gtk_environment.h"
+#include "window_fixture.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+
+namespace orvalis::testing {
+namespace {
+
+using platform::TwipsToPixels;
+using shell::TwipRect;
+
+// Resizes the window to `width` x `height` pixels and waits until the layout has run for it
+// and the controls have been given their new places.
+void ResizeTo(WindowUnderTest& t, int width, int height) {
+    t.window->resize(width, height);
+    // (GTK gives a widget of no height one pixel.)
+    auto placed = [&] {
+        const auto& l = t.window->Layout();
+        auto b = t.browser->Widget().get_allocation();
+        auto bar = t.window->StatusBar.get_allocation();
+        return t.window->get_allocated_width() == width && t.window->get_allocated_height() == height &&
+               l.imgPozadina.width == width * 15 && b.get_x() == TwipsToPixels(l.browser.left) &&
+               b.get_width() == TwipsToPixels(l.browser.width) && b.get_height() == std::max(1, TwipsToPixels(l.browser.height)) &&
+               bar.get_y() + bar.get_height() == height && bar.get_width() == width;
+    };
+    ASSERT_TRUE(RunUntil(placed, 10000)) << width << " x " << height << " got " << t.window->get_allocated_width()
+                                         << " x " << t.window->get_allocated_height() << " browser "
+                                         << t.browser->Widget().get_allocated_height();
+    DrainMainLoop();
+}
+
+void ExpectPlaced(Gtk::Widget& w, const TwipRect& r, const char* name) {
+    auto a = w.get_allocation();
+    EXPECT_EQ(a.get_x(), TwipsToPixels(r.left)) << name;
+    EXPECT_EQ(a.get_y(), TwipsToPixels(r.top)) << name;
+    EXPECT_EQ(a.get_width(), TwipsToPixels(r.width)) << name;
+    EXPECT_EQ(a.get_height(), TwipsToPixels(r.height)) << name;
+}
+
+TEST(Layout, OpensAtDesignSizeWithEveryControlInPlace) {
+    WindowUnderTest t;
+    t.Show();
+    auto& w = *t.window;
+    EXPECT_EQ(w.get_allocated_width(), 802);   // 12030 twips
+    EXPECT_EQ(w.get_allocated_height(), 588);  // 8820 twips
+    ExpectPlaced(w.CmdBack, {60, 180, 765, 555}, "CmdBack");
+    ExpectPlaced(w.cmdAbout, {9990, 180, 765, 555}, "cmdAbout");
+    // The label is as wide as its text needs (a pixel more than its design width here).
+    EXPECT_EQ(w.LblAdresa.get_allocation().get_x(), 8);
+    EXPECT_EQ(w.LblAdresa.get_allocation().get_y(), 62);
+    // Laid out for the first size: 12030 x 8820 with no frame around it here.
+    ExpectPlaced(t.browser->Widget(), {45, 1300, 12030 - 220, 8820 - 2100}, "Browser");
+    ExpectPlaced(w.CmdGO, {12030 - 1180, 900, 1005, 360}, "CmdGO");
+    ExpectPlaced(w.txtAdresa, {930, 900, 12030 - 2160, 315}, "txtAdresa");
+    ExpectPlaced(w.btnStart, {6480, 8820 - 820, 675, 285}, "btnStart");
+    ExpectPlaced(w.Preview, {12030 - 1050, 210, 645, 1275}, "Preview");
+    w.ProgressBar.show();
+    ASSERT_TRUE(RunUntil([&] { return w.ProgressBar.get_allocated_width() > 1; }));
+    ExpectPlaced(w.ProgressBar, w.Layout().progressBar, "ProgressBar");
+    auto bar = w.StatusBar.get_allocation();
+    EXPECT_EQ(bar.get_y() + bar.get_height(), 588);  // docked to the bottom edge
+    EXPECT_EQ(bar.get_width(), 802);
+    EXPECT_EQ(bar.get_height(), 23);
+    EXPECT_EQ(w.StatusBar.PanelWidth(2), 12030 - 350 - 6440);
+}
+
+TEST(Layout, ResizeFollowsTheStepsAndNarrowWindowsMoveNothing) {
+    WindowUnderTest t;
+    t.Show();
+    auto& w = *t.window;
+    ResizeTo(t, 810, 622);  // 12150 x 9330
+    ExpectPlaced(t.browser->Widget(), {45, 1300, 11930, 7230}, "Browser");
+    EXPECT_EQ(w.Layout().cmdGO.left, 10970);
+    EXPECT_EQ(w.Layout().txtAdresa.width, 9990);
+    EXPECT_EQ(w.Layout().progressBar.top, 8510);
+    EXPECT_EQ(w.Layout().btnStop.top, 8510);
+    EXPECT_EQ(w.Layout().preview.left, 11100);
+    ExpectPlaced(w.CmdGO, {10970, 900, 1005, 360}, "CmdGO");
+    ExpectPlaced(w.btnStop, {7200, 8510, 675, 285}, "btnStop");
+    EXPECT_EQ(w.StatusBar.PanelWidth(2), 12150 - 350 - 6440);
+    EXPECT_EQ(w.StatusBar.get_allocation().get_y() + 23, 622);
+
+    shell::MainLayout before = w.Layout();
+    ResizeTo(t, 700, 500);  // 10500: only the background follows
+    EXPECT_EQ(w.Layout().imgPozadina, (TwipRect{-60, -30, 10500, 7500}));
+    ExpectPlaced(t.browser->Widget(), before.browser, "Browser kept");
+    ExpectPlaced(w.CmdGO, before.cmdGO, "CmdGO kept");
+    EXPECT_EQ(w.StatusBar.get_allocation().get_width(), 700);  // the status bar still follows
+
+    ResizeTo(t, 1206, 600);  // 18090: the clock panel reaches 11300 ...
+    EXPECT_EQ(w.StatusBar.PanelWidth(2), 11300);
+    ResizeTo(t, 800, 600);  // ... and keeps it
+    EXPECT_EQ(w.StatusBar.PanelWidth(2), 11300);
+    EXPECT_EQ(w.Layout().progressBar.left, 6440 + 11300 - 2500);
+
+    ResizeTo(t, 800, 130);  // lower than 2100 twips: the browser is 0 high
+    EXPECT_EQ(w.Layout().browser.height, 0);
+    EXPECT_EQ(w.Layout().btnStart.top, 1280);
+}
+
+TEST(Layout, ActivityPictureStaysWhenTheWindowStandsFarLeft) {
+    WindowUnderTest t;
+    t.Show();
+    auto& w = *t.window;
+    int designLeft = w.Layout().preview.left;
+    w.move(-300, 100);
+    ASSERT_TRUE(RunUntil([&] {
+        int x = 0, y = 0;
+        w.get_window()->get_root_origin(x, y);
+        return x == -300;
+    }, 5000));
+    ResizeTo(t, 760, 600);  // left + W = -4500 + 11400 = 6900, not more than 8235
+    EXPECT_EQ(w.Layout().preview.left, designLeft);
+    w.move(0, 100);
+    ASSERT_TRUE(RunUntil([&] {
+        int x = 1, y = 0;
+        w.get_window()->get_root_origin(x, y);
+        return x == 0;
+    }, 5000));
+    ResizeTo(t, 770, 600);
+    EXPECT_EQ(w.Layout().preview.left, 770 * 15 - 1050);
+}
+
+}  // namespace
+}  // namespace orvalis::testing

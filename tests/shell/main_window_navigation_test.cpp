@@ -1,0 +1,357 @@
+// Navigation, the address box and page-load feedback of the real main window, driven through
+// a stand-in browser control and real key events.
+#include <gdk/gdkkeysyms.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "support/gtk_environment.h"
+#include "window_fixture.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+
+namespace orvalis::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A 1 x 1 GIF picture.
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
+
+ProgramFiles WithHistory(const std::string& cfg) {
+    return {{"Moja.ini", "http://my.example/\r\nTrue\r\n 0 \r\n"}, {"Extenzije.ini", "zip\r\n"}, {"CfgIE.ini", cfg}};
+}
+
+TEST(Open, AddsNewAddressesOnceCaseCountsEmptyNever) {
+    WindowUnderTest t(WithHistory("A\r\n"));
+    auto& w = *t.window;
+    std::string statusDuringNavigate;
+    t.browser->duringNavigate = [&](const std::string&) { statusDuringNavigate = w.StatusBar.PanelText(1); };
+    t.browser->calls.clear();
+
+    w.SetAddressText("http://x.example/");
+    w.Open();
+    EXPECT_EQ(t.browser->calls, (Lines{"SetFocus", "Navigate2 http://x.example/"}));
+    EXPECT_EQ(statusDuringNavigate, "Opening: http://x.example/");
+    w.Open();
+    // The program's own text is completed as well: only a text that completion leaves alone
+    // (here after a Backspace) can differ from an entry in case alone.
+    w.SetAddressText("http://X.example/");
+    EXPECT_EQ(w.AddressText(), "http://x.example/");
+    w.suppressCompletion = true;
+    w.SetAddressText("http://X.example/");
+    w.Open();
+    w.SetAddressText("");
+    w.Open();
+    EXPECT_EQ(w.History().Entries(), (Lines{"A", "http://x.example/", "http://X.example/"}));
+    EXPECT_EQ(w.txtAdresa.ItemCount(), 3u);
+}
+
+TEST(Open, KeepsTheAddressTheNavigationEventsLeaveInTheBox) {
+    WindowUnderTest t(WithHistory("A\r\n"));
+    t.browser->duringNavigate = [&](const std::string&) { t.browser->events->OnBeforeNavigate2("http://moved.example/"); };
+    t.window->SetAddressText("http://typed.example/");
+    t.window->Open();
+    EXPECT_EQ(t.window->History().Entries(), (Lines{"A", "http://moved.example/"}));
+}
+
+TEST(Open, EnterInTheAddressBoxOpens) {
+    WindowUnderTest t(WithHistory("A\r\n"));
+    t.Show();
+    t.window->SetAddressText("http://enter.example/");
+    t.browser->calls.clear();
+    t.Key(GDK_KEY_Return);
+    // The default button shows itself pressed for a moment before it acts.
+    EXPECT_TRUE(RunUntil([&] { return t.browser->calls.size() >= 2; }, 5000));
+    EXPECT_EQ(t.browser->calls, (Lines{"SetFocus", "Navigate2 http://enter.example/"}));
+}
+
+TEST(Open, AFullHistoryTakesNoMore) {
+    std::string cfg;
+    for (int i = 0; i < 32767; ++i) cfg += "http://h" + std::to_string(i) + "/\r\n";
+    WindowUnderTest t(WithHistory(cfg));
+    ASSERT_EQ(t.window->History().Size(), 32767u);
+    t.window->SetAddressText("zzz://new/");
+    t.window->Open();
+    EXPECT_EQ(t.browser->calls.back(), "Navigate2 zzz://new/");  // still opened
+    EXPECT_EQ(t.window->History().Size(), 32767u);
+    EXPECT_FALSE(t.window->History().Contains("zzz://new/"));
+}
+
+TEST(BackForward, StatesFollowOnlyTheirOwnFailures) {
+    WindowUnderTest t(WithHistory("A\r\n"));
+    auto& w = *t.window;
+    auto cyan = [](Gtk::Button& b) { return b.get_style_context()->has_class("cyan"); };
+    auto face = [](Gtk::Button& b) { return b.get_style_context()->has_class("button-face"); };
+
+    t.browser->backError = 0x80004005u;  // nothing behind the page
+    t.browser->calls.clear();
+    w.CmdBack.clicked();
+    EXPECT_EQ(t.browser->calls, Lines{"GoBack"});  // no focus after a failed call
+    EXPECT_FALSE(w.CmdBack.get_sensitive());
+    EXPECT_TRUE(face(w.CmdBack));
+    EXPECT_FALSE(cyan(w.CmdBack));
+    EXPECT_TRUE(w.CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(cyan(w.CmdNaprijed));
+
+    t.browser->forwardError = 0x80004005u;
+    t.browser->location = "http://here.example/";
+    w.Forward();
+    EXPECT_TRUE(w.CmdBack.get_sensitive());  // the other one comes back, though this failed
+    EXPECT_TRUE(cyan(w.CmdBack));
+    EXPECT_FALSE(w.CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(face(w.CmdNaprijed));
+
+    t.browser->backError = 0x80004004u;  // any other error is only swallowed
+    w.Back();
+    EXPECT_TRUE(w.CmdBack.get_sensitive());
+    EXPECT_TRUE(w.CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(cyan(w.CmdNaprijed));
+
+    t.browser->backError.reset();
+    t.browser->forwardError.reset();
+    t.browser->calls.clear();
+    w.Back();
+    w.Forward();
+    EXPECT_EQ(t.browser->calls, (Lines{"GoBack", "SetFocus", "GoForward", "SetFocus"}));
+    EXPECT_EQ(w.AddressText(), "http://here.example/");  // Forward writes the location at once
+}
+
+TEST(Toolbar, HomeRefreshStopMyPageAndSave) {
+    WindowUnderTest t(WithHistory("http://my.example/long/\r\n"));
+    auto& w = *t.window;
+    t.browser->calls.clear();
+    w.CmdHome.clicked();
+    w.CmdRefresh.clicked();
+    w.Command1.clicked();
+    w.cmdSacuvajStranicu.clicked();
+    EXPECT_EQ(t.browser->calls,
+              (Lines{"GoHome", "SetFocus", "Refresh", "SetFocus", "Stop", "SetFocus", "ExecWB 4 1"}));
+
+    t.browser->calls.clear();
+    w.StatusBar.SetPanelText(1, "before");
+    w.cmdMy.clicked();  // completion lengthens My Page's address, and that is what opens
+    EXPECT_EQ(t.browser->calls, Lines{"Navigate2 http://my.example/long/"});
+    EXPECT_EQ(w.StatusBar.PanelText(1), "before");
+
+    std::filesystem::remove(t.folder.File("Moja.ini"));
+    t.browser->calls.clear();
+    w.SetAddressText("kept");
+    w.MyPage();  // silent without Moja.ini
+    EXPECT_TRUE(t.browser->calls.empty());
+    EXPECT_EQ(w.AddressText(), "kept");
+}
+
+TEST(Completion, TypedLetterFindsTheThirdEntryBeforeTheFirst) {
+    WindowUnderTest t(WithHistory("http://a3.example/\r\nhttp://b.example/\r\nhttp://a1.example/\r\n"));
+    t.Show();
+    ASSERT_EQ(t.window->History().Entries(),
+              (Lines{"http://a1.example/", "http://b.example/", "http://a3.example/"}));
+    t.window->SetAddressText("");
+    t.Type("H");
+    EXPECT_EQ(t.window->AddressText(), "http://b.example/");  // index 1 is searched first
+    EXPECT_EQ(t.Selection(), (std::pair{1, 17}));
+
+    t.window->SetAddressText("");
+    t.Type("http://a");
+    EXPECT_EQ(t.window->AddressText(), "http://a3.example/");
+    EXPECT_EQ(t.Selection(), (std::pair{8, 18}));
+    t.Type("1");  // typing over the selection
+    EXPECT_EQ(t.window->AddressText(), "http://a1.example/");
+    EXPECT_EQ(t.Selection(), (std::pair{9, 18}));
+}
+
+TEST(Completion, BackspaceAndDeleteSuppressItUntilAnotherKey) {
+    WindowUnderTest t(WithHistory("http://a.example/page\r\n"));
+    t.Show();
+    auto& w = *t.window;
+    w.SetAddressText("");
+    t.Type("http://a.");
+    EXPECT_EQ(w.AddressText(), "http://a.example/page");
+    t.Key(GDK_KEY_BackSpace);  // removes the selected completion
+    EXPECT_TRUE(w.suppressCompletion);
+    EXPECT_EQ(w.AddressText(), "http://a.");
+    t.Key(GDK_KEY_BackSpace);
+    EXPECT_EQ(w.AddressText(), "http://a");
+    // A page address written now is not completed either.
+    w.SetAddressText("http://a.ex");
+    EXPECT_EQ(w.AddressText(), "http://a.ex");
+    t.Key(GDK_KEY_End);
+    t.Type("a");  // a key going down ends the suppression before the text changes
+    EXPECT_FALSE(w.suppressCompletion);
+    EXPECT_EQ(w.AddressText(), "http://a.example/page");  // completed as usual again
+    EXPECT_EQ(t.Selection(), (std::pair{12, 21}));
+
+    w.SetAddressText("http://a.exam");
+    EXPECT_EQ(w.AddressText(), "http://a.example/page");
+    EXPECT_EQ(t.Selection(), (std::pair{0, 21}));  // a text set by the program: caret at 0
+    t.Key(GDK_KEY_Delete);
+    EXPECT_TRUE(w.suppressCompletion);
+    EXPECT_EQ(w.AddressText(), "");
+}
+
+TEST(Feedback, ProgressTextsAndBar) {
+    WindowUnderTest t(WithHistory("A\r\n"));
+    auto& w = *t.window;
+    w.SetAddressText("http://p.example/");
+    struct Case {
+        std::int32_t progress;
+        const char* text;
+        double bar;
+    };
+    const Case cases[] = {
+        {990000, "Opening: http://p.example/  99%", 0.99},
+        {1000000, "Opening: http://p.example/  99%", 0.99},  // 100 or more: nothing changes
+        {995000, "Opening: http://p.example/  99%", 0.99},   // rounds to 100
+        {255000, "Opening: http://p.example/  26%", 0.26},
+        {15000, "Opening: http://p.example/  2%", 0.02},
+        {5000, "Opening: http://p.example/  0%", 0.0},
+        {0, "Ready", 0.0},
+        {-1, "Opening: http://p.example/  0%", 0.0},
+    };
+    for (const auto& c : cases) {
+        t.browser->events->OnProgressChange(c.progress, 1000000);
+        EXPECT_EQ(w.StatusBar.PanelText(1), c.text) << c.progress;
+        EXPECT_DOUBLE_EQ(w.ProgressBar.get_fraction(), c.bar) << c.progress;
+    }
+}
+
+TEST(Feedback, DownloadBeginAndCompleteSwitchBarAndPictureWhateverTheFileNamesCase) {
+    WindowUnderTest t(ProgramFiles{{"sun.GIF", kGif}, {"STATIC.gif", kGif}});
+    auto& w = *t.window;
+    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("STATIC.gif"));  // start-up's "Static"
+    t.browser->events->OnDownloadBegin();
+    EXPECT_TRUE(w.ProgressBar.get_visible());
+    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("sun.GIF"));
+    EXPECT_EQ(w.Preview.get_accessible()->get_description(), "Page loading");
+    t.browser->events->OnDownloadComplete();
+    EXPECT_FALSE(w.ProgressBar.get_visible());
+    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("STATIC.gif"));
+
+    WindowUnderTest bare;  // no pictures at all: nothing shown, no error
+    bare.browser->events->OnDownloadBegin();
+    EXPECT_EQ(bare.window->Preview.ShownFile(), "");
+}
+
+TEST(Feedback, AddressBoxFollowsNavigationAndCompletion) {
+    WindowUnderTest t(WithHistory("http://long.example/path/page.html\r\n"));
+    auto& w = *t.window;
+    t.browser->events->OnBeforeNavigate2("http://long.example/");
+    EXPECT_EQ(w.AddressText(), "http://long.example/path/page.html");
+    w.SetAddressText("http://long.example/");
+    t.browser->events->OnProgressChange(500000, 1000000);
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://long.example/path/page.html  50%");
+    t.browser->events->OnBeforeNavigate2("http://frame.example/");
+    EXPECT_EQ(w.AddressText(), "http://frame.example/");
+    t.browser->events->OnDocumentComplete("http://done.example/");
+    EXPECT_EQ(w.AddressText(), "http://done.example/");
+}
+
+TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
+    WindowUnderTest t;
+    auto& bar = t.window->StatusBar;
+    auto now = [](const char* format) {
+        GDateTime* dt = g_date_time_new_now_local();
+        gchar* text = g_date_time_format(dt, format);
+        std::string s(text);
+        g_free(text);
+        g_date_time_unref(dt);
+        return s;
+    };
+    ASSERT_EQ(bar.Style(2), platform::kPanelTime);
+    // The clock turns once a second: the panel shows the time of now, or of a moment ago.
+    std::string before = now("%X");
+    std::string shown = bar.PanelText(2);
+    EXPECT_TRUE(shown == before || shown == now("%X") || RunUntil([&] { return bar.PanelText(2) == now("%X"); }, 3000))
+        << shown;
+    std::string first = bar.PanelText(2);
+    EXPECT_TRUE(RunUntil([&] { return bar.PanelText(2) != first; }, 3000));  // it keeps itself current
+    bar.SetPanelStyle(2, platform::kPanelDate);
+    EXPECT_EQ(bar.PanelText(2), now("%x"));
+    EXPECT_EQ(bar.get_children().size(), 2u);
+}
+
+TEST(Speech, RunningStateDrivesTheTwoButtons) {
+    WindowUnderTest t;
+    auto& w = *t.window;
+    w.btnStart.clicked();
+    EXPECT_TRUE(w.speechRunning);
+    EXPECT_TRUE(w.timSpeech.Enabled());
+    EXPECT_FALSE(w.btnStart.get_sensitive());
+    EXPECT_TRUE(w.btnStop.get_sensitive());
+    w.btnStop.clicked();
+    EXPECT_FALSE(w.speechRunning);
+    EXPECT_FALSE(w.timSpeech.Enabled());
+    EXPECT_TRUE(w.btnStart.get_sensitive());
+    EXPECT_FALSE(w.btnStop.get_sensitive());
+}
+
+TEST(Controls, NamesTooltipsAndFocusOrder) {
+    WindowUnderTest t;
+    t.Show();
+    auto& w = *t.window;
+    struct Case {
+        Gtk::Button* button;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {&w.CmdBack, "Back (Back)"},          {&w.CmdNaprijed, "Forward (Forward)"},
+        {&w.CmdRefresh, "Refresh (Refresh)"}, {&w.CmdHome, "Home (Home)"},
+        {&w.Command1, "Stop (Stop)"},         {&w.cmdMy, "My Page (My)"},
+        {&w.cmdOmiljene, "Favorites (Favorite)"}, {&w.cmdOpcije, "Options (Options)"},
+        {&w.cmdAlarm, "Alarm (Alarm)"},       {&w.cmdDownloader, "Download manager (Download)"},
+        {&w.cmdSacuvajStranicu, "Save Page (Save)"}, {&w.cmdAbout, "About (About)"},
+        {&w.CmdGO, "Open (open)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.button->get_tooltip_text(), c.tooltip);
+        EXPECT_EQ(c.button->get_accessible()->get_name(), c.tooltip);
+    }
+    EXPECT_EQ(w.btnStart.get_tooltip_text(), "Start voice commands");
+    EXPECT_EQ(w.btnStop.get_tooltip_text(), "Stop voice commands");
+    EXPECT_EQ(w.txtAdresa.get_accessible()->get_name(), "Address:");
+    EXPECT_EQ(w.LblAdresa.get_text(), "Address:");
+    EXPECT_EQ(w.CmdGO.get_label(), "Open");
+    EXPECT_EQ(w.get_title(), "Orvalis");
+    EXPECT_TRUE(w.CmdGO.has_default());
+    EXPECT_FALSE(w.KoristimDownloader.get_visible());
+    EXPECT_FALSE(w.txtSpeech.get_visible());
+    // Tab runs from the browser through the design's order. A window the display has not made
+    // active takes no focus moves, so it is made active first.
+    w.present();
+    ASSERT_TRUE(RunUntil([&] { return w.is_active(); }, 5000));
+    t.browser->SetFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i) {
+        bool r = w.child_focus(Gtk::DIR_TAB_FORWARD);
+        EXPECT_TRUE(r);
+        Gtk::Widget* f = w.get_focus();
+        order.push_back(f ? f->get_name() : "none");
+    }
+    EXPECT_EQ(order, (Lines{"CmdGO", "txtAdresaEdit", "CmdBack", "CmdRefresh"}));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
+
+namespace orvalis::testing {
+namespace {
+
+TEST(AddressList, DropsDownAndAChosenEntryBecomesTheText) {
+    WindowUnderTest t(WithHistory("http://one.example/\r\nhttp://two.example/\r\n"));
+    t.Show();
+    auto& box = t.window->txtAdresa;
+    ASSERT_EQ(box.ItemCount(), 2u);
+    EXPECT_EQ(box.Item(0), "http://two.example/");
+    box.Arrow().clicked();
+    EXPECT_TRUE(RunUntil([&] { return box.DroppedDown(); }, 5000));
+    box.ChooseItem(1);
+    EXPECT_FALSE(box.DroppedDown());
+    EXPECT_EQ(t.window->AddressText(), "http://one.example/");
+    t.window->Open();
+    EXPECT_EQ(t.browser->calls.back(), "Navigate2 http://one.example/");
+    EXPECT_EQ(box.ItemCount(), 2u);
+}
+
+}  // namespace
+}  // namespace orvalis::testing

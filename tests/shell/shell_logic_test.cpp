@@ -1,0 +1,142 @@
+// The main window's rules that need no screen: completion order, status texts, layout
+// arithmetic and the command line.
+#include <gtest/gtest.h>
+
+#include "shell/address_history.h"
+#include "shell/command_line.h"
+#include "shell/internet_e.h"
+#include "shell/main_layout.h"
+#include "shell/progress_text.h"
+
+namespace orvalis::shell {
+namespace {
+
+TEST(AddressHistory, SearchRunsFromTheSecondEntryAndTriesTheFirstLast) {
+    AddressHistory h;
+    h.Assign({"apple.example", "banana.example", "avocado.example"});
+    struct Case {
+        const char* text;
+        long index;
+    };
+    const Case cases[] = {
+        {"a", 2},  {"A", 2},  {"ap", 0},  {"APPLE.EXAMPLE", 0}, {"b", 1}, {"", 1},
+        {"c", -1}, {"apple.example.", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h.FindPrefix(c.text), c.index) << c.text;
+
+    AddressHistory one;
+    one.Assign({"x"});
+    EXPECT_EQ(one.FindPrefix(""), 0);
+    EXPECT_EQ(AddressHistory().FindPrefix(""), -1);
+
+    AddressHistory accents;
+    accents.Assign({"http://x/", "http://ŠKOLA.example/"});
+    EXPECT_EQ(accents.FindPrefix("http://škola"), 1);
+}
+
+TEST(AddressHistory, ExactContainsAndTheLimit) {
+    AddressHistory h;
+    EXPECT_TRUE(h.Append("http://a/"));
+    EXPECT_TRUE(h.Contains("http://a/"));
+    EXPECT_FALSE(h.Contains("http://A/"));
+    std::vector<std::string> full(AddressHistory::kMaxEntries, "x");
+    h.Assign(full);
+    EXPECT_TRUE(h.Full());
+    EXPECT_FALSE(h.Append("http://one-more/"));  // a full list keeps what it holds
+    EXPECT_EQ(h.Size(), 32767u);
+    full.push_back("y");
+    h.Assign(full);
+    EXPECT_EQ(h.Size(), 32767u);
+}
+
+TEST(ProgressText, RoundsHalfToEvenAndWritesASignPlace) {
+    struct Case {
+        std::int32_t progress;
+        std::int64_t percent;
+    };
+    const Case cases[] = {{0, 0},          {5000, 0},     {5001, 1},       {15000, 2},  {25000, 2},
+                          {255000, 26},    {990000, 99},  {994999, 99},    {995000, 100}, {1000000, 100},
+                          {-1, 0},         {-5000, 0},    {-15000, -2},    {-20000, -2}};
+    for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.progress), c.percent) << c.progress;
+    EXPECT_EQ(OpeningText("http://a/", 99), "Opening: http://a/  99%");
+    EXPECT_EQ(OpeningText("http://a/", 0), "Opening: http://a/  0%");
+    EXPECT_EQ(OpeningText("", -2), "Opening:  -2%");
+}
+
+TEST(MainLayout, DesignSizeAndTheWidthsAtWhichItStops) {
+    MainLayout l;
+    ApplyLayout(l, 12150, 9330, 0);
+    EXPECT_EQ(l.browser, (TwipRect{45, 1300, 11930, 7230}));
+    EXPECT_EQ(l.cmdGO.left, 10970);
+    EXPECT_EQ(l.txtAdresa.width, 9990);
+    EXPECT_EQ(l.progressBar.top, 8510);
+    EXPECT_EQ(l.btnStart.top, 8510);
+    EXPECT_EQ(l.btnStop.top, 8510);
+    EXPECT_EQ(l.btnStart.left, 6480);
+    EXPECT_EQ(l.preview.left, 11100);
+    EXPECT_EQ(l.panel2Width, 12150 - 350 - 6440);
+    EXPECT_EQ(l.progressBar.left, 6440 + l.panel2Width - 2500);
+    EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 12150, 9330}));
+
+    MainLayout before = l;
+    ApplyLayout(l, 11300, 5000, 0);  // 11300 or less: only the background follows
+    EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 11300, 5000}));
+    l.imgPozadina = before.imgPozadina;
+    EXPECT_EQ(l.browser, before.browser);
+    EXPECT_EQ(l.panel2Width, before.panel2Width);
+}
+
+TEST(MainLayout, ClockPanelKeepsAWidthOnceReached) {
+    MainLayout l;
+    ApplyLayout(l, 18090, 9000, 0);
+    EXPECT_EQ(l.panel2Width, 11300);
+    ApplyLayout(l, 12000, 9000, 0);
+    EXPECT_EQ(l.panel2Width, 11300);
+    EXPECT_EQ(l.progressBar.left, 6440 + 11300 - 2500);
+
+    MainLayout m;
+    ApplyLayout(m, 18075, 9000, 0);  // one pixel less: 11285, still follows
+    ApplyLayout(m, 12000, 9000, 0);
+    EXPECT_EQ(m.panel2Width, 12000 - 350 - 6440);
+}
+
+TEST(MainLayout, PreviewStaysWhenTheWindowStandsFarLeftAndLowWindowsGiveNoNegativeHeight) {
+    MainLayout l;
+    ApplyLayout(l, 11400, 9000, 8235 - 11400);  // left + W = 8235: not moved
+    EXPECT_EQ(l.preview.left, 10860);
+    ApplyLayout(l, 11400, 9000, 8235 - 11400 + 15);
+    EXPECT_EQ(l.preview.left, 11400 - 1050);
+
+    ApplyLayout(l, 12000, 1500, 0);  // lower than 2100
+    EXPECT_EQ(l.browser.height, 0);
+    EXPECT_EQ(l.progressBar.top, 1280);
+    EXPECT_EQ(l.btnStop.top, 1280);
+    ApplyLayout(l, 12000, 2100, 0);
+    EXPECT_EQ(l.browser.height, 0);
+    ApplyLayout(l, 12000, 2115, 0);
+    EXPECT_EQ(l.browser.height, 15);
+}
+
+TEST(CommandLine, JoinedArgumentsAndTheQuoteRule) {
+    char a0[] = "Orvalis", a1[] = "http://x/a", a2[] = "b c";
+    char* argv[] = {a0, a1, a2, nullptr};
+    EXPECT_EQ(JoinCommandLine(3, argv), "http://x/a b c");
+    EXPECT_EQ(JoinCommandLine(1, argv), "");
+    EXPECT_EQ(StartAddress("\"http://x/\""), "http://x/");
+    EXPECT_EQ(StartAddress("http://x/ y"), "http://x/ y");
+    EXPECT_EQ(StartAddress("\"abc"), "ab");
+    EXPECT_EQ(StartAddress("\"/tmp/škola\u0161"), "/tmp/škola");
+    EXPECT_EQ(StartAddress("\"\""), "");
+    EXPECT_THROW(StartAddress("\""), CommandLineError);
+}
+
+TEST(VratiStrDo, TheMainWindowsVersionSaysNistaWhenTheCharacterIsMissing) {
+    EXPECT_EQ(InternetE::VratiStrDo("http://a.b/c.zip", "."), "zip");
+    EXPECT_EQ(InternetE::VratiStrDo("http://host/", "."), "Nista");
+    EXPECT_EQ(InternetE::VratiStrDo("x.", "."), "");
+    EXPECT_EQ(InternetE::VratiStrDo("", "."), "Nista");
+    EXPECT_EQ(InternetE::VratiStrDo("a.b", ".."), "Nista");
+}
+
+}  // namespace
+}  // namespace orvalis::shell

@@ -1,0 +1,66 @@
+#pragma once
+// A stand-in for the web browser control: records every call, and lets a test raise the
+// control's events at the moment it chooses, including from inside a call (as the real
+// control may do).
+#include <gtkmm/drawingarea.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/browser_control.h"
+
+namespace orvalis::testing {
+
+class StandInBrowser : public platform::BrowserControl {
+public:
+    StandInBrowser() {
+        area_.set_can_focus(true);
+        area_.set_name("StandInBrowser");
+    }
+
+    std::vector<std::string> calls;
+    std::string location;
+    // Errors the next GoBack / GoForward raise (nullopt: they succeed).
+    std::optional<std::uint32_t> backError, forwardError;
+    std::optional<std::uint32_t> navigateError;
+    // Runs inside Navigate2 with the address, before it returns.
+    std::function<void(const std::string&)> duringNavigate;
+    platform::BrowserEvents* events = nullptr;
+
+    void SetEvents(platform::BrowserEvents* e) override { events = e; }
+    void Navigate2(const std::string& address) override {
+        calls.push_back("Navigate2 " + address);
+        if (navigateError) throw platform::BrowserError(*navigateError, "failed");
+        if (duringNavigate) duringNavigate(address);
+    }
+    void GoBack() override {
+        calls.push_back("GoBack");
+        if (backError) throw platform::BrowserError(*backError, "failed");
+    }
+    void GoForward() override {
+        calls.push_back("GoForward");
+        if (forwardError) throw platform::BrowserError(*forwardError, "failed");
+    }
+    void GoHome() override { calls.push_back("GoHome"); }
+    void Refresh() override { calls.push_back("Refresh"); }
+    void Stop() override { calls.push_back("Stop"); }
+    void ExecWB(int command, int option) override {
+        calls.push_back("ExecWB " + std::to_string(command) + " " + std::to_string(option));
+    }
+    std::string LocationURL() const override { return location; }
+    void SetRegisterAsBrowser(bool value) override { registered_ = value; }
+    bool RegisterAsBrowser() const override { return registered_; }
+    void SetFocus() override {
+        calls.push_back("SetFocus");
+        area_.grab_focus();
+    }
+    Gtk::Widget& Widget() override { return area_; }
+
+private:
+    Gtk::DrawingArea area_;
+    bool registered_ = false;
+};
+
+}  // namespace orvalis::testing

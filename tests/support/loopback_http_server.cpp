@@ -1,0 +1,130 @@
+#include "support/loopback_http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace orvalis::testing {
+
+namespace {
+
+int ListenOnLoopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) std::abort();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) std::abort();
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 404: return "Not Found";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    listener_ = ListenOnLoopback(port_);
+    if (::pipe2(wake_, O_CLOEXEC) != 0) std::abort();
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+    char c = 'x';
+    (void)!::write(wake_[1], &c, 1);
+    acceptor_.join();
+    for (auto& w : workers_) w.join();
+    ::close(listener_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void LoopbackHttpServer::Serve(const std::string& path, HttpResource resource) {
+    std::lock_guard lock(mutex_);
+    resources_[path] = std::move(resource);
+}
+
+std::string LoopbackHttpServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> LoopbackHttpServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int LoopbackHttpServer::RefusedPort() {
+    int port = 0;
+    int fd = ListenOnLoopback(port);
+    ::close(fd);
+    return port;
+}
+
+void LoopbackHttpServer::AcceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lock(mutex_);
+        workers_.emplace_back([this, fd] { Answer(fd); });
+    }
+}
+
+void LoopbackHttpServer::Answer(int fd) {
+    // The request head ends with an empty line (RFC 9112 section 2.1); the tests send no body.
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<std::size_t>(n));
+    }
+    std::string target;
+    auto sp1 = head.find(' ');
+    auto sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+    HttpResource res{"text/plain", "not found", 404, ""};
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(target);
+        if (auto it = resources_.find(target); it != resources_.end()) res = it->second;
+    }
+    std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n" +
+                        "Content-Type: " + res.contentType + "\r\n" +
+                        "Content-Length: " + std::to_string(res.body.size()) + "\r\n" +
+                        "Cache-Control: no-store\r\nConnection: close\r\n" + res.extraHeaders + "\r\n" + res.body;
+    std::size_t done = 0;
+    while (done < reply.size()) {
+        ssize_t n = ::send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    // Let the client read everything before the socket goes.
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 2000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+    ::close(fd);
+}
+
+}  // namespace orvalis::testing
