@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,9 @@ struct Picture {
     int height;
     bool needsAlpha;  // drawn over a coloured button, so the button must show through
 };
+
+// Test names and failure messages show the case by name, not as a dump of its bytes.
+void PrintTo(const Picture& c, std::ostream* os) { *os << c.name; }
 
 const Picture kPictures[] = {
     {"Orvalis.png", 64, 64, true},      {"Orvalis-128.png", 128, 128, true},

@@ -2,6 +2,8 @@
 // a real web server behind the proxy; and the refusals real proxies give on demand.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "download_proxy/blocking_fetch.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace orvalis::download {
 namespace {
 
@@ -16,6 +18,9 @@ struct Good {
     bool remote;
     int32_t auth;
 };
+
+// Test names and failure messages show the case by name, not as a dump of its bytes.
+void PrintTo(const Good& c, std::ostream* os) { *os << c.url; }
 
 class ProxyUrlGood : public ::testing::TestWithParam<Good> {};
 

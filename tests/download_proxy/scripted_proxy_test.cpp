@@ -4,6 +4,8 @@
 // same write as the grant.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 

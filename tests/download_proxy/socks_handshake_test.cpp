@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,9 @@ struct Conversation {
     uint8_t socks5Steps;
 };
 
+// Test names and failure messages show the case by name, not as a dump of its bytes.
+void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
+
 const Bytes kConnectIpv4 = B({5, 1, 0, 1, 192, 0, 2, 1, 0, 80});
 const Bytes kConnectDomain = B({5, 1, 0, 3, 9}) + T("localhost") + B({0, 80});
 const Bytes kGrantIpv4 = B({5, 0, 0, 1, 127, 0, 0, 1, 0x9c, 0x40});
@@ -156,6 +161,7 @@ std::vector<Conversation> Conversations() {
 }
 
 enum class Feeding { Whole, OneByteAtATime };
+void PrintTo(Feeding f, std::ostream* os) { *os << (f == Feeding::Whole ? "whole" : "one byte at a time"); }
 
 class SocksConversation : public ::testing::TestWithParam<std::tuple<Conversation, Feeding>> {};
 
@@ -268,6 +274,9 @@ struct BadSetting {
     int32_t port;
     int32_t failure;
 };
+
+// Test names and failure messages show the case by name, not as a dump of its bytes.
+void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BadSetting> BadSettings() {
     const std::string s255(255, 'x'), s256(256, 'x');
