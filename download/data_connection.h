@@ -177,6 +177,8 @@ private:
     bool InCloseProcessing() const { return closingSession_ == session_; }
     // Ends the download at once with a failure: socket and file closed, no later event.
     void EndWithFailure(int32_t why);
+    // Closes the socket and the file, ends this download and raises DownloadFailed.
+    void CloseAndFail(int32_t why);
     void CloseOwnSocket(int32_t handleAfter);
     void ShutdownSocket(int how);
 

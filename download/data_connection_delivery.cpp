@@ -112,6 +112,10 @@ void DataConnection::CloseProcessing() {
 
 void DataConnection::EndWithFailure(int32_t why) {
     isConnected_ = false;
+    CloseAndFail(why);
+}
+
+void DataConnection::CloseAndFail(int32_t why) {
     finished_ = true;
     redirecting_ = false;
     pendingOutput_.clear();

@@ -93,12 +93,7 @@ void DataConnection::FailHandshake(int32_t why) {
     // Nothing more can come of this connection: the socket and the file are closed at once
     // (a later FetchURL or Disconnect finds nothing left open). IsConnected stays as it was;
     // the end is the failure event itself.
-    finished_ = true;
-    redirecting_ = false;
-    pendingOutput_.clear();
-    CloseOwnSocket(-1);
-    CloseFile(fileHandle_);
-    RaiseDownloadFailed(why);
+    CloseAndFail(why);
 }
 
 }  // namespace orvalis::download
