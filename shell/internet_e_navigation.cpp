@@ -34,32 +34,30 @@ void InternetE::SetNavigationButton(Gtk::Button& button, bool enabled) {
 }
 
 void InternetE::Back() {
-    bool failed = false;
-    std::uint32_t number = 0;
+    // Only "no page that way" greys the button out; any other failure is swallowed.
+    bool noPageThatWay = false;
     try {
         browser_->GoBack();
         browser_->SetFocus();
     } catch (const platform::BrowserError& e) {
-        failed = true;
-        number = e.Number();
+        noPageThatWay = e.Number() == platform::kEFail;
     }
     if (!CmdNaprijed.get_sensitive()) SetNavigationButton(CmdNaprijed, true);
-    if (failed && number == platform::kEFail) SetNavigationButton(CmdBack, false);
+    if (noPageThatWay) SetNavigationButton(CmdBack, false);
 }
 
 void InternetE::Forward() {
-    bool failed = false;
-    std::uint32_t number = 0;
+    // Only "no page that way" greys the button out; any other failure is swallowed.
+    bool noPageThatWay = false;
     try {
         browser_->GoForward();
         SetAddressText(browser_->LocationURL());
         browser_->SetFocus();
     } catch (const platform::BrowserError& e) {
-        failed = true;
-        number = e.Number();
+        noPageThatWay = e.Number() == platform::kEFail;
     }
     if (!CmdBack.get_sensitive()) SetNavigationButton(CmdBack, true);
-    if (failed && number == platform::kEFail) SetNavigationButton(CmdNaprijed, false);
+    if (noPageThatWay) SetNavigationButton(CmdNaprijed, false);
 }
 
 void InternetE::Home() {
