@@ -184,6 +184,11 @@ void InternetE::ConnectHandlers() {
     Command1.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::Command1_Click));
     cmdMy.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdMy_Click));
     cmdSacuvajStranicu.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdSacuvajStranicu_Click));
+    cmdOmiljene.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdOmiljene_Click));
+    cmdOpcije.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdOpcije_Click));
+    cmdAlarm.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdAlarm_Click));
+    cmdDownloader.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdDownloader_Click));
+    cmdAbout.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdAbout_Click));
     btnStart.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStart_Click));
     btnStop.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStop_Click));
     timSpeech.SignalTick().connect(sigc::mem_fun(*this, &InternetE::timSpeech_Timer));
@@ -196,6 +201,13 @@ void InternetE::ConnectHandlers() {
 std::string InternetE::AddressText() const { return const_cast<InternetE*>(this)->AddressEntry().get_text(); }
 
 void InternetE::SetAddressText(const std::string& text) { AddressEntry().set_text(text); }
+
+void InternetE::ShowAddress(const std::string& text) {
+    // The completion guard: a text the program writes is shown as written.
+    completing_ = true;
+    AddressEntry().set_text(text);
+    completing_ = false;
+}
 
 std::string InternetE::VratiStrDo(const std::string& rijec, const std::string& znak) {
     return shell::VratiStrDo(rijec, znak);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "host/main_window_host.h"
 #include "platform/activity_picture.h"
 #include "platform/browser_control.h"
 #include "platform/drop_down_box.h"
@@ -33,7 +34,7 @@ struct StartupContext {
     std::string commandLine;    // the program's arguments joined with blanks
 };
 
-class InternetE : public Gtk::Window, private platform::BrowserEvents {
+class InternetE : public Gtk::Window, public host::MainWindowHost, private platform::BrowserEvents {
 public:
     // Builds the window and runs its start-up sequence; `browser` becomes `Browser`.
     InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
@@ -54,7 +55,7 @@ public:
     Gtk::Entry txtSpeech;                 // never shown: recognised text not yet consumed
     platform::GuiTimer timSpeech{1000};
 
-    platform::BrowserControl& Browser() { return *browser_; }
+    platform::BrowserControl& Browser() override { return *browser_; }
 
     // --- state ---
     bool suppressCompletion = false;
@@ -63,12 +64,24 @@ public:
     DownloadExtensions downloadExtensions{};
 
     // The address box text.
-    std::string AddressText() const;
+    std::string AddressText() const override;
     void SetAddressText(const std::string& text);
     // The address box's list.
     const AddressHistory& History() const { return history_; }
     // Empties the list; from then on it is the whole history (the options window's Delete all).
-    void ClearHistory();
+    void ClearHistory() override;
+
+    // --- what companion windows use (host::MainWindowHost) ---
+    Gtk::Window& Window() override { return *this; }
+    void ShowAddress(const std::string& text) override;
+    void SetStatusText(const std::string& text) override { StatusBar.SetPanelText(1, text); }
+    platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
+    void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
+    bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }
+    void SetDownloadSwitch(bool on) override { KoristimDownloader.set_active(on); }
+    std::string SpeechText() const override { return txtSpeech.get_text(); }
+    void SetSpeechText(const std::string& text) override { txtSpeech.set_text(text); }
+    bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
 
     // The main window's text function (the part of `rijec` behind its last `znak`).
     static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
@@ -84,6 +97,12 @@ public:
     void StopLoading();
     void MyPage();
     void SavePage();
+    // The companion windows of the toolbar (each opens its window as its issue builds it).
+    void Favorites();
+    void Options();
+    void Alarm();
+    void DownloadManager();
+    void About();
 
     // The layout as last applied, in twips.
     const MainLayout& Layout() const { return layout_; }
@@ -92,7 +111,7 @@ public:
     // Runs the layout for the window's current outer size and place.
     void Form_Resize();
 
-    const std::string& ProgramFolder() const { return context_.programFolder; }
+    const std::string& ProgramFolder() const override { return context_.programFolder; }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -123,6 +142,11 @@ private:
     void Command1_Click() { StopLoading(); }
     void cmdMy_Click() { MyPage(); }
     void cmdSacuvajStranicu_Click() { SavePage(); }
+    void cmdOmiljene_Click() { Favorites(); }
+    void cmdOpcije_Click() { Options(); }
+    void cmdAlarm_Click() { Alarm(); }
+    void cmdDownloader_Click() { DownloadManager(); }
+    void cmdAbout_Click() { About(); }
     void btnStart_Click();
     void btnStop_Click();
     void timSpeech_Timer();

@@ -16,7 +16,7 @@
 
 #include "shell/address_history.h"
 #include "shell/internet_e.h"
-#include "shell/stand_in_browser.h"
+#include "tests/support/stand_in_browser.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "shell/internet_e.h"
 #include "shell/program_lifetime.h"
-#include "stand_in_browser.h"
+#include "tests/support/stand_in_browser.h"
 #include "support/temp_folder.h"
 
 namespace orvalis::testing {

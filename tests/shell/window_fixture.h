@@ -12,7 +12,7 @@
 #include "shell/internet_e.h"
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
-#include "stand_in_browser.h"
+#include "tests/support/stand_in_browser.h"
 
 namespace orvalis::testing {
 

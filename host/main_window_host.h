@@ -1,0 +1,61 @@
+#pragma once
+// The main window as the companion windows see it: just the channels they use (the address
+// box, the browser, the status bar, the history list, the download switch and the voice
+// channel). The main window implements it; each companion window takes a reference, so a
+// window can be built and tested on its own with a stand-in host.
+#include <string>
+
+#include "platform/browser_control.h"
+#include "platform/gui_timer.h"
+#include "platform/status_bar.h"
+
+namespace Gtk {
+class Window;
+}
+
+namespace orvalis::host {
+
+class MainWindowHost {
+public:
+    virtual ~MainWindowHost() = default;
+
+    // The main window itself: companion windows are transient for it and modal to it.
+    virtual Gtk::Window& Window() = 0;
+    // Folder of the program's own files (settings, pictures, start page).
+    virtual const std::string& ProgramFolder() const = 0;
+
+    // --- address box `txtAdresa` ---
+    virtual std::string AddressText() const = 0;
+    // Shows `text` as written (no completion: completion is for what the user types).
+    virtual void ShowAddress(const std::string& text) = 0;
+    // Empties the box's list; from then on it is the whole history.
+    virtual void ClearHistory() = 0;
+
+    // --- the browser view ---
+    virtual platform::BrowserControl& Browser() = 0;
+
+    // --- status bar ---
+    // Panel 1, the load status panel.
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Panel 2: kPanelTime or kPanelDate.
+    virtual platform::PanelStyle ClockStyle() const = 0;
+    virtual void SetClockStyle(platform::PanelStyle style) = 0;
+
+    // --- the hidden download switch `KoristimDownloader` ---
+    virtual bool DownloadSwitch() const = 0;
+    virtual void SetDownloadSwitch(bool on) = 0;
+
+    // --- voice channel: `txtSpeech` and `timSpeech` ---
+    virtual std::string SpeechText() const = 0;
+    virtual void SetSpeechText(const std::string& text) = 0;
+    virtual bool SpeechTimerOn() const = 0;
+};
+
+// The arming step every companion window runs while it loads: empty the recognised text that
+// waits, and switch the window's own poller on when the main window's is on.
+inline void ArmVoice(MainWindowHost& host, platform::GuiTimer& timSpeech) {
+    host.SetSpeechText("");
+    if (host.SpeechTimerOn()) timSpeech.SetEnabled(true);
+}
+
+}  // namespace orvalis::host

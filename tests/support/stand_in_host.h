@@ -1,0 +1,50 @@
+#pragma once
+// A stand-in main window for testing a companion window on its own: a real top-level window
+// with the channels of host::MainWindowHost as plain fields, and a stand-in browser that
+// records its calls.
+#include <gtkmm/window.h>
+
+#include <string>
+
+#include "host/main_window_host.h"
+#include "platform/gui_timer.h"
+#include "tests/support/stand_in_browser.h"
+
+namespace orvalis::testing {
+
+class StandInHost : public host::MainWindowHost {
+public:
+    explicit StandInHost(std::string programFolder) : folder_(std::move(programFolder)) {
+        window_.set_title("Stand-in main window");
+    }
+
+    std::string address;
+    std::string statusText;
+    platform::PanelStyle clockStyle = platform::kPanelTime;
+    bool downloadSwitch = true;
+    std::string speechText;
+    platform::GuiTimer timSpeech{1000};
+    int historyCleared = 0;
+    StandInBrowser browser;
+
+    Gtk::Window& Window() override { return window_; }
+    const std::string& ProgramFolder() const override { return folder_; }
+    std::string AddressText() const override { return address; }
+    void ShowAddress(const std::string& text) override { address = text; }
+    void ClearHistory() override { ++historyCleared; }
+    platform::BrowserControl& Browser() override { return browser; }
+    void SetStatusText(const std::string& text) override { statusText = text; }
+    platform::PanelStyle ClockStyle() const override { return clockStyle; }
+    void SetClockStyle(platform::PanelStyle style) override { clockStyle = style; }
+    bool DownloadSwitch() const override { return downloadSwitch; }
+    void SetDownloadSwitch(bool on) override { downloadSwitch = on; }
+    std::string SpeechText() const override { return speechText; }
+    void SetSpeechText(const std::string& text) override { speechText = text; }
+    bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
+
+private:
+    std::string folder_;
+    Gtk::Window window_;
+};
+
+}  // namespace orvalis::testing
