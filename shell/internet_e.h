@@ -23,11 +23,14 @@
 #include "platform/status_bar.h"
 #include "platform/stretched_picture.h"
 #include "shell/address_history.h"
-#include "shell/design_canvas.h"
+#include "platform/design_canvas.h"
 #include "shell/main_layout.h"
-#include "shell/settings/settings_files.h"
+#include "platform/settings/settings_files.h"
 
 namespace orvalis::shell {
+
+// The settings files and their errors belong to the shared settings module.
+using namespace orvalis::settings;
 
 struct StartupContext {
     std::string programFolder;  // settings files, pictures, the start page
@@ -172,7 +175,7 @@ private:
 
     StartupContext context_;
     std::unique_ptr<platform::BrowserControl> browser_;
-    DesignCanvas canvas_;
+    platform::DesignCanvas canvas_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     AddressHistory history_;
     // False while this run's list does not hold the stored history (start-up ended early);

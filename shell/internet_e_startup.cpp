@@ -5,7 +5,7 @@
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
 #include "shell/program_lifetime.h"
-#include "shell/settings/line_file.h"
+#include "platform/settings/line_file.h"
 
 namespace orvalis::shell {
 

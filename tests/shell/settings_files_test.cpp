@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "shell/settings/line_file.h"
-#include "shell/settings/settings_files.h"
+#include "platform/settings/line_file.h"
+#include "platform/settings/settings_files.h"
 #include "support/temp_folder.h"
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 namespace {
 
 using testing::TempFolder;
@@ -201,4 +201,4 @@ TEST(Defaults, ProgramFolderHoldsUsableDefaults) {
 }
 
 }  // namespace
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

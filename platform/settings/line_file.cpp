@@ -1,4 +1,4 @@
-#include "shell/settings/line_file.h"
+#include "platform/settings/line_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "platform/text_codec.h"
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 namespace {
 
@@ -122,4 +122,4 @@ void WriteLineFile(const std::string& path, const std::vector<std::string>& line
     }
 }
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

@@ -1,10 +1,10 @@
 #pragma once
-// The main window's client area: controls at fixed places, in the order they were added (the
+// A window's client area: controls at fixed places, in the order they were added (the
 // last on top). It asks for no minimum size, so the window can be made smaller than its
 // controls, and it keeps one child docked along its bottom edge at its full width.
 #include <gtkmm/fixed.h>
 
-namespace orvalis::shell {
+namespace orvalis::platform {
 
 class DesignCanvas : public Gtk::Fixed {
 public:
@@ -40,4 +40,4 @@ private:
     int dockedHeight_ = 0;
 };
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::platform

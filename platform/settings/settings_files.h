@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings/file_error.h"
+#include "platform/settings/file_error.h"
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 inline constexpr char kHistoryFile[] = "CfgIE.ini";
 inline constexpr char kMojaFile[] = "Moja.ini";
@@ -51,4 +51,4 @@ std::string ReadMyPage(const std::string& folder);
 // switch as " 1 " or " 0 ".
 void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, bool useDownloader);
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 enum FileErrorNumber : int {
     kSubscriptOutOfRange = 9,   // a 27th extension: there is no slot 26
@@ -30,4 +30,4 @@ private:
     int number_;
 };
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

@@ -1,12 +1,12 @@
-#include "shell/settings/settings_files.h"
+#include "platform/settings/settings_files.h"
 
 #include <algorithm>
 
 #include "platform/numeric_value.h"
 #include "platform/program_folder.h"
-#include "shell/settings/line_file.h"
+#include "platform/settings/line_file.h"
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 using platform::InFolder;
 
@@ -65,4 +65,4 @@ void WriteMoja(const std::string& folder, const std::string& myPage, bool showTi
                   {myPage, showTime ? "True" : "False", useDownloader ? " 1 " : " 0 "});
 }
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

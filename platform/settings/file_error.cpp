@@ -1,8 +1,8 @@
-#include "shell/settings/file_error.h"
+#include "platform/settings/file_error.h"
 
 #include <cerrno>
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 FileError FileError::FromNumber(int number) {
     switch (number) {
@@ -29,4 +29,4 @@ FileError FileError::FromErrno(int err) {
     }
 }
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/settings/file_error.h"
+#include "platform/settings/file_error.h"
 
-namespace orvalis::shell {
+namespace orvalis::settings {
 
 class LineFileReader {
 public:
@@ -46,4 +46,4 @@ private:
 // leaves the previous content in place. Throws FileError on failure.
 void WriteLineFile(const std::string& path, const std::vector<std::string>& lines);
 
-}  // namespace orvalis::shell
+}  // namespace orvalis::settings
