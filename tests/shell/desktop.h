@@ -62,6 +62,8 @@ inline void ScreenPoint(Gtk::Widget& widget, int x, int y, int& rootX, int& root
 inline void Click(Gtk::Widget& widget, int x, int y) {
     int rx = 0, ry = 0;
     ScreenPoint(widget, x, y, rx, ry);
+    // The pointer arrives from a pixel away, so the widget sees it come.
+    Xdo({"mousemove", "--sync", std::to_string(rx + 1), std::to_string(ry + 1)});
     Xdo({"mousemove", "--sync", std::to_string(rx), std::to_string(ry)});
     Xdo({"click", "1"});
 }

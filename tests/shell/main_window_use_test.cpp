@@ -30,6 +30,38 @@ std::string BigBlock(const std::string& inner) {
     return "<html><body style='margin:0'>" + inner + "</body></html>";
 }
 
+// Keeps what the screen showed, for a person to look at, when ORVALIS_TEST_SHOTS names a folder.
+void SaveShot(const Glib::RefPtr<Gdk::Pixbuf>& shot, const std::string& name) {
+    if (const char* dir = g_getenv("ORVALIS_TEST_SHOTS")) shot->save(std::string(dir) + "/" + name + ".png", "png");
+}
+
+// The text the page shows.
+std::string PageText(WebKitWebView* view) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+    };
+    auto* answer = new Answer;  // kept should the answer come after the wait has given up
+    webkit_web_view_evaluate_javascript(
+        view, "document.body ? document.body.innerText : ''", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* a = static_cast<Answer*>(data);
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (value) {
+                gchar* text = jsc_value_to_string(value);
+                a->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            a->done = true;
+        },
+        answer);
+    if (!RunUntil([&] { return answer->done; }, 5000)) return "";
+    std::string text = answer->text;
+    delete answer;
+    return text;
+}
+
 class UserAtTheWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,8 +159,10 @@ TEST_F(UserAtTheWindow, EnterOpensAfterEveryKindOfPageDialog) {
     for (const char* call : {"alert('a')", "confirm('c')", "prompt('p')"}) {
         std::string path = std::string("/dialog-") + call[0] + ".html";
         server_.Serve(path, HttpResource::Page(BigBlock(
-            std::string("<button style='width:300px;height:100px' onclick=\"") + call + "\">ask</button>")));
+            std::string("<button style='width:300px;height:100px' onclick=\"") + call +
+            "; document.title='answered'\">ask</button>")));
         OpenAndWait(server_.Url(path));
+        ASSERT_TRUE(RunUntil([&] { return PageText(browser_->View()).find("ask") != std::string::npos; }));
         bool asked = false;
         gulong handler = g_signal_connect(browser_->View(), "script-dialog",
                                           G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer seen) -> gboolean {
@@ -137,14 +171,26 @@ TEST_F(UserAtTheWindow, EnterOpensAfterEveryKindOfPageDialog) {
                                           }),
                                           &asked);
         Click(browser_->Widget(), 40, 40);
-        ASSERT_TRUE(RunUntil([&] { return asked; }, 10000)) << call;
+        bool dialogShown = RunUntil([&] { return asked; }, 10000);
+        SaveShot(ClientAreaOnScreen(*window_), std::string("dialog-") + call[0]);
+        ASSERT_TRUE(dialogShown) << call;
         g_signal_handler_disconnect(browser_->View(), handler);
         DrainMainLoop();
-        Xdo({"key", "Return"});  // answers the dialog
-        RunUntil([] { return false; }, 300);
+        // Enter answers the dialog (the page goes on when it has closed).
+        auto answered = [&] {
+            const gchar* title = webkit_web_view_get_title(browser_->View());
+            return title && std::string(title) == "answered";
+        };
+        for (int attempt = 0; attempt < 5 && !answered(); ++attempt) {
+            RunUntil([] { return false; }, 300);
+            Xdo({"key", "Return"});
+            RunUntil(answered, 1000);
+        }
+        ASSERT_TRUE(answered()) << call;
 
+        long before = Count("/page");
         TypeAddressAndEnter(server_.Url("/page"));
-        ASSERT_TRUE(RunUntil([&] { return Shows(server_.Url("/page")); }, 10000)) << call;
+        ASSERT_TRUE(RunUntil([&] { return Count("/page") > before && Shows(server_.Url("/page")); }, 10000)) << call;
         EXPECT_EQ(window_->get_default_widget(), &window_->CmdGO) << call;
     }
 }
@@ -154,22 +200,22 @@ TEST_F(UserAtTheWindow, EnterOpensAfterEveryKindOfPageDialog) {
 TEST_F(UserAtTheWindow, ARefusedConnectionShowsTheErrorPageAndKeepsTheAddress) {
     Start();
     std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::RefusedPort()) + "/";
-    auto errorPageShown = [&] {
-        const gchar* title = webkit_web_view_get_title(browser_->View());
-        return title && std::string(title).find("rror") != std::string::npos;
-    };
+    auto errorPageShown = [&] { return PageText(browser_->View()).find("Connection refused") != std::string::npos; };
     for (int round = 0; round < 3; ++round) {
         TypeAddressAndEnter(refused);
-        ASSERT_TRUE(RunUntil([&] { return Shows(refused) && errorPageShown(); }, 10000))
-            << round << ": " << window_->AddressText();
+        bool shown = RunUntil([&] { return Shows(refused) && errorPageShown(); }, 10000);
+        SaveShot(ClientAreaOnScreen(*window_), "refused-" + std::to_string(round));
+        ASSERT_TRUE(shown)
+            << round << ": " << window_->AddressText() << " shows " << PageText(browser_->View());
         // It stays so once the engine has settled.
         RunUntil([] { return false; }, 500);
         EXPECT_EQ(window_->AddressText(), refused) << round;
         EXPECT_TRUE(errorPageShown()) << round;
         OpenAndWait(server_.Url("/page"));
     }
-    OpenAndWait(refused);
-    EXPECT_TRUE(errorPageShown());
+    window_->SetAddressText(refused);
+    window_->Open();
+    EXPECT_TRUE(RunUntil([&] { return Shows(refused) && errorPageShown(); }, 10000));
 }
 
 // The Save dialog of a download the view cannot show opens in the user's download folder,
@@ -188,6 +234,7 @@ TEST_F(UserAtTheWindow, TheSaveDialogOfADownloadOpensInTheDownloadFolder) {
                 auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(w);
                 if (!chooser || !chooser->get_visible()) continue;
                 shownFolder = chooser->get_current_folder();
+                if (shownFolder.empty()) return true;  // not filled in yet
                 chooser->response(Gtk::RESPONSE_CANCEL);
                 answered = true;
                 return false;
@@ -246,6 +293,7 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         auto start = w.btnStart.get_allocation();
         EXPECT_LE(start.get_y() + start.get_height(), w.get_allocated_height()) << when;
         auto shot = ClientAreaOnScreen(w);
+        SaveShot(shot, std::string("layout-") + when);
         int x = b.get_x() + 100;
         EXPECT_EQ(FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y()), b.get_y()) << when;
         // The page fills the browser down to its bottom edge (or to the status bar).
