@@ -34,6 +34,10 @@ public:
     // Drops the list down / takes it up again.
     void DropDown();
     void CloseUp();
+    // The pop-up that holds the list.
+    Gtk::Popover& Popup() { return *popover_; }
+    // The width the list drops down with, in pixels.
+    int ListWidth();
     bool DroppedDown() const { return popover_->get_visible(); }
     // The user picks the entry at `index` from the list: it becomes the text.
     void ChooseItem(std::size_t index);
@@ -47,7 +51,10 @@ private:
     Gtk::Button arrow_;
     // The pop-up and what it holds belong to GTK; the box destroys the pop-up when it goes.
     Gtk::Popover* popover_ = nullptr;
+    static constexpr int kListMargin = 4;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::TreeView* view_ = nullptr;
+    Gtk::TreeViewColumn* column_ = nullptr;
     Glib::RefPtr<Gtk::ListStore> store_;
 };
 

@@ -9,7 +9,11 @@ namespace orvalis::platform {
 // `suggestedName` is proposed in the name field.
 using SavePrompt = std::function<std::optional<std::string>(const std::string& title, const std::string& suggestedName)>;
 
-// The desktop's Save As file chooser, modal; it confirms before an existing file is replaced.
+// The user's download folder: the desktop's Downloads folder, else the home folder.
+std::string UserDownloadFolder();
+
+// The desktop's Save As file chooser, modal; it opens in the user's download folder and
+// confirms before an existing file is replaced.
 std::optional<std::string> AskWhereToSave(const std::string& title, const std::string& suggestedName);
 
 }  // namespace orvalis::platform

@@ -14,14 +14,21 @@ StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
     for (int i = 0; i < 2; ++i) {
         Panel& p = panels_[i];
         p.frame.get_style_context()->add_class("status-panel");
-        p.label.set_xalign(0.0f);
+        // The status text begins at the panel's left end; the clock stands at its panel's right
+        // end, clear of what the window lays over the clock panel's left end.
+        p.label.set_xalign(i == 0 ? 0.0f : 1.0f);
         p.label.set_ellipsize(Pango::ELLIPSIZE_END);
         p.label.set_single_line_mode(true);
+        // A text longer than its panel is shortened, never widens the panel: the panel's
+        // width is the one it is given (SetPanelWidth).
+        p.label.set_width_chars(1);
+        p.label.set_max_width_chars(1);
         p.frame.add(p.label);
         pack_start(p.frame, i == 1 ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
         Show(p, "");
     }
     panels_[1].style = kPanelTime;
+    panels_[1].frame.yields = true;
     RefreshClock();
     ArmClock();
 }
@@ -71,7 +78,8 @@ PanelStyle StatusBar::Style(int panel) const { return At(panel).style; }
 void StatusBar::SetPanelWidth(int panel, int twips) {
     Panel& p = At(panel);
     p.widthTwips = twips < 0 ? 0 : twips;
-    p.frame.set_size_request(TwipsToPixels(p.widthTwips), -1);
+    p.frame.width = TwipsToPixels(p.widthTwips);
+    p.frame.queue_resize();
 }
 
 int StatusBar::PanelWidth(int panel) const { return At(panel).widthTwips; }

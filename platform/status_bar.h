@@ -6,6 +6,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orvalis::platform {
@@ -25,10 +26,26 @@ public:
     void SetPanelWidth(int panel, int twips);
     int PanelWidth(int panel) const;
     int PanelLeft(int panel) const;
+    // The label that shows a panel's text.
+    Gtk::Label& PanelLabel(int panel) { return At(panel).label; }
 
 private:
+    // A panel's frame asks for the panel's width. Panel 1 keeps its width; the clock panel
+    // gives way when the bar is narrower than both panels (it may be set wider than the
+    // window), so its right end, where the clock stands, stays at the bar's right end.
+    class Frame : public Gtk::EventBox {
+    public:
+        int width = 0;
+        bool yields = false;
+
+    protected:
+        void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+            natural = std::max(width, 1);
+            minimum = yields ? 1 : natural;
+        }
+    };
     struct Panel {
-        Gtk::EventBox frame;
+        Frame frame;
         Gtk::Label label;
         std::string text;
         PanelStyle style = kPanelText;

@@ -247,18 +247,26 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     auto* browser = static_cast<WebKitBrowser*>(self);
     if (event == WEBKIT_LOAD_STARTED) {
         browser->decisionPending_ = false;
+        if (!browser->lastLoadSilent_) browser->failedUri_.clear();
         browser->BeginLoad();
     } else if (event == WEBKIT_LOAD_FINISHED) {
         bool silent = browser->lastLoadSilent_;
         browser->EndLoad();
         if (!silent && browser->events_) {
             const gchar* uri = webkit_web_view_get_uri(view);
-            browser->events_->OnDocumentComplete(uri ? uri : "");
+            std::string address = uri ? uri : "";
+            // The error page of a failed load stands for the address that failed; should the
+            // engine name it a blank page, the failed address is what the page is.
+            if (!browser->failedUri_.empty() && (address.empty() || address == "about:blank"))
+                address = browser->failedUri_;
+            browser->failedUri_.clear();
+            browser->events_->OnDocumentComplete(address);
         }
     }
 }
 
-gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                                     gpointer self) {
     auto* browser = static_cast<WebKitBrowser*>(self);
     // A load that the user stopped, or that became a download, is no error to show; every
     // other failure gets the engine's error page.
@@ -267,8 +275,10 @@ gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GE
         browser->lastLoadSilent_ = true;
         return TRUE;
     }
-    // The engine's error page follows as a load of its own and completes with the address.
+    // The engine's error page follows as a load of its own and completes with the address
+    // that failed, which the window keeps showing.
     browser->lastLoadSilent_ = true;
+    browser->failedUri_ = failingUri ? failingUri : "";
     return FALSE;
 }
 

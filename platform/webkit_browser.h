@@ -89,6 +89,8 @@ private:
     // The load ended by Stop, by a hand-over to a download, or by a failure whose error page
     // completes as a load of its own: no DocumentComplete for it.
     bool lastLoadSilent_ = false;
+    // The address of the last load that failed, while its error page loads.
+    std::string failedUri_;
 };
 
 }  // namespace orvalis::platform

@@ -45,11 +45,8 @@ InternetE::~InternetE() {
 Gtk::Entry& InternetE::AddressEntry() { return txtAdresa.Entry(); }
 
 void InternetE::Place(Gtk::Widget& widget, const TwipRect& r) {
-    if (widget.get_parent() == &canvas_)
-        canvas_.move(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
-    else
-        canvas_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
-    widget.set_size_request(std::max(0, TwipsToPixels(r.width)), std::max(0, TwipsToPixels(r.height)));
+    canvas_.Place(widget, TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
+                  TwipsToPixels(r.height));
 }
 
 void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const char* picture,
@@ -136,6 +133,7 @@ void InternetE::BuildControls() {
     StatusBar.SetPanelWidth(2, layout_.panel2Width);
     Place(StatusBar, {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight});
     canvas_.DockBottom(StatusBar, TwipsToPixels(kStatusBarHeight));
+    canvas_.SetLayout([this](int width, int height) { Form_Resize(width, height); });
 
     ProgressBar.set_name("ProgressBar");
     ProgressBar.get_accessible()->set_name("Page load progress");
@@ -194,16 +192,20 @@ void InternetE::ConnectHandlers() {
     timSpeech.SignalTick().connect(sigc::mem_fun(*this, &InternetE::timSpeech_Timer));
     AddressEntry().signal_changed().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_Change));
     AddressEntry().signal_key_press_event().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_KeyDown), false);
-    signal_configure_event().connect(sigc::mem_fun(*this, &InternetE::Form_Configure), false);
-    signal_map().connect([this] { Form_Resize(); });
+    // Open is the window's default button. A page's dialog (alert, confirm, prompt) makes its
+    // own button the default while it is up and leaves the window with none when it goes;
+    // Open takes the role back as soon as the focus moves, and before Enter acts.
+    signal_set_focus().connect([this](Gtk::Widget*) { KeepOpenTheDefault(); });
+    AddressEntry().signal_activate().connect(sigc::mem_fun(*this, &InternetE::KeepOpenTheDefault), false);
 }
 
 std::string InternetE::AddressText() const { return const_cast<InternetE*>(this)->AddressEntry().get_text(); }
 
-void InternetE::SetAddressText(const std::string& text) { AddressEntry().set_text(text); }
+void InternetE::SetAddressText(const std::string& text) { ShowAddress(text); }
 
 void InternetE::ShowAddress(const std::string& text) {
-    // The completion guard: a text the program writes is shown as written.
+    // Completion is for what the user types. A text the program writes (a page's address,
+    // Forward, My Page, a favorite) is shown as written.
     completing_ = true;
     AddressEntry().set_text(text);
     completing_ = false;
@@ -211,6 +213,10 @@ void InternetE::ShowAddress(const std::string& text) {
 
 std::string InternetE::VratiStrDo(const std::string& rijec, const std::string& znak) {
     return shell::VratiStrDo(rijec, znak);
+}
+
+void InternetE::KeepOpenTheDefault() {
+    if (get_default_widget() == nullptr) set_default(CmdGO);
 }
 
 void InternetE::SetSpeechRunning(bool running) {

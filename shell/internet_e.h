@@ -66,7 +66,7 @@ public:
     std::int16_t speechInsertPos = 0;
     DownloadExtensions downloadExtensions{};
 
-    // The address box text.
+    // The address box text. The program's own writes are shown as written, never completed.
     std::string AddressText() const override;
     void SetAddressText(const std::string& text);
     // The address box's list.
@@ -111,7 +111,7 @@ public:
     const MainLayout& Layout() const { return layout_; }
     // How many times the layout has run (tests wait for a resize to be laid out).
     int LayoutCount() const { return layoutCount_; }
-    // Runs the layout for the window's current outer size and place.
+    // Lays the window out again for its current size and place.
     void Form_Resize();
 
     const std::string& ProgramFolder() const override { return context_.programFolder; }
@@ -128,6 +128,7 @@ private:
     void ApplyStyle();
     void SetFocusOrder();
     void ConnectHandlers();
+    void KeepOpenTheDefault();
 
     // start-up and shutdown
     void Form_Load();
@@ -155,7 +156,8 @@ private:
     void timSpeech_Timer();
     void txtAdresa_Change();
     bool txtAdresa_KeyDown(GdkEventKey* event);
-    bool Form_Configure(GdkEventConfigure* event);
+    // The layout for a client area of this size (pixels), run as the area is allocated.
+    void Form_Resize(int clientWidth, int clientHeight);
 
     // browser events
     void OnBeforeNavigate2(const std::string& url) override;
@@ -186,7 +188,6 @@ private:
     bool changedWhileTyping_ = false;
     MainLayout layout_;
     int layoutCount_ = 0;
-    int laidOutWidth_ = -1, laidOutHeight_ = -1;
 };
 
 }  // namespace orvalis::shell

@@ -32,12 +32,14 @@ void InternetE::OnDownloadComplete() {
 }
 
 void InternetE::OnBeforeNavigate2(const std::string& url) {
-    SetAddressText(url);
+    // The page's address is shown as the page has it: completing it from the history would
+    // show (and let Enter, the hand-off and My Page use) another address.
+    ShowAddress(url);
     HandOffTest(AddressText());
 }
 
 void InternetE::HandOffTest(const std::string&) {}
 
-void InternetE::OnDocumentComplete(const std::string& url) { SetAddressText(url); }
+void InternetE::OnDocumentComplete(const std::string& url) { ShowAddress(url); }
 
 }  // namespace orvalis::shell

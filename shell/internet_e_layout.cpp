@@ -1,6 +1,8 @@
 // The main window's controls follow its size.
 #include <gdkmm/window.h>
 
+#include <algorithm>
+
 #include "platform/twips.h"
 #include "shell/internet_e.h"
 
@@ -8,29 +10,25 @@ namespace orvalis::shell {
 
 using platform::PixelsToTwips;
 
-bool InternetE::Form_Configure(GdkEventConfigure* event) {
-    if (event->width != laidOutWidth_ || event->height != laidOutHeight_) {
-        laidOutWidth_ = event->width;
-        laidOutHeight_ = event->height;
-        Form_Resize();
-    }
-    return false;
-}
+void InternetE::Form_Resize() { canvas_.queue_resize(); }
 
-void InternetE::Form_Resize() {
-    // The window's outer size, frame and title bar included, and its left edge on the screen.
-    int width = 0, height = 0, left = 0;
+void InternetE::Form_Resize(int clientWidth, int clientHeight) {
+    // Runs inside the client area's allocation, with the client size that is being given out,
+    // so every control gets its place for exactly this size in the same pass. The layout
+    // counts the window's outer size, frame and title bar included: the frame's share is what
+    // the window manager draws around the client area now, and the left edge is the frame's.
+    int frameWidth = 0, frameHeight = 0, left = 0;
     if (auto gdk = get_window()) {
         Gdk::Rectangle frame;
         gdk->get_frame_extents(frame);
-        width = frame.get_width();
-        height = frame.get_height();
+        frameWidth = std::max(0, frame.get_width() - gdk->get_width());
+        frameHeight = std::max(0, frame.get_height() - gdk->get_height());
         left = frame.get_x();
     } else {
-        get_size(width, height);
         int top = 0;
         get_position(left, top);
     }
+    int width = clientWidth + frameWidth, height = clientHeight + frameHeight;
     ApplyLayout(layout_, PixelsToTwips(width), PixelsToTwips(height), PixelsToTwips(left));
 
     Place(imgPozadina, layout_.imgPozadina);

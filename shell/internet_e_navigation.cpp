@@ -51,7 +51,7 @@ void InternetE::Forward() {
     bool noPageThatWay = false;
     try {
         browser_->GoForward();
-        SetAddressText(browser_->LocationURL());
+        ShowAddress(browser_->LocationURL());
         browser_->SetFocus();
     } catch (const platform::BrowserError& e) {
         noPageThatWay = e.Number() == platform::kEFail;
@@ -86,8 +86,9 @@ void InternetE::StopLoading() {
 
 void InternetE::MyPage() {
     try {
-        SetAddressText(ReadMyPage(context_.programFolder));
-        browser_->Navigate2(AddressText());  // completion may have lengthened it
+        // The page the user set is the page that opens: the address is not completed.
+        ShowAddress(ReadMyPage(context_.programFolder));
+        browser_->Navigate2(AddressText());
     } catch (const FileError&) {
     } catch (const platform::BrowserError&) {
     }

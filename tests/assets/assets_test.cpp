@@ -1,5 +1,6 @@
 // The program folder that a build leaves behind holds every picture the windows read, at the
 // sizes their controls are laid out for, and the start page.
+#define GDK_PIXBUF_DISABLE_DEPRECATION_WARNINGS
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,39 @@ TEST(ActivityPicture, StaticIsOneStillFrame) {
     const auto gif = ReadGif(kProgramDir / "Static.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_EQ(gif->frames, 1);
+}
+
+// The main window lays the Open button over the activity picture from the picture's row 46
+// (Open's top 900 twips, the picture's 210) and the page below that: every frame keeps those
+// rows clear, so nothing of the picture shows over the button or the page.
+TEST(ActivityPicture, EveryFrameLeavesTheRowsUnderOpenAndThePageClear) {
+    constexpr int kFirstCoveredRow = (900 - 210) / 15;
+    for (const char* name : {"Sun.gif", "Static.gif"}) {
+        const std::string path = (kProgramDir / name).string();
+        GError* error = nullptr;
+        GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+        ASSERT_NE(animation, nullptr) << path;
+        GTimeVal t{0, 0};
+        GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &t);
+        int drawnBelow = 0, drawnAbove = 0;
+        for (int frame = 0; frame < 10; ++frame) {
+            GdkPixbuf* p = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+            ASSERT_TRUE(gdk_pixbuf_get_has_alpha(p)) << name;
+            const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+            const guchar* px = gdk_pixbuf_read_pixels(p);
+            for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
+                for (int x = 0; x < gdk_pixbuf_get_width(p); ++x)
+                    if (px[y * stride + x * channels + 3] != 0) (y >= kFirstCoveredRow ? drawnBelow : drawnAbove)++;
+            int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+            if (delay < 0) break;  // a still picture
+            g_time_val_add(&t, delay * 1000);
+            gdk_pixbuf_animation_iter_advance(iter, &t);
+        }
+        EXPECT_EQ(drawnBelow, 0) << name;
+        EXPECT_GT(drawnAbove, 500) << name;  // the sun and the sea are there
+        g_object_unref(iter);
+        g_object_unref(animation);
+    }
 }
 
 TEST(StartPage, IsInTheProgramFolderAndNeedsNoNetwork) {

@@ -3,6 +3,7 @@
 
 #include "platform/twips.h"
 #include "support/gtk_environment.h"
+#include "desktop.h"
 #include "window_fixture.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -123,6 +124,70 @@ TEST(Layout, ActivityPictureStaysWhenTheWindowStandsFarLeft) {
     }, 5000));
     ResizeTo(t, 770, 600);
     EXPECT_EQ(w.Layout().preview.left, 770 * 15 - 1050);
+}
+
+// Where the clock's text is drawn, in the window's coordinates: [left, right).
+std::pair<int, int> ClockTextExtent(shell::InternetE& w) {
+    Gtk::Label& clock = w.StatusBar.PanelLabel(2);
+    int lx = 0, ly = 0;
+    clock.get_layout_offsets(lx, ly);  // in the label's window, the status bar's parent
+    int bx = 0, by = 0;
+    clock.translate_coordinates(w, 0, 0, bx, by);
+    Pango::Rectangle ink, logical;
+    clock.get_layout()->get_pixel_extents(ink, logical);
+    auto a = clock.get_allocation();
+    int left = bx + (lx - a.get_x()) + logical.get_x();
+    return {left, left + logical.get_width()};
+}
+
+// The time (or the date) stands at the clock panel's right end, clear of the voice buttons
+// that lie over the panel's left end, at every width.
+TEST(Layout, TheClockIsNotUnderTheVoiceButtons) {
+    for (const char* moja : {"x\r\nTrue\r\n 0 \r\n", "x\r\nFalse\r\n 0 \r\n"}) {
+        WindowUnderTest t(ProgramFiles{{"Moja.ini", moja}});
+        t.Show();
+        for (auto [width, height] : {std::pair{802, 588}, {810, 622}, {1000, 700}, {1206, 600}, {700, 500}}) {
+            ResizeTo(t, width, height);
+            auto& w = *t.window;
+            ASSERT_FALSE(w.StatusBar.PanelText(2).empty());
+            auto [left, right] = ClockTextExtent(w);
+            auto stop = w.btnStop.get_allocation();
+            EXPECT_GE(left, stop.get_x() + stop.get_width()) << width << " " << moja;
+            EXPECT_LE(right, width) << width;
+        }
+    }
+}
+
+// While a page loads the progress bar is at its place after every resize, drawn there; a
+// status text longer than its panel is shortened and leaves the clock panel where it was.
+TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
+    WindowUnderTest t;
+    t.Show();
+    auto& w = *t.window;
+    t.browser->events->OnDownloadBegin();
+    t.browser->events->OnProgressChange(500000, 1000000);
+    for (auto [width, height] : {std::pair{810, 622}, {1000, 700}, {900, 640}, {700, 500}, {802, 588}}) {
+        ResizeTo(t, width, height);
+        ASSERT_TRUE(RunUntil([&] { return w.ProgressBar.get_mapped() && w.ProgressBar.get_allocated_width() > 1; }, 5000))
+            << width;
+        ExpectPlaced(w.ProgressBar, w.Layout().progressBar, "ProgressBar");
+        // What the screen shows there is the bar, where it lies inside the window (a narrow
+        // window keeps the places of the last wider one).
+        auto shot = ClientAreaOnScreen(w);
+        auto a = w.ProgressBar.get_allocation();
+        if (a.get_y() >= height || a.get_x() >= width) continue;
+        const guint8* px = shot->get_pixels() + a.get_y() * shot->get_rowstride() + a.get_x() * shot->get_n_channels();
+        EXPECT_EQ(px[0], 0x8c) << width;  // the bar's grey border, not the window's background
+        EXPECT_EQ(px[1], 0x8c) << width;
+    }
+    auto clockBefore = w.StatusBar.PanelLabel(2).get_allocation();
+    std::string longText = "Opening: http://example.org/" + std::string(400, 'x');
+    w.StatusBar.SetPanelText(1, longText);
+    DrainMainLoop();
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(w.StatusBar.PanelLabel(2).get_allocation().get_x(), clockBefore.get_x());
+    EXPECT_LE(w.StatusBar.PanelLabel(1).get_allocated_width(), TwipsToPixels(6440));
+    EXPECT_TRUE(w.StatusBar.PanelLabel(1).get_layout()->is_ellipsized());
 }
 
 }  // namespace

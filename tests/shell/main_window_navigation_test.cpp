@@ -34,12 +34,9 @@ TEST(Open, AddsNewAddressesOnceCaseCountsEmptyNever) {
     EXPECT_EQ(t.browser->calls, (Lines{"SetFocus", "Navigate2 http://x.example/"}));
     EXPECT_EQ(statusDuringNavigate, "Opening: http://x.example/");
     w.Open();
-    // The program's own text is completed as well: only a text that completion leaves alone
-    // (here after a Backspace) can differ from an entry in case alone.
+    // The program's own text is shown as written, not completed from the history.
     w.SetAddressText("http://X.example/");
-    EXPECT_EQ(w.AddressText(), "http://x.example/");
-    w.suppressCompletion = true;
-    w.SetAddressText("http://X.example/");
+    EXPECT_EQ(w.AddressText(), "http://X.example/");
     w.Open();
     w.SetAddressText("");
     w.Open();
@@ -130,8 +127,9 @@ TEST(Toolbar, HomeRefreshStopMyPageAndSave) {
 
     t.browser->calls.clear();
     w.StatusBar.SetPanelText(1, "before");
-    w.cmdMy.clicked();  // completion lengthens My Page's address, and that is what opens
-    EXPECT_EQ(t.browser->calls, Lines{"Navigate2 http://my.example/long/"});
+    w.cmdMy.clicked();  // the page set opens, not a longer history entry it begins
+    EXPECT_EQ(t.browser->calls, Lines{"Navigate2 http://my.example/"});
+    EXPECT_EQ(w.AddressText(), "http://my.example/");
     EXPECT_EQ(w.StatusBar.PanelText(1), "before");
 
     std::filesystem::remove(t.folder.File("Moja.ini"));
@@ -182,12 +180,10 @@ TEST(Completion, BackspaceAndDeleteSuppressItUntilAnotherKey) {
     EXPECT_EQ(w.AddressText(), "http://a.example/page");  // completed as usual again
     EXPECT_EQ(t.Selection(), (std::pair{12, 21}));
 
-    w.SetAddressText("http://a.exam");
-    EXPECT_EQ(w.AddressText(), "http://a.example/page");
-    EXPECT_EQ(t.Selection(), (std::pair{0, 21}));  // a text set by the program: caret at 0
+    t.Key(GDK_KEY_Home);
     t.Key(GDK_KEY_Delete);
     EXPECT_TRUE(w.suppressCompletion);
-    EXPECT_EQ(w.AddressText(), "");
+    EXPECT_EQ(w.AddressText(), "ttp://a.example/page");
 }
 
 TEST(Feedback, ProgressTextsAndBar) {
@@ -233,18 +229,34 @@ TEST(Feedback, DownloadBeginAndCompleteSwitchBarAndPictureWhateverTheFileNamesCa
     EXPECT_EQ(bare.window->Preview.ShownFile(), "");
 }
 
-TEST(Feedback, AddressBoxFollowsNavigationAndCompletion) {
-    WindowUnderTest t(WithHistory("http://long.example/path/page.html\r\n"));
+// The navigation events show the page's address as it is, also where a longer history entry
+// begins with it; what the user types is still completed.
+TEST(Feedback, AddressBoxShowsThePagesOwnAddress) {
+    WindowUnderTest t(WithHistory("http://long.example/path/page.html\r\nhttp://h.example/page2.html\r\n"));
+    t.Show();
     auto& w = *t.window;
     t.browser->events->OnBeforeNavigate2("http://long.example/");
-    EXPECT_EQ(w.AddressText(), "http://long.example/path/page.html");
-    w.SetAddressText("http://long.example/");
+    EXPECT_EQ(w.AddressText(), "http://long.example/");
     t.browser->events->OnProgressChange(500000, 1000000);
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://long.example/path/page.html  50%");
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://long.example/  50%");
     t.browser->events->OnBeforeNavigate2("http://frame.example/");
     EXPECT_EQ(w.AddressText(), "http://frame.example/");
-    t.browser->events->OnDocumentComplete("http://done.example/");
-    EXPECT_EQ(w.AddressText(), "http://done.example/");
+    t.browser->events->OnDocumentComplete("http://h.example/page");
+    EXPECT_EQ(w.AddressText(), "http://h.example/page");
+    // Forward shows the browser's location as it is.
+    t.browser->location = "http://h.example/page";
+    w.Forward();
+    EXPECT_EQ(w.AddressText(), "http://h.example/page");
+    // Enter opens what the box shows.
+    t.browser->calls.clear();
+    t.Key(GDK_KEY_Return);
+    EXPECT_TRUE(RunUntil([&] { return t.browser->calls.size() >= 2; }, 5000));
+    EXPECT_EQ(t.browser->calls.back(), "Navigate2 http://h.example/page");
+    // Typing completes as before.
+    t.Address().grab_focus();
+    w.SetAddressText("");
+    t.Type("http://h.example/page2");  // (Enter has added .../page to the history)
+    EXPECT_EQ(w.AddressText(), "http://h.example/page2.html");
 }
 
 TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
@@ -351,6 +363,40 @@ TEST(AddressList, DropsDownAndAChosenEntryBecomesTheText) {
     t.window->Open();
     EXPECT_EQ(t.browser->calls.back(), "Navigate2 http://one.example/");
     EXPECT_EQ(box.ItemCount(), 2u);
+}
+
+// The list drops down as wide as the address box, inside the window, whatever the length of
+// its entries: a long one is shortened in its middle, and none ends the program.
+TEST(AddressList, LongEntriesDropDownInsideTheWindow) {
+    for (std::size_t length : {300u, 3500u, 4300u, 20000u}) {
+        std::string longEntry = "http://long.example/" + std::string(length, 'a') + "/end";
+        WindowUnderTest t(WithHistory(longEntry + "\r\nhttp://short.example/\r\n"));
+        t.Show();
+        auto& box = t.window->txtAdresa;
+        t.Address().grab_focus();
+        t.Key(GDK_KEY_Down, GDK_MOD1_MASK);  // Alt+Down
+        ASSERT_TRUE(RunUntil([&] { return box.DroppedDown(); }, 5000)) << length;
+        Gtk::Widget* list = box.Arrow().get_toplevel();
+        DrainMainLoop();
+        // The pop-up lies within the window, its left edge no further left than the box's.
+        int winWidth = t.window->get_allocated_width();
+        EXPECT_LE(box.ListWidth(), winWidth) << length;
+        EXPECT_LE(box.ListWidth(), box.get_allocated_width()) << length;
+        Gtk::Widget& popup = box.Popup();
+        int x = 0, y = 0;
+        popup.translate_coordinates(*list, 0, 0, x, y);
+        EXPECT_GE(x, 0) << length;
+        EXPECT_LE(x + popup.get_allocated_width(), winWidth) << length;
+        EXPECT_LE(popup.get_allocated_width(), winWidth) << length;
+        t.Key(GDK_KEY_Escape);
+        box.CloseUp();
+        EXPECT_TRUE(RunUntil([&] { return !box.DroppedDown(); }, 5000));
+        box.Arrow().clicked();  // the arrow too
+        ASSERT_TRUE(RunUntil([&] { return box.DroppedDown(); }, 5000)) << length;
+        DrainMainLoop();
+        box.ChooseItem(1);
+        EXPECT_EQ(t.window->AddressText(), longEntry);
+    }
 }
 
 }  // namespace

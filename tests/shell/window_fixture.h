@@ -52,14 +52,16 @@ public:
     Gtk::Entry& Address() { return window->txtAdresa.Entry(); }
 
     // One key going down and up in the address box, delivered the way the display delivers it.
-    void Key(guint keyval) {
-        Gtk::Entry& entry = Address();
+    void Key(guint keyval, guint state = 0) { KeyTo(Address(), keyval, state); }
+    // The same into any widget of the window (it gets the event as if it had the focus).
+    void KeyTo(Gtk::Widget& entry, guint keyval, guint state = 0) {
         for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
             GdkEvent* event = gdk_event_new(type);
             event->key.window = GDK_WINDOW(g_object_ref(entry.get_window()->gobj()));
             event->key.send_event = TRUE;
             event->key.time = GDK_CURRENT_TIME;
             event->key.keyval = keyval;
+            event->key.state = state;
             GdkKeymapKey* keys = nullptr;
             gint n = 0;
             if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
