@@ -17,7 +17,11 @@ StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
         p.label.set_xalign(0.0f);
         p.label.set_ellipsize(Pango::ELLIPSIZE_END);
         p.label.set_single_line_mode(true);
-        p.frame.add(p.label);
+        p.picture.set_name("PanelPicture");
+        p.picture.set_no_show_all(true);
+        p.row.pack_start(p.picture, Gtk::PACK_SHRINK);
+        p.row.pack_start(p.label, Gtk::PACK_EXPAND_WIDGET);
+        p.frame.add(p.row);
         pack_start(p.frame, i == 1 ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
         Show(p, "");
     }
@@ -67,6 +71,23 @@ void StatusBar::SetPanelStyle(int panel, PanelStyle style) {
 }
 
 PanelStyle StatusBar::Style(int panel) const { return At(panel).style; }
+
+void StatusBar::SetPanelPicture(int panel, const std::string& file, const std::string& description) {
+    Panel& p = At(panel);
+    p.pictureFile = file;
+    if (file.empty()) {
+        p.picture.clear();
+        p.picture.hide();
+        return;
+    }
+    p.picture.set(file);  // a file that is no picture shows the "broken" icon: show nothing then
+    if (p.picture.get_storage_type() != Gtk::IMAGE_PIXBUF && p.picture.get_storage_type() != Gtk::IMAGE_ANIMATION)
+        p.picture.clear();
+    p.picture.get_accessible()->set_name(description.empty() ? " " : description);
+    p.picture.show();
+}
+
+const std::string& StatusBar::PanelPicture(int panel) const { return At(panel).pictureFile; }
 
 void StatusBar::SetPanelWidth(int panel, int twips) {
     Panel& p = At(panel);

@@ -78,6 +78,9 @@ public:
     Gtk::Window& Window() override { return *this; }
     void ShowAddress(const std::string& text) override;
     void SetStatusText(const std::string& text) override { StatusBar.SetPanelText(1, text); }
+    void SetStatusPicture(const std::string& file, const std::string& description) override {
+        StatusBar.SetPanelPicture(1, file, description);
+    }
     platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
     void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
     bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }

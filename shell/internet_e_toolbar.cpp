@@ -2,11 +2,19 @@
 // so the windows can grow here one at a time.
 #include "shell/internet_e.h"
 
+#include "favorites/frm_favorite.h"
+
 namespace orvalis::shell {
 
 // --- Favorites ---------------------------------------------------------------------------
 
-void InternetE::Favorites() {}
+void InternetE::Favorites() {
+    favorites::frmFavorite frm(*this);
+    // The current address is the suggested name.
+    frm.txtStrZaSacuvat.set_text(AddressText());
+    frm.ShowModal();
+    browser_->SetFocus();
+}
 
 // --- Options -----------------------------------------------------------------------------
 
