@@ -23,7 +23,7 @@ constexpr char kStyle[] = R"css(
 #frmFavorite button:hover { background-color: #40FFFF; }
 #frmFavorite button:active { background-color: #00D8D8; }
 #txtStrZaSacuvat { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: #E0E0E0;
-                   background-image: none; min-height: 0; padding-top: 0; padding-bottom: 0; }
+                   background-image: none; min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }
 #lstStranice treeview.view { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: #E0E0E0; }
 #lstStranice treeview.view:selected { background-color: #3875D7; color: #FFFFFF; }
 )css";

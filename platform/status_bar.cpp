@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/twips.h"
@@ -72,17 +73,39 @@ void StatusBar::SetPanelStyle(int panel, PanelStyle style) {
 
 PanelStyle StatusBar::Style(int panel) const { return At(panel).style; }
 
+int StatusBar::InsideHeight(Panel& p) {
+    int height = get_allocated_height();
+    if (height <= 1) return 0;  // not laid out yet
+    auto style = p.frame.get_style_context();
+    Gtk::StateFlags state = style->get_state();
+    Gtk::Border margin = style->get_margin(state), border = style->get_border(state), padding = style->get_padding(state);
+    return height - margin.get_top() - margin.get_bottom() - border.get_top() - border.get_bottom() - padding.get_top() -
+           padding.get_bottom();
+}
+
 void StatusBar::SetPanelPicture(int panel, const std::string& file, const std::string& description) {
     Panel& p = At(panel);
     p.pictureFile = file;
+    p.picture.clear();
     if (file.empty()) {
-        p.picture.clear();
         p.picture.hide();
         return;
     }
-    p.picture.set(file);  // a file that is no picture shows the "broken" icon: show nothing then
-    if (p.picture.get_storage_type() != Gtk::IMAGE_PIXBUF && p.picture.get_storage_type() != Gtk::IMAGE_ANIMATION)
-        p.picture.clear();
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    try {
+        pixbuf = Gdk::Pixbuf::create_from_file(file);
+    } catch (const Glib::Error&) {
+        // Not a readable picture: nothing is shown.
+    }
+    if (pixbuf) {
+        // A picture taller than the panel's inside is drawn smaller, whole, rather than cut (or
+        // than pushing the bar beyond its height).
+        int room = InsideHeight(p);
+        if (room > 1 && pixbuf->get_height() > room)
+            pixbuf = pixbuf->scale_simple(std::max(1, pixbuf->get_width() * room / pixbuf->get_height()), room,
+                                          Gdk::INTERP_HYPER);
+        p.picture.set(pixbuf);
+    }
     p.picture.get_accessible()->set_name(description.empty() ? " " : description);
     p.picture.show();
 }

@@ -47,6 +47,7 @@ private:
     Panel& At(int panel);
     const Panel& At(int panel) const;
     void Show(Panel& p, const std::string& text);
+    int InsideHeight(Panel& p);
     void RefreshClock();
     void ArmClock();
 

@@ -3,6 +3,7 @@
 #include "shell/internet_e.h"
 
 #include "favorites/frm_favorite.h"
+#include "reminder/frm_podsjetnik.h"
 
 namespace orvalis::shell {
 
@@ -22,7 +23,10 @@ void InternetE::Options() {}
 
 // --- Alarm -------------------------------------------------------------------------------
 
-void InternetE::Alarm() {}
+void InternetE::Alarm() {
+    reminder::frmPodsjetnik frm(*this, Podsjetnik);
+    frm.ShowModal();
+}
 
 // --- Download manager --------------------------------------------------------------------
 

@@ -33,31 +33,42 @@ public:
     // Once a window of class W is shown (and the steps before have run): `action` on it.
     template <class W>
     ModalDriver& When(std::function<void(W&)> action) {
-        steps_.push_back([action](bool& done) {
+        steps_.push_back([this, action](bool& done) {
             W* w = ShownWindow<W>();
             if (!w) return;
             done = true;
-            action(*w);
+            RunApart([action, w] { action(*w); });
         });
         return *this;
     }
     // Once `ready` holds: `action`.
     ModalDriver& WhenTrue(std::function<bool()> ready, std::function<void()> action) {
-        steps_.push_back([ready, action](bool& done) {
+        steps_.push_back([this, ready, action](bool& done) {
             if (!ready()) return;
             done = true;
-            action();
+            RunApart(action);
         });
         return *this;
     }
 
-    bool Done() const { return steps_.empty(); }
+    bool Done() const { return steps_.empty() && pending_ == 0; }
     // Runs the main loop until every step has run.
     bool Finish(int timeoutMs = 20000) {
         return RunUntil([this] { return Done(); }, timeoutMs);
     }
 
 private:
+    // An action runs from a source of its own: GLib does not run a source again while its
+    // callback is running, so a modal window opened by the action would otherwise stop the
+    // polling for the steps that are to run inside it.
+    void RunApart(std::function<void()> action) {
+        ++pending_;
+        Glib::signal_idle().connect_once([this, action] {
+            action();
+            --pending_;
+        });
+    }
+
     void Step() {
         if (steps_.empty()) return;
         // Taken off first: a step may open a modal window, and the steps after it then run
@@ -70,6 +81,7 @@ private:
     }
 
     std::deque<std::function<void(bool&)>> steps_;
+    int pending_ = 0;
     sigc::connection poll_;
 };
 
