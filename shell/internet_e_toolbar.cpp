@@ -2,6 +2,7 @@
 // so the windows can grow here one at a time.
 #include "shell/internet_e.h"
 
+#include "about/frm_about.h"
 #include "favorites/frm_favorite.h"
 #include "reminder/frm_podsjetnik.h"
 
@@ -34,6 +35,9 @@ void InternetE::DownloadManager() {}
 
 // --- About -------------------------------------------------------------------------------
 
-void InternetE::About() {}
+void InternetE::About() {
+    about::frmAbout frm(*this);
+    frm.ShowModal();
+}
 
 }  // namespace orvalis::shell
