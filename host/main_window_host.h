@@ -37,6 +37,9 @@ public:
     // --- status bar ---
     // Panel 1, the load status panel.
     virtual void SetStatusText(const std::string& text) = 0;
+    // Panel 1's picture, shown beside its text (the reminder's alarm picture) and spoken by a
+    // screen reader as `description`; "" removes it.
+    virtual void SetStatusPicture(const std::string& pictureFile, const std::string& description) = 0;
     // Panel 2: kPanelTime or kPanelDate.
     virtual platform::PanelStyle ClockStyle() const = 0;
     virtual void SetClockStyle(platform::PanelStyle style) = 0;

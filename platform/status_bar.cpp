@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/twips.h"
@@ -23,7 +24,11 @@ StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
         // width is the one it is given (SetPanelWidth).
         p.label.set_width_chars(1);
         p.label.set_max_width_chars(1);
-        p.frame.add(p.label);
+        p.picture.set_name("PanelPicture");
+        p.picture.set_no_show_all(true);
+        p.row.pack_start(p.picture, Gtk::PACK_SHRINK);
+        p.row.pack_start(p.label, Gtk::PACK_EXPAND_WIDGET);
+        p.frame.add(p.row);
         pack_start(p.frame, i == 1 ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
         Show(p, "");
     }
@@ -74,6 +79,45 @@ void StatusBar::SetPanelStyle(int panel, PanelStyle style) {
 }
 
 PanelStyle StatusBar::Style(int panel) const { return At(panel).style; }
+
+int StatusBar::InsideHeight(Panel& p) {
+    int height = get_allocated_height();
+    if (height <= 1) return 0;  // not laid out yet
+    auto style = p.frame.get_style_context();
+    Gtk::StateFlags state = style->get_state();
+    Gtk::Border margin = style->get_margin(state), border = style->get_border(state), padding = style->get_padding(state);
+    return height - margin.get_top() - margin.get_bottom() - border.get_top() - border.get_bottom() - padding.get_top() -
+           padding.get_bottom();
+}
+
+void StatusBar::SetPanelPicture(int panel, const std::string& file, const std::string& description) {
+    Panel& p = At(panel);
+    p.pictureFile = file;
+    p.picture.clear();
+    if (file.empty()) {
+        p.picture.hide();
+        return;
+    }
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    try {
+        pixbuf = Gdk::Pixbuf::create_from_file(file);
+    } catch (const Glib::Error&) {
+        // Not a readable picture: nothing is shown.
+    }
+    if (pixbuf) {
+        // A picture taller than the panel's inside is drawn smaller, whole, rather than cut (or
+        // than pushing the bar beyond its height).
+        int room = InsideHeight(p);
+        if (room > 1 && pixbuf->get_height() > room)
+            pixbuf = pixbuf->scale_simple(std::max(1, pixbuf->get_width() * room / pixbuf->get_height()), room,
+                                          Gdk::INTERP_HYPER);
+        p.picture.set(pixbuf);
+    }
+    p.picture.get_accessible()->set_name(description.empty() ? " " : description);
+    p.picture.show();
+}
+
+const std::string& StatusBar::PanelPicture(int panel) const { return At(panel).pictureFile; }
 
 void StatusBar::SetPanelWidth(int panel, int twips) {
     Panel& p = At(panel);

@@ -1,9 +1,10 @@
 #pragma once
 // The status bar: panel 1 a text panel, panel 2 a clock that shows the time (style 5) or the
-// date (style 6) and keeps itself current. Widths are in twips, as the window's layout
+// date (style 6) and keeps itself current. A panel can show a picture beside its text. Widths are in twips, as the window's layout
 // computes them; the widgets get the nearest pixel sizes.
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
@@ -23,6 +24,12 @@ public:
     std::string PanelText(int panel) const;
     void SetPanelStyle(int panel, PanelStyle style);
     PanelStyle Style(int panel) const;
+    // A picture file shown at the left of the panel's text, spoken by a screen reader as
+    // `description`; "" removes the picture. A file that holds no readable picture shows nothing.
+    void SetPanelPicture(int panel, const std::string& file, const std::string& description = "");
+    const std::string& PanelPicture(int panel) const;
+    // The picture as drawn (empty when none is shown).
+    Gtk::Image& PictureOf(int panel) { return At(panel).picture; }
     void SetPanelWidth(int panel, int twips);
     int PanelWidth(int panel) const;
     int PanelLeft(int panel) const;
@@ -46,6 +53,9 @@ private:
     };
     struct Panel {
         Frame frame;
+        Gtk::Box row{Gtk::ORIENTATION_HORIZONTAL, 2};
+        Gtk::Image picture;
+        std::string pictureFile;
         Gtk::Label label;
         std::string text;
         PanelStyle style = kPanelText;
@@ -54,6 +64,7 @@ private:
     Panel& At(int panel);
     const Panel& At(int panel) const;
     void Show(Panel& p, const std::string& text);
+    int InsideHeight(Panel& p);
     void RefreshClock();
     void ArmClock();
 

@@ -24,7 +24,8 @@ constexpr int kToolbarTop = 180, kPictureButtonWidth = 765, kPictureButtonHeight
 }  // namespace
 
 InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
-    : context_(std::move(context)),
+    : Podsjetnik(*this, context.reminderMinuteMs),
+      context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
     BuildControls();

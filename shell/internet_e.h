@@ -26,6 +26,7 @@
 #include "platform/design_canvas.h"
 #include "shell/main_layout.h"
 #include "platform/settings/settings_files.h"
+#include "reminder/countdown.h"
 
 namespace orvalis::shell {
 
@@ -35,6 +36,7 @@ using namespace orvalis::settings;
 struct StartupContext {
     std::string programFolder;  // settings files, pictures, the start page
     std::string commandLine;    // the program's arguments joined with blanks
+    unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
 };
 
 class InternetE : public Gtk::Window, public host::MainWindowHost, private platform::BrowserEvents {
@@ -57,6 +59,9 @@ public:
     Gtk::CheckButton KoristimDownloader;  // never shown: the download hand-off is on
     Gtk::Entry txtSpeech;                 // never shown: recognised text not yet consumed
     platform::GuiTimer timSpeech{1000};
+    // The reminder's fields and timer (`TimPodsjetnik`, `txtKraj`, `txtZaPosjetnik`, the alarm
+    // picture): the main window runs the countdown.
+    reminder::Countdown Podsjetnik;
 
     platform::BrowserControl& Browser() override { return *browser_; }
 
@@ -78,6 +83,9 @@ public:
     Gtk::Window& Window() override { return *this; }
     void ShowAddress(const std::string& text) override;
     void SetStatusText(const std::string& text) override { StatusBar.SetPanelText(1, text); }
+    void SetStatusPicture(const std::string& file, const std::string& description) override {
+        StatusBar.SetPanelPicture(1, file, description);
+    }
     platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
     void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
     bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }

@@ -2,11 +2,21 @@
 // so the windows can grow here one at a time.
 #include "shell/internet_e.h"
 
+#include "about/frm_about.h"
+#include "favorites/frm_favorite.h"
+#include "reminder/frm_podsjetnik.h"
+
 namespace orvalis::shell {
 
 // --- Favorites ---------------------------------------------------------------------------
 
-void InternetE::Favorites() {}
+void InternetE::Favorites() {
+    favorites::frmFavorite frm(*this);
+    // The current address is the suggested name.
+    frm.txtStrZaSacuvat.set_text(AddressText());
+    frm.ShowModal();
+    browser_->SetFocus();
+}
 
 // --- Options -----------------------------------------------------------------------------
 
@@ -14,7 +24,10 @@ void InternetE::Options() {}
 
 // --- Alarm -------------------------------------------------------------------------------
 
-void InternetE::Alarm() {}
+void InternetE::Alarm() {
+    reminder::frmPodsjetnik frm(*this, Podsjetnik);
+    frm.ShowModal();
+}
 
 // --- Download manager --------------------------------------------------------------------
 
@@ -22,6 +35,9 @@ void InternetE::DownloadManager() {}
 
 // --- About -------------------------------------------------------------------------------
 
-void InternetE::About() {}
+void InternetE::About() {
+    about::frmAbout frm(*this);
+    frm.ShowModal();
+}
 
 }  // namespace orvalis::shell

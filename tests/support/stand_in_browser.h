@@ -25,6 +25,8 @@ public:
     // Errors the next GoBack / GoForward raise (nullopt: they succeed).
     std::optional<std::uint32_t> backError, forwardError;
     std::optional<std::uint32_t> navigateError;
+    // The error the next ExecWB raises (nullopt: it succeeds).
+    std::optional<std::uint32_t> execWBError;
     // Runs inside Navigate2 with the address, before it returns.
     std::function<void(const std::string&)> duringNavigate;
     platform::BrowserEvents* events = nullptr;
@@ -48,6 +50,7 @@ public:
     void Stop() override { calls.push_back("Stop"); }
     void ExecWB(int command, int option) override {
         calls.push_back("ExecWB " + std::to_string(command) + " " + std::to_string(option));
+        if (execWBError) throw platform::BrowserError(*execWBError, "failed");
     }
     std::string LocationURL() const override { return location; }
     void SetRegisterAsBrowser(bool value) override { registered_ = value; }

@@ -20,6 +20,7 @@ public:
 
     std::string address;
     std::string statusText;
+    std::string statusPicture;
     platform::PanelStyle clockStyle = platform::kPanelTime;
     bool downloadSwitch = true;
     std::string speechText;
@@ -34,6 +35,7 @@ public:
     void ClearHistory() override { ++historyCleared; }
     platform::BrowserControl& Browser() override { return browser; }
     void SetStatusText(const std::string& text) override { statusText = text; }
+    void SetStatusPicture(const std::string& file, const std::string&) override { statusPicture = file; }
     platform::PanelStyle ClockStyle() const override { return clockStyle; }
     void SetClockStyle(platform::PanelStyle style) override { clockStyle = style; }
     bool DownloadSwitch() const override { return downloadSwitch; }

@@ -1,0 +1,160 @@
+#include "favorites/frm_favorite.h"
+
+#include <algorithm>
+
+#include "host/voice_poll.h"
+#include "platform/program_folder.h"
+#include "platform/settings/line_file.h"
+
+namespace orvalis::favorites {
+
+namespace {
+
+// Outer size 7935 x 4830 twips.
+constexpr int kClientWidth = 7935 - host::kOuterExtraWidthTwips;
+constexpr int kClientHeight = 4830 - host::kOuterExtraHeightTwips;
+
+constexpr char kStyle[] = R"css(
+#frmFavorite, #frmFavoriteCanvas { background-color: #C0FFFF; }
+#frmFavorite frame > label { font-family: "Liberation Sans"; font-size: 8.25pt; }
+#frmFavorite frame > border { border-color: #80A0A0; }
+#frmFavorite button { font-family: "Liberation Sans"; font-size: 8.25pt; background-color: #00FFFF;
+                      background-image: none; padding: 0; min-height: 0; min-width: 0; }
+#frmFavorite button:hover { background-color: #40FFFF; }
+#frmFavorite button:active { background-color: #00D8D8; }
+#txtStrZaSacuvat { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: #E0E0E0;
+                   background-image: none; min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }
+#lstStranice treeview.view { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: #E0E0E0; }
+#lstStranice treeview.view:selected { background-color: #3875D7; color: #FFFFFF; }
+)css";
+
+// The one table of this window's voice words.
+const host::VoiceWord<frmFavorite> kVoiceWords[] = {
+    {"Save", &frmFavorite::Command1_Click},   {"save", &frmFavorite::Command1_Click},
+    {"Delete", &frmFavorite::cmdBrisi_Click}, {"delete", &frmFavorite::cmdBrisi_Click},
+    {"Cancel", &frmFavorite::Command2_Click}, {"cancel", &frmFavorite::Command2_Click},
+};
+
+// A name or an address is one line of the file: a line break that reached a box (pasted text)
+// would split a favorite in two and shift every pair after it.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+frmFavorite::frmFavorite(host::MainWindowHost& host)
+    : CompanionWindow(host, "frmFavorite", "Favorites", kClientWidth, kClientHeight, 500, kStyle),
+      fraSacuvaj("Save page as:"),
+      fraStranice("Saved pages:") {
+    BuildControls();
+    Form_Load();
+}
+
+void frmFavorite::BuildControls() {
+    fraSacuvaj.set_name("fraSacuvaj");
+    Place(fraSacuvaj, 120, 105, 6000, 810);
+    fraStranice.set_name("fraStranice");
+    Place(fraStranice, 120, 1020, 6000, 3300);
+
+    // The controls lie over their frames' inner areas, so that all of them are children of the
+    // client area and take part in one Tab order.
+    txtStrZaSacuvat.set_name("txtStrZaSacuvat");
+    txtStrZaSacuvat.get_accessible()->set_name("Save page as:");
+    txtStrZaSacuvat.set_activates_default(true);
+    Place(txtStrZaSacuvat, 270, 420, 5700, 360);
+
+    lstStranice.set_name("lstStranice");
+    lstStranice.View().set_name("lstStraniceView");
+    lstStranice.get_accessible()->set_name("Saved pages:");
+    lstStranice.View().get_accessible()->set_name("Saved pages:");
+    lstStranice.onDblClick = [this](int index) { lstStranice_DblClick(index); };
+    Place(lstStranice, 270, 1335, 5700, 2835);
+
+    SetUpButton(Command1, "Command1", "Save", "Save page (Save)");
+    Place(Command1, 6270, 180, 1455, 450);
+    SetUpButton(cmdBrisi, "cmdBrisi", "Delete", "Delete page (Delete)");
+    Place(cmdBrisi, 6270, 735, 1455, 450);
+    SetUpButton(Command2, "Command2", "Cancel", "(Cancel)");
+    Place(Command2, 6270, 1290, 1455, 450);
+
+    Command1.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorite::Command1_Click));
+    cmdBrisi.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorite::cmdBrisi_Click));
+    Command2.signal_clicked().connect(sigc::mem_fun(*this, &frmFavorite::Command2_Click));
+
+    SetDefaultButton(Command1);
+    SetCancelButton(Command2);
+    SetTabOrder({&txtStrZaSacuvat, &lstStranice, &Command1, &Command2, &cmdBrisi});
+    canvas_.show_all();
+    txtStrZaSacuvat.grab_focus();
+}
+
+std::string frmFavorite::FilePath() const { return platform::InFolder(host_.ProgramFolder(), kFavoritesFile); }
+
+void frmFavorite::Form_Load() {
+    host::ArmVoice(host_, timSpeech);
+    // Pairs of lines, name then address, as long as the file has text; a name on the last line
+    // stays without its address. Every line goes to lstTemp, every name to lstStranice.
+    try {
+        settings::LineFileReader file(FilePath());
+        while (!file.AtEnd()) {
+            std::string name = file.ReadLine();
+            lstTemp.push_back(name);
+            lstStranice.AddItem(name);
+            if (file.AtEnd()) break;
+            lstTemp.push_back(file.ReadLine());
+        }
+    } catch (const settings::FileError&) {
+        // No file, or one that cannot be read: no favorites.
+    }
+}
+
+void frmFavorite::Command1_Click() {
+    // A file that ended after a name left that name without an address: it gets an empty one
+    // first, so that the new pair lands on its own two lines and every name keeps its address.
+    if (lstTemp.size() % 2 == 1) lstTemp.emplace_back();
+    std::string name = OneLine(txtStrZaSacuvat.get_text());
+    lstTemp.push_back(name);
+    lstTemp.push_back(OneLine(host_.AddressText()));
+    lstStranice.AddItem(name);
+}
+
+void frmFavorite::cmdBrisi_Click() {
+    int k = lstStranice.ListIndex();
+    if (k < 0) return;  // nothing selected: nothing to delete
+    lstStranice.RemoveItem(k);
+    auto at = static_cast<std::size_t>(2 * k);
+    // The name, then the address that has moved into its place; a last name read without an
+    // address goes alone.
+    std::size_t count = std::min<std::size_t>(2, lstTemp.size() - std::min(at, lstTemp.size()));
+    lstTemp.erase(lstTemp.begin() + static_cast<long>(at), lstTemp.begin() + static_cast<long>(at + count));
+}
+
+void frmFavorite::lstStranice_DblClick(int k) {
+    auto address = static_cast<std::size_t>(2 * k + 1);
+    // A name without an address opens nothing; the window stays open.
+    if (k < 0 || address >= lstTemp.size()) return;
+    host_.ShowAddress(lstTemp[address]);
+    Close();
+    // A plain navigation of the view: the address does not join the history.
+    try {
+        host_.Browser().Navigate2(host_.AddressText());
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void frmFavorite::Command2_Click() { Close(); }
+
+void frmFavorite::Form_Unload() {
+    try {
+        settings::WriteLineFile(FilePath(), lstTemp);
+    } catch (const settings::FileError&) {
+        // The window closes all the same; the previous file stays as it was.
+    }
+}
+
+void frmFavorite::timSpeech_Timer() { host::PollVoice(host_, *this, kVoiceWords, true); }
+
+}  // namespace orvalis::favorites

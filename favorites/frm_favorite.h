@@ -1,0 +1,48 @@
+#pragma once
+// The favorites window: pages saved under a name, listed, deleted and opened. The list lives
+// in Favorite.ini, read at every opening and written whole at every closing.
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/frame.h>
+
+#include <string>
+#include <vector>
+
+#include "favorites/list_box.h"
+#include "host/companion_window.h"
+
+namespace orvalis::favorites {
+
+inline constexpr char kFavoritesFile[] = "Favorite.ini";
+
+class frmFavorite : public host::CompanionWindow {
+public:
+    // Creates the window and runs its load (the file read into the lists).
+    explicit frmFavorite(host::MainWindowHost& host);
+
+    // --- controls ---
+    Gtk::Frame fraSacuvaj, fraStranice;
+    Gtk::Entry txtStrZaSacuvat;  // the name the page is saved under
+    ListBox lstStranice;         // the saved names, in file order, then in the order of saving
+    Gtk::Button Command1;        // Save (the default button)
+    Gtk::Button cmdBrisi;        // Delete
+    Gtk::Button Command2;        // Cancel (the cancel button)
+
+    // Never shown: the file's lines, favorite k's name at 2k and its address at 2k + 1.
+    std::vector<std::string> lstTemp;
+
+    // --- operations, the same for a click, a key and a voice word ---
+    void Command1_Click();  // Save
+    void cmdBrisi_Click();  // Delete
+    void Command2_Click();  // Cancel
+    void lstStranice_DblClick(int index);
+
+private:
+    void BuildControls();
+    void Form_Load();
+    void Form_Unload() override;
+    void timSpeech_Timer() override;
+    std::string FilePath() const;
+};
+
+}  // namespace orvalis::favorites

@@ -1,0 +1,54 @@
+#include "reminder/countdown.h"
+
+#include "platform/folder_lookup.h"
+#include "platform/program_folder.h"
+#include "reminder/frm_gotovo.h"
+
+namespace orvalis::reminder {
+
+namespace {
+constexpr char kAlarmPicture[] = "Stopwatch.png";
+}
+
+Countdown::Countdown(host::MainWindowHost& host, unsigned intervalMs) : TimPodsjetnik(intervalMs), host_(host) {
+    TimPodsjetnik.SignalTick().connect(sigc::mem_fun(*this, &Countdown::TimPodsjetnik_Timer));
+}
+
+void Countdown::Start() {
+    // A new span counts from the moment it is given, also when a reminder was running.
+    TimPodsjetnik.SetEnabled(false);
+    TimPodsjetnik.SetEnabled(true);
+    ShowPicture(true);
+}
+
+void Countdown::Stop() {
+    ShowPicture(false);
+    TimPodsjetnik.SetEnabled(false);
+}
+
+void Countdown::ShowPicture(bool shown) {
+    pictureShown_ = shown;
+    if (shown) {
+        std::string file = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), kAlarmPicture);
+        if (file.empty()) file = platform::InFolder(host_.ProgramFolder(), kAlarmPicture);  // shows nothing
+        host_.SetStatusPicture(file, "Reminder running");
+    } else
+        host_.SetStatusPicture("", "");
+}
+
+void Countdown::TimPodsjetnik_Timer() {
+    --txtKraj;
+    if (txtKraj == 0) {
+        // Ringing: the timer and the picture stay until the alarm window has been closed.
+        frmGotovo alarm(host_, txtZaPosjetnik);
+        alarm.ShowModal();
+        TimPodsjetnik.SetEnabled(false);
+        ShowPicture(false);
+    }
+    // Only the main window's own focus moves: the main window is never raised or activated,
+    // so whatever program or window of ours the user is in keeps the keyboard, and the browser
+    // has it when the user comes back to the main window.
+    host_.Browser().SetFocus();
+}
+
+}  // namespace orvalis::reminder

@@ -1,0 +1,158 @@
+#include "reminder/frm_podsjetnik.h"
+
+#include <algorithm>
+
+#include "host/voice_poll.h"
+#include "platform/program_folder.h"
+#include "platform/settings/line_file.h"
+#include "reminder/reminder_minutes.h"
+
+namespace orvalis::reminder {
+
+namespace {
+
+// Outer size 4770 x 2775 twips.
+constexpr int kClientWidth = 4770 - host::kOuterExtraWidthTwips;
+constexpr int kClientHeight = 2775 - host::kOuterExtraHeightTwips;
+
+constexpr char kStyle[] = R"css(
+#frmPodsjetnik, #frmPodsjetnikCanvas { background-color: #C0FFFF; }
+#frmPodsjetnik label { font-family: "Liberation Sans"; font-size: 8.25pt; }
+#frmPodsjetnik frame > border { border-color: #80A0A0; }
+#frmPodsjetnik entry { font-family: "Liberation Sans"; font-size: 9.75pt; background-color: #E0E0E0;
+                       background-image: none; min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }
+#frmPodsjetnik button { font-family: "Liberation Sans"; font-size: 8.25pt; background-color: #00FFFF;
+                        background-image: none; padding: 0; min-height: 0; min-width: 0; }
+#frmPodsjetnik button:hover { background-color: #40FFFF; }
+#frmPodsjetnik button:active { background-color: #00D8D8; }
+#frmPodsjetnik button:disabled { background-color: #A0E0E0; }
+)css";
+
+// The one table of this window's voice words.
+const host::VoiceWord<frmPodsjetnik> kVoiceWords[] = {
+    {"Enable", &frmPodsjetnik::cmdUkljuci_Click},  {"enable", &frmPodsjetnik::cmdUkljuci_Click},
+    {"Disable", &frmPodsjetnik::cmdIskljuci_Click}, {"disable", &frmPodsjetnik::cmdIskljuci_Click},
+    {"Cancel", &frmPodsjetnik::Command2_Click},     {"cancel", &frmPodsjetnik::Command2_Click},
+};
+
+std::string TextFile(const host::MainWindowHost& host) {
+    return platform::InFolder(host.ProgramFolder(), kReminderTextFile);
+}
+
+}  // namespace
+
+frmPodsjetnik::frmPodsjetnik(host::MainWindowHost& host, Countdown& countdown)
+    : CompanionWindow(host, "frmPodsjetnik", "Alarm", kClientWidth, kClientHeight, 500, kStyle),
+      fraVrijeme("Time left:"),
+      countdown_(countdown) {
+    BuildControls();
+    Form_Load();
+}
+
+void frmPodsjetnik::BuildControls() {
+    lblPodsjeti.set_name("lblPodsjeti");
+    lblPodsjeti.set_text("Remind me:");
+    lblPodsjeti.set_xalign(0.0f);
+    Place(lblPodsjeti, 120, 90, 2400, 255);
+
+    txtText.set_name("txtText");
+    txtText.set_text("Disconnect");  // only a suggestion; nothing gives it a meaning
+    txtText.set_max_length(kReminderTextLength);
+    txtText.set_width_chars(1);
+    txtText.get_accessible()->set_name("Remind me:");
+    lblPodsjeti.set_mnemonic_widget(txtText);
+    Place(txtText, 120, 375, 4440, 345);
+
+    fraVrijeme.set_name("fraVrijeme");
+    Place(fraVrijeme, 120, 795, 4440, 810);
+
+    txtSat.set_name("txtSat");
+    txtSat.set_text("0");
+    txtSat.set_alignment(1.0f);
+    txtSat.set_width_chars(1);  // its design width, not the theme's
+    txtSat.get_accessible()->set_name("Time left: hours");
+    Place(txtSat, 360, 1095, 900, 345);
+    lblSat.set_name("lblSat");
+    lblSat.set_text("h");
+    lblSat.set_xalign(0.0f);
+    Place(lblSat, 1320, 1140, 240, 255);
+
+    txtMinuta.set_name("txtMinuta");
+    txtMinuta.set_text("0");
+    txtMinuta.set_alignment(1.0f);
+    txtMinuta.set_width_chars(1);
+    txtMinuta.get_accessible()->set_name("Time left: minutes");
+    Place(txtMinuta, 1680, 1095, 900, 345);
+    lblMinuta.set_name("lblMinuta");
+    lblMinuta.set_text("m");
+    lblMinuta.set_xalign(0.0f);
+    Place(lblMinuta, 2640, 1140, 240, 255);
+
+    SetUpButton(cmdUkljuci, "cmdUkljuci", "Enable", "(Enable)");
+    Place(cmdUkljuci, 120, 1785, 1380, 450);
+    SetUpButton(cmdIskljuci, "cmdIskljuci", "Disable", "(Disable)");
+    Place(cmdIskljuci, 1650, 1785, 1380, 450);
+    SetUpButton(Command2, "Command2", "Cancel", "(Cancel)");
+    Place(Command2, 3180, 1785, 1380, 450);
+
+    cmdUkljuci.signal_clicked().connect(sigc::mem_fun(*this, &frmPodsjetnik::cmdUkljuci_Click));
+    cmdIskljuci.signal_clicked().connect(sigc::mem_fun(*this, &frmPodsjetnik::cmdIskljuci_Click));
+    Command2.signal_clicked().connect(sigc::mem_fun(*this, &frmPodsjetnik::Command2_Click));
+
+    // No default and no cancel button: Enter and Esc do nothing of their own here.
+    SetTabOrder({&cmdUkljuci, &Command2, &txtText, &txtSat, &txtMinuta, &cmdIskljuci});
+    canvas_.show_all();
+    cmdUkljuci.grab_focus();
+}
+
+void frmPodsjetnik::Form_Load() {
+    host::ArmVoice(host_, timSpeech);
+    if (!countdown_.TimPodsjetnik.Enabled()) cmdIskljuci.set_sensitive(false);
+    try {
+        settings::LineFileReader file(TextFile(host_));
+        txtText.set_text(file.ReadLine());
+    } catch (const settings::FileError&) {
+        // Missing or empty: the suggested text stays.
+    }
+}
+
+void frmPodsjetnik::cmdUkljuci_Click() {
+    ReminderSpan span = ReminderMinutes(txtSat.get_text().raw(), txtMinuta.get_text().raw());
+    if (!span.minutes) {
+        // Numbers that do not fit start nothing and change nothing; the box at fault is
+        // selected so the user sees what to correct.
+        MarkOutOfRange(span.outOfRange == ReminderSpan::kHours ? txtSat : txtMinuta);
+        return;
+    }
+    countdown_.txtKraj = *span.minutes;
+    if (countdown_.txtKraj == 0) return;
+    countdown_.Start();
+    Close();
+}
+
+void frmPodsjetnik::MarkOutOfRange(Gtk::Entry& box) {
+    box.grab_focus();
+    box.select_region(0, -1);
+    box.error_bell();
+}
+
+void frmPodsjetnik::cmdIskljuci_Click() { countdown_.Stop(); }
+
+void frmPodsjetnik::Command2_Click() { Close(); }
+
+void frmPodsjetnik::Form_Unload() {
+    // One line: a line break pasted into the box would cut the text short at the next reading.
+    std::string text = txtText.get_text();
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    countdown_.txtZaPosjetnik = text;
+    try {
+        settings::WriteLineFile(TextFile(host_), {text});
+    } catch (const settings::FileError&) {
+        // The running reminder has its text all the same.
+    }
+}
+
+void frmPodsjetnik::timSpeech_Timer() { host::PollVoice(host_, *this, kVoiceWords, true); }
+
+}  // namespace orvalis::reminder

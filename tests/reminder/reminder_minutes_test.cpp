@@ -1,0 +1,53 @@
+// The span of a new reminder as the set-up window computes it from its two boxes.
+#include <gtest/gtest.h>
+
+#include "reminder/reminder_minutes.h"
+
+namespace orvalis::reminder {
+namespace {
+
+struct Case {
+    const char* hours;
+    const char* minutes;
+    std::optional<int> expected;
+    ReminderSpan::Box atFault;
+};
+
+TEST(ReminderMinutes, ReadRoundedDownIn16Bits) {
+    const Case cases[] = {
+        {"1", "30", 90, ReminderSpan::kNone},
+        {"0", "90", 90, ReminderSpan::kNone},
+        {"1.9", "0", 60, ReminderSpan::kNone},        // rounded down
+        {"abc", "5", 5, ReminderSpan::kNone},         // letters count 0
+        {"0", "-5", -5, ReminderSpan::kNone},
+        {"0", "-4.5", -5, ReminderSpan::kNone},       // down, not towards zero
+        {"0", "1 5", 15, ReminderSpan::kNone},        // blanks inside are skipped
+        {"0", "0", 0, ReminderSpan::kNone},
+        {"546", "0", 32760, ReminderSpan::kNone},
+        {"546", "7", 32767, ReminderSpan::kNone},
+        {"-546", "-8", -32768, ReminderSpan::kNone},
+        {"0", "32767", 32767, ReminderSpan::kNone},
+        {"0", "-32768", -32768, ReminderSpan::kNone},
+        {"547", "0", std::nullopt, ReminderSpan::kHours},
+        {"-547", "0", std::nullopt, ReminderSpan::kHours},
+        {"0", "32768", std::nullopt, ReminderSpan::kMinutes},
+        {"0", "-32769", std::nullopt, ReminderSpan::kMinutes},
+        {"546", "8", std::nullopt, ReminderSpan::kMinutes},   // the total is too large
+        {"-546", "-9", std::nullopt, ReminderSpan::kMinutes},
+        {"99999999999999999999", "0", std::nullopt, ReminderSpan::kHours},
+        {"1", "32767", std::nullopt, ReminderSpan::kMinutes},
+    };
+    for (const Case& c : cases) {
+        ReminderSpan span = ReminderMinutes(c.hours, c.minutes);
+        if (c.expected) {
+            ASSERT_TRUE(span.minutes.has_value()) << c.hours << " h " << c.minutes << " m";
+            EXPECT_EQ(*span.minutes, *c.expected) << c.hours << " h " << c.minutes << " m";
+        } else {
+            EXPECT_FALSE(span.minutes.has_value()) << c.hours << " h " << c.minutes << " m";
+        }
+        EXPECT_EQ(span.outOfRange, c.atFault) << c.hours << " h " << c.minutes << " m";
+    }
+}
+
+}  // namespace
+}  // namespace orvalis::reminder

@@ -1,0 +1,240 @@
+// The reminder set-up window and the alarm window on their own, over a stand-in main window
+// and a real countdown, driven through their controls.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "reminder/countdown.h"
+#include "reminder/frm_gotovo.h"
+#include "reminder/frm_podsjetnik.h"
+#include "support/gtk_environment.h"
+#include "support/gui_input.h"
+#include "support/main_loop_wait.h"
+#include "support/screenshot.h"
+#include "support/stand_in_host.h"
+#include "support/temp_folder.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+
+namespace orvalis::testing {
+namespace {
+
+using reminder::Countdown;
+using reminder::frmGotovo;
+using reminder::frmPodsjetnik;
+
+class ReminderWindow : public ::testing::Test {
+protected:
+    ReminderWindow() : host(folder.Path()), countdown(host, 600000) {}
+    TempFolder folder;
+    StandInHost host;
+    Countdown countdown;
+};
+
+TEST_F(ReminderWindow, OpensWithTheSavedTextZeroesAndFocusOnEnable) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> file;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, "Disconnect"},
+        {"empty file", "", "Disconnect"},
+        {"commas and quotes", "Call \"Ana\", then leave\r\n", "Call \"Ana\", then leave"},
+        {"no line end", "Tea", "Tea"},
+        {"empty first line", "\r\nsecond\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.file) folder.Write("Text.ini", *c.file);
+        frmPodsjetnik w(host, countdown);
+        ASSERT_TRUE(ShowActive(w));
+        EXPECT_EQ(w.txtText.get_text(), c.shown) << c.label;
+        EXPECT_EQ(w.txtSat.get_text(), "0");
+        EXPECT_EQ(w.txtMinuta.get_text(), "0");
+        EXPECT_FALSE(w.cmdIskljuci.get_sensitive());  // no reminder runs
+        EXPECT_TRUE(w.cmdUkljuci.has_focus());
+        if (c.label == std::string("commas and quotes")) Screenshot("reminder_setup");
+        ASSERT_TRUE(CloseByCloseBox(w));
+        // Closing by the close box saves the text (and hands it to the countdown).
+        EXPECT_EQ(folder.Read("Text.ini"), c.shown + "\r\n") << c.label;
+        EXPECT_EQ(countdown.txtZaPosjetnik, c.shown);
+        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        std::remove(folder.File("Text.ini").c_str());
+    }
+}
+
+TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
+    frmPodsjetnik w(host, countdown);
+    ASSERT_TRUE(ShowActive(w));
+    EXPECT_EQ(w.get_title(), "Alarm");
+    EXPECT_EQ(w.lblPodsjeti.get_text(), "Remind me:");
+    EXPECT_EQ(w.fraVrijeme.get_label(), "Time left:");
+    EXPECT_EQ(w.lblSat.get_text(), "h");
+    EXPECT_EQ(w.lblMinuta.get_text(), "m");
+    EXPECT_EQ(w.txtSat.get_alignment(), 1.0f);
+    EXPECT_EQ(w.txtMinuta.get_alignment(), 1.0f);
+    struct Button {
+        Gtk::Button& b;
+        const char* caption;
+        const char* tooltip;
+    };
+    for (const Button& c : {Button{w.cmdUkljuci, "Enable", "(Enable)"}, Button{w.cmdIskljuci, "Disable", "(Disable)"},
+                            Button{w.Command2, "Cancel", "(Cancel)"}}) {
+        EXPECT_EQ(c.b.get_label(), c.caption);
+        EXPECT_EQ(c.b.get_tooltip_text(), c.tooltip);
+        EXPECT_EQ(c.b.get_accessible()->get_name(), c.caption);
+    }
+    int width = 0, height = 0;
+    w.get_size(width, height);
+    EXPECT_EQ(width, 312);
+    EXPECT_EQ(height, 158);
+
+    // Tab order: Enable, Cancel, the text, hours, minutes (Disable is greyed out, so skipped).
+    for (Gtk::Widget* next : std::vector<Gtk::Widget*>{&w.Command2, &w.txtText, &w.txtSat, &w.txtMinuta, &w.cmdUkljuci}) {
+        PressKey(w, GDK_KEY_Tab);
+        EXPECT_EQ(w.get_focus(), next) << (w.get_focus() ? w.get_focus()->get_name() : "none");
+    }
+    // At most 40 characters can be typed.
+    w.txtText.grab_focus();
+    w.txtText.set_text("");
+    TypeText(w, std::string(45, 'x'));
+    EXPECT_EQ(w.txtText.get_text(), std::string(40, 'x'));
+    // No default and no cancel button: Enter and Esc leave the window as it is.
+    PressKey(w, GDK_KEY_Return);
+    PressKey(w, GDK_KEY_Escape);
+    DrainMainLoop();
+    EXPECT_TRUE(w.get_visible());
+    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+}
+
+TEST_F(ReminderWindow, EnableWithZeroOrNumbersThatDoNotFitStartsNothing) {
+    struct Case {
+        const char* hours;
+        const char* minutes;
+        Gtk::Entry frmPodsjetnik::*marked;  // the box selected for correcting, or none
+    };
+    const Case cases[] = {
+        {"0", "0", nullptr},
+        {"abc", "0.5", nullptr},
+        {"547", "0", &frmPodsjetnik::txtSat},
+        {"0", "40000", &frmPodsjetnik::txtMinuta},
+        {"546", "8", &frmPodsjetnik::txtMinuta},
+    };
+    countdown.txtKraj = 7;
+    for (const Case& c : cases) {
+        frmPodsjetnik w(host, countdown);
+        ASSERT_TRUE(ShowActive(w));
+        w.txtSat.set_text(c.hours);
+        w.txtMinuta.set_text(c.minutes);
+        Click(w.cmdUkljuci);
+        DrainMainLoop();
+        EXPECT_TRUE(w.get_visible()) << c.hours << " h " << c.minutes << " m";
+        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        EXPECT_EQ(host.statusPicture, "");
+        EXPECT_FALSE(folder.Exists("Text.ini"));
+        if (c.marked) {
+            Gtk::Entry& box = w.*(c.marked);
+            EXPECT_EQ(w.get_focus(), &box) << c.hours << " h " << c.minutes << " m";
+            int start = 0, end = 0;
+            EXPECT_TRUE(box.get_selection_bounds(start, end));
+            EXPECT_EQ(end - start, static_cast<int>(box.get_text().size()));
+            EXPECT_EQ(countdown.txtKraj, 7);  // nothing stored
+        } else {
+            EXPECT_EQ(countdown.txtKraj, 0);  // stored before the test for zero
+            countdown.txtKraj = 7;
+        }
+    }
+}
+
+TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
+    {
+        frmPodsjetnik w(host, countdown);
+        ASSERT_TRUE(ShowActive(w));
+        w.txtText.set_text("Stretch");
+        w.txtSat.set_text("1.9");
+        w.txtMinuta.set_text("-5");
+        Click(w.cmdUkljuci);
+        EXPECT_FALSE(w.get_visible());
+    }
+    EXPECT_EQ(countdown.txtKraj, 55);
+    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_NE(host.statusPicture, "");
+    EXPECT_EQ(countdown.txtZaPosjetnik, "Stretch");
+    EXPECT_EQ(folder.Read("Text.ini"), "Stretch\r\n");
+    // Reopened while it runs: zeroes, the saved text, and Disable, which keeps the window open.
+    frmPodsjetnik w(host, countdown);
+    ASSERT_TRUE(ShowActive(w));
+    EXPECT_EQ(w.txtSat.get_text(), "0");
+    EXPECT_EQ(w.txtMinuta.get_text(), "0");
+    EXPECT_EQ(w.txtText.get_text(), "Stretch");
+    ASSERT_TRUE(w.cmdIskljuci.get_sensitive());
+    Click(w.cmdIskljuci);
+    EXPECT_TRUE(w.get_visible());
+    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_EQ(host.statusPicture, "");
+    EXPECT_EQ(countdown.txtKraj, 55);
+}
+
+TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
+    host.timSpeech.SetEnabled(true);
+    host.speechText = "alarm ";
+    frmPodsjetnik w(host, countdown);
+    EXPECT_EQ(host.speechText, "");
+    EXPECT_TRUE(w.timSpeech.Enabled());
+    EXPECT_EQ(w.timSpeech.Interval(), 500u);
+    ASSERT_TRUE(ShowActive(w));
+    w.txtMinuta.set_text("3");
+    host.speechText = "Enable ";
+    ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
+    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_EQ(host.speechText, "");
+
+    frmPodsjetnik again(host, countdown);
+    ASSERT_TRUE(ShowActive(again));
+    host.speechText = "disable";
+    ASSERT_TRUE(RunUntil([&] { return !countdown.TimPodsjetnik.Enabled(); }, 5000));
+    EXPECT_TRUE(again.get_visible());
+    host.speechText = "Cancel";
+    ASSERT_TRUE(RunUntil([&] { return !again.get_visible(); }, 5000));
+}
+
+TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
+    host.timSpeech.SetEnabled(true);
+    host.speechText = "left over";
+    frmGotovo w(host, "Call \"Ana\", now");
+    EXPECT_EQ(host.speechText, "");  // armed
+    ASSERT_TRUE(ShowActive(w));
+    Screenshot("reminder_alarm");
+    EXPECT_EQ(w.get_title(), "Alarm");
+    EXPECT_EQ(w.lblAlarm.get_text(), "Call \"Ana\", now");
+    EXPECT_TRUE(w.cmdOK.has_focus());
+    EXPECT_FALSE(w.lblAlarm.get_can_focus());
+    EXPECT_EQ(w.cmdOK.get_tooltip_text(), "(OK)");
+    int width = 0, height = 0;
+    w.get_size(width, height);
+    EXPECT_EQ(width, 336);
+    EXPECT_EQ(height, 87);
+    // Only "OK" in capitals closes it, and its poller leaves the text for the main window.
+    for (const char* word : {"ok", "Ok", "OK now"}) {
+        host.speechText = word;
+        ASSERT_TRUE(RunUntil([&] { return false; }, 700) || true);
+        EXPECT_TRUE(w.get_visible()) << word;
+        EXPECT_EQ(host.speechText, word);
+    }
+    host.speechText = " OK ";
+    ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
+    EXPECT_EQ(host.speechText, " OK ");
+}
+
+TEST_F(ReminderWindow, AlarmWindowEnterPressesOk) {
+    frmGotovo w(host, "Tea");
+    ASSERT_TRUE(ShowActive(w));
+    EXPECT_FALSE(w.timSpeech.Enabled());
+    PressKey(w, GDK_KEY_Escape);  // no cancel button
+    DrainMainLoop();
+    EXPECT_TRUE(w.get_visible());
+    PressKey(w, GDK_KEY_Return);
+    EXPECT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
