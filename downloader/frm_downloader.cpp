@@ -116,6 +116,8 @@ void frmDownloader::BuildControls() {
     txtFilename.get_accessible()->set_name("Save in");
     Picture1.put(txtFilename, TwipsToPixels(120), TwipsToPixels(120));
     txtFilename.set_size_request(TwipsToPixels(2415), TwipsToPixels(285));
+    // The theme's entries ask for 150 pixels of text at least; these are narrower by design.
+    for (Gtk::Entry* entry : {&txtURL, &txtFilename}) entry->set_width_chars(0);
 
     fraStatus.set_name("fraStatus");
     fraStatus.SetSize(3255, 2055);

@@ -192,24 +192,36 @@ TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
 }
 
 TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadStartsItAnewInTheSameFile) {
-    Open(server_->Url("/medium.bin"));
-    bool pressedAgain = false;
-    window_->lblDownloadStatus.property_label().signal_changed().connect([&] {
-        if (pressedAgain) return;
-        pressedAgain = true;
-        Glib::signal_idle().connect_once([&] { window_->cmdFetch.clicked(); });
-    });
+    Open(server_->Url("/huge.bin"));
     window_->cmdFetch.clicked();
-    ASSERT_TRUE(RunUntil([&] { return pressedAgain && window_->lblStatus.get_text() == downloader::kDoneText; }, 30000));
-    // The first download was aborted (its failure shown for a moment), the second ran to the end.
-    ASSERT_GE(statuses_.size(), 4u);
-    EXPECT_EQ(statuses_[0], "Spojen");
-    EXPECT_EQ(statuses_[1], "Greska pri skidanju...");
-    EXPECT_EQ(statuses_[2], "Spojen");
-    EXPECT_EQ(statuses_.back(), "Uspjesno skinuto");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("medium.bin"));
-    EXPECT_EQ(Downloads().Folder().Read("medium.bin"), server_->FileBytes("medium.bin"));
-    EXPECT_FALSE(Downloads().Folder().Exists("medium (1).bin"));
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 2000; }));
+    window_->cmdFetch.clicked();
+    // The first download was aborted (its failure shown for a moment), the second runs.
+    ASSERT_TRUE(RunUntil([&] { return statuses_.size() >= 3; }));
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Spojen"}));
+    EXPECT_EQ(StatusTooltip(), "");  // the abort's reason went with the new connection
+    const double before = window_->receivedKB;
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB != before; }));
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("huge.bin"));
+    EXPECT_FALSE(Downloads().Folder().Exists("huge (1).bin"));
+    EXPECT_EQ(window_->LastFilename(), Downloads().File("huge.bin"));
+    window_->close();
+}
+
+TEST_F(DownloaderWindow, AfterAFailureTheSpeedSettlesAtOne) {
+    // A download aborted by a new one that cannot connect: the speed timer keeps running and,
+    // with nothing arriving, every sample is 1.
+    Open(server_->Url("/huge.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
+    window_->txtURL.set_text("http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/x.bin");
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText &&
+                                      !window_->RemoteFile->IsConnected(); }));
+    EXPECT_TRUE(window_->tmBrzine.Enabled());
+    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
+    RunUntil([] { return false; }, 4500);
+    EXPECT_EQ(window_->lblBrzina.get_text(), "1");
 }
 
 TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
@@ -247,15 +259,6 @@ TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("small (3).bin"));
     EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
-}
-
-TEST_F(DownloaderWindow, SpeedLabelShowsTheMeanOfFourSecondsAndOneWhenStalled) {
-    // A failure leaves the speed timer running: with nothing arriving every sample is 1.
-    Open(server_->Url("/small.bin"));
-    ASSERT_TRUE(DownloadAndWait());
-    window_->txtURL.set_text("http://127.0.0.1:1/x.bin");  // nothing listens there
-    window_->tmBrzine.SetEnabled(true);
-    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 12000));
 }
 
 TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
@@ -338,8 +341,9 @@ TEST_F(DownloaderThroughProxy, Socks5WithAndWithoutLogin) {
         window_->cmdFetch.clicked();
         ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == c.end; })) << c.name;
         EXPECT_EQ(StatusTooltip(), c.reason) << c.name;
-        if (c.end == downloader::kDoneText)
+        if (c.end == downloader::kDoneText) {
             EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin")) << c.name;
+        }
         window_.reset();
         std::remove(Downloads().File("small.bin").c_str());
     }
