@@ -15,6 +15,7 @@ public:
     explicit CaptionFrame(const std::string& caption) {
         border_.set_label(caption);
         border_.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
+        border_.set_label_align(0.03f, 0.5f);  // the caption a few pixels in from the corner
         put(border_, 0, 0);
         get_accessible()->set_name(caption);
         get_accessible()->set_role(Atk::ROLE_PANEL);

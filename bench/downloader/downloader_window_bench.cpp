@@ -18,6 +18,7 @@
 
 #include "downloader/frm_downloader.h"
 #include "support/main_loop_wait.h"
+#include "support/pointer_click.h"
 #include "support/stand_in_host.h"
 #include "support/temp_folder.h"
 
@@ -47,14 +48,10 @@ int main(int argc, char** argv) {
         sentAt = 0;
         return false;
     }, false);
-    GdkWindow* top = window.get_window()->gobj();
-    int x = 0, y = 0;
-    window.txtURL.translate_coordinates(window, 20, 5, x, y);
     sigc::connection clicker = Glib::signal_timeout().connect([&] {
         if (sentAt) return true;  // the previous click has not arrived yet
         sentAt = g_get_monotonic_time();
-        gdk_test_simulate_button(top, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(top, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+        testing::ClickAt(window.txtURL, 20, 5);
         return true;
     }, static_cast<unsigned>(interval));
 

@@ -15,6 +15,7 @@
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
+#include "support/pointer_click.h"
 #include "support/temp_folder.h"
 #include "tests/downloader/download_folder_env.h"
 
@@ -33,17 +34,6 @@ std::string LinkPage(const std::vector<std::string>& hrefs) {
     for (const auto& href : hrefs)
         page += "<a href=\"" + href + "\" style=\"display:block;height:100px;background:#eee\">" + href + "</a>";
     return page + "</body></html>";
-}
-
-// A pointer click through the display server (XTest), the way a person's click arrives.
-void ClickAt(Gtk::Widget& widget, int x, int y) {
-    Gtk::Window* top = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
-    ASSERT_NE(top, nullptr);
-    int tx = 0, ty = 0;
-    ASSERT_TRUE(widget.translate_coordinates(*top, x, y, tx, ty));
-    GdkWindow* window = top->get_window()->gobj();
-    ASSERT_TRUE(gdk_test_simulate_button(window, tx, ty, 1, GdkModifierType(0), GDK_BUTTON_PRESS));
-    ASSERT_TRUE(gdk_test_simulate_button(window, tx, ty, 1, GdkModifierType(0), GDK_BUTTON_RELEASE));
 }
 
 class HandOff : public ::testing::Test {
@@ -88,7 +78,7 @@ protected:
         RunUntil([] { return false; }, 300);
     }
     // Clicks the n-th link band of the page on show.
-    void ClickLink(int n) { ClickAt(window_->Browser().Widget(), 40, 50 + 100 * n); }
+    void ClickLink(int n) { ASSERT_TRUE(ClickAt(window_->Browser().Widget(), 40, 50 + 100 * n)); }
     downloader::frmDownloader* Manager() { return window_->OpenDownloadManager(); }
     bool Requested(const std::string& path) {
         auto r = server_.Requests();
@@ -116,7 +106,7 @@ TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
     RunUntil([&] { return Idle(); });
     EXPECT_EQ(window_->Browser().LocationURL(), server_.Url("/page.html"));
     EXPECT_FALSE(Requested("/files/setup.exe"));
-    ClickAt(m.cmdFetch, 10, 10);
+    ASSERT_TRUE(ClickAt(m.cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m.lblStatus.get_text() == downloader::kDoneText; }));
     EXPECT_EQ(Downloads().Folder().Read("setup.exe"), exeBytes_);
     EXPECT_EQ(m.lblDownloadStatus.get_text(), "Downloaded 195.31 kb from 195.31.");
@@ -209,7 +199,7 @@ TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
         }
         downloader::frmDownloader* m = Manager();
         seen.push_back(m->get_modal() ? "modal" : "not modal");
-        seen.push_back(gtk_window_group_get_current_grab(gtk_window_get_group(m->gobj())) ? "blocked" : "usable");
+        seen.push_back(gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(m->gobj()))) ? "blocked" : "usable");
         RunUntil([] { return false; }, 300);
         // A real click on its Cancel button reaches it.
         ClickAt(m->cmdPrekini, 10, 10);

@@ -2,6 +2,7 @@
 // navigation, and a manager that outlives the closed main window and keeps the program alive.
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
+#include <gtkmm/main.h>
 
 #include <algorithm>
 #include <filesystem>
