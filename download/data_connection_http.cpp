@@ -1,5 +1,6 @@
 // The HTTP/1.0 exchange of a download (RFC 1945): the request, the read loop, the reply header
 // collected over any number of reads, and what its status asks for.
+#include <glib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ constexpr std::size_t kMaxReplyHeader = 64 * 1024;
 // What one receive call asks for at most: whole packets up to this size.
 constexpr std::size_t kReadChunk = 128 * 1024;
 constexpr std::size_t kMaxReadChunk = 8 * 1024 * 1024;
+// How long one notification may go on reading. The socket stays readable, so the next pass of
+// the main loop comes back; in between, the rest of the program (clicks, timers, drawing) runs.
+constexpr gint64 kReadSliceUs = 10000;
 // Redirects followed in one download before the chain counts as a loop.
 constexpr int kMaxRedirects = 20;
 }  // namespace
@@ -109,6 +113,8 @@ void DataConnection::ReadLoop() {
     // the connection allocate more than that at once.
     const std::size_t chunk = packet >= kReadChunk ? std::min(packet, kMaxReadChunk) : packet * (kReadChunk / packet);
     int64_t carried = static_cast<int64_t>(packet);
+    const gint64 sliceEnd = g_get_monotonic_time() + kReadSliceUs;
+    bool firstRead = true;
     for (;;) {
         if (!isConnected_ || !socketOpen_) return;
         if (!input_ || input_->pos == input_->end) {
@@ -126,7 +132,10 @@ void DataConnection::ReadLoop() {
                 // that keeps sending adds behind it.
                 if (drainBudget_ == 0) return;
                 if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+            } else if (!firstRead && g_get_monotonic_time() >= sliceEnd) {
+                return;
             }
+            firstRead = false;
             const ssize_t n = ::recv(socketHandle_, input_->bytes.data(), want, 0);
             if (n < 0) {
                 if (errno == EINTR) continue;

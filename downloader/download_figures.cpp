@@ -49,6 +49,11 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
 
 std::string NumberText(double value) { return NumberText(value, LocaleDecimalSeparator()); }
 
+std::string ProgressText(double receivedKB, int64_t length) {
+    if (length <= 0) return "Downloaded " + NumberText(receivedKB) + " kb.";
+    return "Downloaded " + NumberText(receivedKB) + " kb from " + NumberText(KilobyteFigure(length)) + ".";
+}
+
 std::string LocaleDecimalSeparator() {
     const std::lconv* conv = std::localeconv();
     if (!conv || !conv->decimal_point || !*conv->decimal_point) return ".";

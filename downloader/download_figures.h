@@ -22,6 +22,10 @@ std::string NumberText(double value, std::string_view decimalSeparator);
 // The same with the decimal separator of the user's locale (LC_NUMERIC).
 std::string NumberText(double value);
 
+// The progress text: "Downloaded 1.5 kb." while no length is known (length 0 or less),
+// "Downloaded 1.5 kb from 97.65." once it is (no unit after the second figure).
+std::string ProgressText(double receivedKB, int64_t length);
+
 // The decimal separator of the current LC_NUMERIC locale ("." when it names none).
 std::string LocaleDecimalSeparator();
 

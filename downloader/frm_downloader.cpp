@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/buttonbox.h>
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include "download/failure_codes.h"
@@ -21,6 +22,7 @@ using platform::TwipsToPixels;
 namespace {
 
 constexpr int kClientWidth = 6855, kClientHeight = 2910;
+constexpr unsigned kProgressRefreshMs = 50;
 
 // The window's voice words, tested in this order at every tick of its poller.
 struct VoiceWord {
@@ -218,6 +220,7 @@ void frmDownloader::Form_Load() {
 
 void frmDownloader::Form_Unload() {
     loaded_ = false;
+    progressRefresh_.disconnect();
     tmBrzine.SetEnabled(false);
     timSpeech.SetEnabled(false);
     // Releasing the connection closes its socket and its file and raises no event.
@@ -340,12 +343,14 @@ void frmDownloader::RemoteFile_Connected(int32_t) {
 }
 
 void frmDownloader::RemoteFile_Disconnected(int32_t) {
+    ShowProgress();
     tmBrzine.SetEnabled(false);
     ShowStatus(kDoneText);
     lblBrzina.set_text("0");
 }
 
 void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
+    ShowProgress();
     ShowStatus(kFailedText);
     ShowFailureReason(download::FailureToString(Why));
     // A file that could not be made is not this window's: the next Download treats the name
@@ -356,14 +361,29 @@ void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
 void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
     tmBrzine.SetEnabled(true);
     receivedKB = KilobyteFigure(lByteCount);
-    const int64_t length = RemoteFile ? RemoteFile->DownloadLength() : -1;
-    if (length <= 0) {
-        lblDownloadStatus.set_text("Downloaded " + NumberText(receivedKB) + " kb.");
-        return;
+    progressLength_ = RemoteFile ? RemoteFile->DownloadLength() : -1;
+    progressPending_ = true;
+    if (progressLength_ > 0) picProgress.FillBox(lByteCount, progressLength_);
+    // A fast download reports thousands of times a second; the text follows at most every
+    // kProgressRefreshMs, always with the latest figures, and at once when the state changes.
+    if (g_get_monotonic_time() - progressShownAt_ >= kProgressRefreshMs * 1000) {
+        ShowProgress();
+    } else if (!progressRefresh_.connected()) {
+        progressRefresh_ = Glib::signal_timeout().connect(
+            [this] {
+                ShowProgress();
+                return false;
+            },
+            kProgressRefreshMs);
     }
-    lblDownloadStatus.set_text("Downloaded " + NumberText(receivedKB) + " kb from " +
-                               NumberText(KilobyteFigure(length)) + ".");
-    picProgress.FillBox(lByteCount, length);
+}
+
+void frmDownloader::ShowProgress() {
+    progressRefresh_.disconnect();
+    if (!progressPending_) return;
+    progressPending_ = false;
+    progressShownAt_ = g_get_monotonic_time();
+    lblDownloadStatus.set_text(ProgressText(receivedKB, progressLength_));
 }
 
 void frmDownloader::RemoteFile_ObjectMoved(const std::string&, int32_t) {}

@@ -105,6 +105,8 @@ private:
     // The name to write to: txtFilename, or the first free "stem (n).ext" when that names a
     // file of the user's that is not this window's own previous download.
     std::string FileToWrite();
+    // Shows the progress text of the latest BytesReceived, if not shown yet.
+    void ShowProgress();
     void ShowStatus(const char* text);
     void ShowFailureReason(const std::string& reason);
 
@@ -117,6 +119,10 @@ private:
     bool shownModal_ = false;
     bool inModalLoop_ = false;
     sigc::signal<void> closed_;
+    int64_t progressLength_ = -1;  // DownloadLength at the latest BytesReceived
+    bool progressPending_ = false;
+    gint64 progressShownAt_ = 0;
+    sigc::connection progressRefresh_;
 };
 
 }  // namespace orvalis::downloader

@@ -63,6 +63,16 @@ TEST(NumberText, UsesTheLocalesDecimalSeparator) {
     EXPECT_EQ(NumberText(146.48), "146.48");
 }
 
+TEST(ProgressText, AmountAloneOrAgainstTheLength) {
+    struct Case {
+        int64_t received, length;
+        const char* text;
+    };
+    for (Case c : {Case{1536, 100000, "Downloaded 1.5 kb from 97.65."}, {150000, 150000, "Downloaded 146.48 kb from 146.48."},
+                   {2048, -1, "Downloaded 2 kb."}, {2048, 0, "Downloaded 2 kb."}})
+        EXPECT_EQ(ProgressText(KilobyteFigure(c.received), c.length), c.text) << c.received;
+}
+
 TEST(SpeedMeter, GroupsOfFourSamples) {
     struct Case {
         const char* name;

@@ -103,6 +103,14 @@ TEST_F(DownloaderWindow, LoadsWithTheAddressAndItsProposedFileName) {
     EXPECT_FALSE(window_->timSpeech.Enabled());
     EXPECT_FALSE(window_->get_resizable());
     EXPECT_FALSE(window_->ShownModal());
+    // Every control has a name a screen reader can speak.
+    frmDownloader& w = *window_;
+    for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+             &w.Label1, &w.txtURL, &w.fraSaveIn, &w.Picture1, &w.txtFilename, &w.fraStatus, &w.lblDownloadStatus,
+             &w.picProgress, &w.Label2, &w.lblStatus, &w.Label3, &w.lblBrzina, &w.Label4, &w.cmdFetch, &w.cmdPrekini})
+        EXPECT_FALSE(std::string(control->get_accessible()->get_name()).empty()) << control->get_name();
+    EXPECT_EQ(std::string(w.cmdFetch.get_accessible()->get_name()), "Download (OK)");
+    EXPECT_EQ(std::string(w.txtURL.get_accessible()->get_name()), "Enter URL:");
 }
 
 TEST_F(DownloaderWindow, EveryChangeOfTheAddressProposesTheNameAnew) {
