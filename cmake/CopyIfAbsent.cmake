@@ -1,3 +1,9 @@
+# -DSRC=... -DDST=... [-DPRIVATE=ON]: copy SRC to DST unless DST exists. PRIVATE gives the
+# copy owner-only permissions from the start (a file that holds a password).
 if(NOT EXISTS "${DST}")
-    configure_file("${SRC}" "${DST}" COPYONLY)
+    if(PRIVATE)
+        configure_file("${SRC}" "${DST}" COPYONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+    else()
+        configure_file("${SRC}" "${DST}" COPYONLY)
+    endif()
 endif()

@@ -9,6 +9,17 @@ function(orvalis_default_file source name)
         COMMENT "Default ${name} (kept if present)")
 endfunction()
 
+# orvalis_private_default_file(SOURCE NAME): the same for a settings file that holds a secret:
+# created readable and writable by its owner only.
+function(orvalis_private_default_file source name)
+    set(dest ${ORVALIS_PROGRAM_DIR}/${name})
+    string(MAKE_C_IDENTIFIER "default_${name}" target)
+    add_custom_target(${target} ALL
+        COMMAND ${CMAKE_COMMAND} -DSRC=${source} -DDST=${dest} -DPRIVATE=ON -P ${PROJECT_SOURCE_DIR}/cmake/CopyIfAbsent.cmake
+        DEPENDS ${source}
+        COMMENT "Default ${name} (kept if present, owner-only)")
+endfunction()
+
 # orvalis_program_file(SOURCE NAME): put SOURCE into the program folder as NAME, refreshed on
 # every build (pictures, the start page: files the program only reads).
 function(orvalis_program_file source name)

@@ -1,6 +1,7 @@
 // The HTTP/1.0 exchange of a download (RFC 1945): the request, the read loop, and what the
 // reply reader (reply_reader.h) makes of the reply: the header's verdict acted on, the body
 // handed to delivery up to its announced length.
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace {
 // What one receive call asks for at most: whole packets up to this size.
 constexpr std::size_t kReadChunk = 128 * 1024;
 constexpr std::size_t kMaxReadChunk = 8 * 1024 * 1024;
+// How long one notification may go on reading. The socket stays readable, so the next pass of
+// the main loop comes back; in between, the rest of the program (clicks, timers, drawing) runs.
+constexpr gint64 kReadSliceUs = 10000;
 // Redirects followed in one download before the chain counts as a loop.
 constexpr int kMaxRedirects = 20;
 }  // namespace
@@ -106,6 +110,8 @@ void DataConnection::ReadLoop() {
     // the connection allocate more than that at once.
     const std::size_t chunk = packet >= kReadChunk ? std::min(packet, kMaxReadChunk) : packet * (kReadChunk / packet);
     int64_t carried = static_cast<int64_t>(packet);
+    const gint64 sliceEnd = g_get_monotonic_time() + kReadSliceUs;
+    bool firstRead = true;
     for (;;) {
         if (!isConnected_ || !socketOpen_) return;
         if (!input_ || input_->pos == input_->end) {
@@ -123,7 +129,10 @@ void DataConnection::ReadLoop() {
                 // that keeps sending adds behind it.
                 if (drainBudget_ == 0) return;
                 if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+            } else if (!firstRead && g_get_monotonic_time() >= sliceEnd) {
+                return;
             }
+            firstRead = false;
             bool wouldBlock = false;
             const long n = TransportReceive(input_->bytes.data(), want, &wouldBlock);
             if (n < 0) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "downloader/frm_downloader.h"
 #include "host/main_window_host.h"
 #include "platform/activity_picture.h"
 #include "platform/browser_control.h"
@@ -114,6 +115,10 @@ public:
     void Alarm();
     void DownloadManager();
     void About();
+    // The download manager as the hand-off shows it: not modal, the call returns at once.
+    void ShowDownloadManagerModeless();
+    // The open download manager window, or nullptr.
+    downloader::frmDownloader* OpenDownloadManager() const;
 
     // The layout as last applied, in twips.
     const MainLayout& Layout() const { return layout_; }
@@ -175,7 +180,7 @@ private:
     void OnDownloadComplete() override;
 
     // The download hand-off test, run with the address box text after BeforeNavigate2 has
-    // written it. The download manager does not exist yet: nothing is handed off.
+    // written it: a listed extension stops the navigation and shows the download manager.
     void HandOffTest(const std::string& address);
 
     void AddToHistory(const std::string& address);
@@ -196,6 +201,16 @@ private:
     bool changedWhileTyping_ = false;
     MainLayout layout_;
     int layoutCount_ = 0;
+    // The download manager window while it exists (one at a time). Owned here, since the
+    // main window opens it both ways; last member, so it goes first, while everything it
+    // may reach of this window still lives.
+    bool BringDownloadManagerForward();
+    downloader::frmDownloader& NewDownloadManager();
+    void ReleaseDownloadManager();
+    std::unique_ptr<downloader::frmDownloader> downloader_;
+    // A closed window whose modal loop has not returned yet, when a new one has been opened
+    // meanwhile: it lives until that loop is over.
+    std::unique_ptr<downloader::frmDownloader> retiredDownloader_;
 };
 
 }  // namespace orvalis::shell

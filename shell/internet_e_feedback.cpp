@@ -1,6 +1,8 @@
 // Page-load feedback: the browser's events in the status bar, the progress bar, the activity
 // picture and the address box.
+#include "downloader/fetchable_url.h"
 #include "platform/program_folder.h"
+#include "shell/hand_off.h"
 #include "shell/internet_e.h"
 #include "shell/progress_text.h"
 
@@ -38,7 +40,15 @@ void InternetE::OnBeforeNavigate2(const std::string& url) {
     HandOffTest(AddressText());
 }
 
-void InternetE::HandOffTest(const std::string&) {}
+void InternetE::HandOffTest(const std::string& address) {
+    if (!KoristimDownloader.get_active()) return;
+    if (!MatchesDownloadExtension(HandOffKey(address), downloadExtensions)) return;
+    // The download manager fetches http only; what its engine refuses at once (file:, ftp:,
+    // data: ...) stays with the browser, since the manager could only fail on it.
+    if (!downloader::IsFetchableUrl(address)) return;
+    browser_->Stop();
+    ShowDownloadManagerModeless();
+}
 
 void InternetE::OnDocumentComplete(const std::string& url) { ShowAddress(url); }
 

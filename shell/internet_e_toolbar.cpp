@@ -2,9 +2,12 @@
 // so the windows can grow here one at a time.
 #include "shell/internet_e.h"
 
+#include <glibmm/main.h>
+
 #include "about/frm_about.h"
 #include "favorites/frm_favorite.h"
 #include "reminder/frm_podsjetnik.h"
+#include "shell/program_lifetime.h"
 
 namespace orvalis::shell {
 
@@ -31,7 +34,46 @@ void InternetE::Alarm() {
 
 // --- Download manager --------------------------------------------------------------------
 
-void InternetE::DownloadManager() {}
+// One download manager window at a time: an opener that meets the open window leaves it as
+// it is and brings it to the front. The button shows a closed window modal; a window the
+// hand-off has shown not modal is only brought forward, since a shown window cannot become
+// modal as well.
+
+downloader::frmDownloader* InternetE::OpenDownloadManager() const {
+    return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
+}
+
+bool InternetE::BringDownloadManagerForward() {
+    if (!OpenDownloadManager()) return false;
+    downloader_->present();
+    return true;
+}
+
+downloader::frmDownloader& InternetE::NewDownloadManager() {
+    if (downloader_ && downloader_->InModalLoop()) retiredDownloader_ = std::move(downloader_);
+    downloader_ = std::make_unique<downloader::frmDownloader>(*this);
+    // Destroyed only after the handler that closed it has returned.
+    downloader_->SignalClosed().connect(
+        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &InternetE::ReleaseDownloadManager)); });
+    JoinProgram(*downloader_);
+    return *downloader_;
+}
+
+void InternetE::ReleaseDownloadManager() {
+    if (downloader_ && !downloader_->IsOpen() && !downloader_->InModalLoop()) downloader_.reset();
+    if (retiredDownloader_ && !retiredDownloader_->InModalLoop()) retiredDownloader_.reset();
+}
+
+void InternetE::DownloadManager() {
+    if (BringDownloadManagerForward()) return;
+    NewDownloadManager().ShowModal();
+    ReleaseDownloadManager();
+}
+
+void InternetE::ShowDownloadManagerModeless() {
+    if (BringDownloadManagerForward()) return;
+    NewDownloadManager().ShowModeless();
+}
 
 // --- About -------------------------------------------------------------------------------
 

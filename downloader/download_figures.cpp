@@ -1,0 +1,63 @@
+#include "downloader/download_figures.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <string>
+
+namespace orvalis::downloader {
+
+double CutToHundredths(double value) { return std::floor(value * 100.0) / 100.0; }
+
+double KilobyteFigure(int64_t n) { return CutToHundredths(static_cast<double>(n) / 1024.0); }
+
+std::string NumberText(double value, std::string_view decimalSeparator) {
+    if (!std::isfinite(value) || value == 0.0) return "0";  // -0 as well
+    // 15 significant digits, rounded: d.dddddddddddddde±x, written out in full below. The
+    // scientific form rounds the carries for us (9.9999999999999999 becomes 1e+01).
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    if (ec != std::errc()) return "0";
+    const std::string_view form(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = form.find('e');
+    std::string digits;
+    for (char c : form.substr(0, e))
+        if (c != '.') digits += c;
+    const int exponent = std::stoi(std::string(form.substr(e + 1)));
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    if (digits.empty()) return "0";
+    // The point goes after exponent + 1 digits.
+    std::string whole, fraction;
+    const int pointAt = exponent + 1;
+    if (pointAt <= 0) {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
+        whole = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+    } else {
+        whole = digits.substr(0, static_cast<std::size_t>(pointAt));
+        fraction = digits.substr(static_cast<std::size_t>(pointAt));
+    }
+    std::string text = value < 0 ? "-" : "";
+    text += whole;
+    if (!fraction.empty()) {
+        text += decimalSeparator;
+        text += fraction;
+    }
+    return text;
+}
+
+std::string NumberText(double value) { return NumberText(value, LocaleDecimalSeparator()); }
+
+std::string ProgressText(double receivedKB, int64_t length) {
+    if (length <= 0) return "Downloaded " + NumberText(receivedKB) + " kb.";
+    return "Downloaded " + NumberText(receivedKB) + " kb from " + NumberText(KilobyteFigure(length)) + ".";
+}
+
+std::string LocaleDecimalSeparator() {
+    const std::lconv* conv = std::localeconv();
+    if (!conv || !conv->decimal_point || !*conv->decimal_point) return ".";
+    return conv->decimal_point;
+}
+
+}  // namespace orvalis::downloader

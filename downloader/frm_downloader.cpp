@@ -1,0 +1,391 @@
+#include "downloader/frm_downloader.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/buttonbox.h>
+#include <glibmm/main.h>
+#include <gtkmm/stylecontext.h>
+
+#include "download/failure_codes.h"
+#include "download/mdl_data_connection.h"
+#include "downloader/download_figures.h"
+#include "downloader/download_folder.h"
+#include "downloader/fetchable_url.h"
+#include "downloader/free_file_name.h"
+#include "downloader/proxy_ini.h"
+#include "platform/folder_lookup.h"
+#include "platform/twips.h"
+
+namespace orvalis::downloader {
+
+using platform::TwipsToPixels;
+
+namespace {
+
+constexpr int kClientWidth = 6855, kClientHeight = 2910;
+constexpr unsigned kProgressRefreshMs = 50;
+
+// The window's voice words, tested in this order at every tick of its poller.
+struct VoiceWord {
+    const char* word;
+    void (frmDownloader::*action)();
+};
+constexpr VoiceWord kVoiceWords[] = {
+    {"OK", &frmDownloader::Download},
+    {"Cancel", &frmDownloader::Cancel},
+    {"cancel", &frmDownloader::Cancel},
+};
+
+// A recognised phrase as the pollers compare it: the text with its outer spaces removed
+// (other blank characters stay).
+std::string SpeechKey(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Escape would close the dialog through its "close" key binding; neither Enter nor Escape
+// does anything in this window.
+void StopCloseBinding(GtkDialog* dialog, gpointer) { g_signal_stop_emission_by_name(dialog, "close"); }
+
+}  // namespace
+
+frmDownloader::frmDownloader(host::MainWindowHost& host)
+    : host_(host), canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
+    BuildControls();
+    ApplyStyle();
+    ConnectHandlers();
+    Form_Load();
+}
+
+frmDownloader::~frmDownloader() {
+    // Gone without closing (its owner went first): the download stops all the same, and
+    // the part written stays.
+    if (loaded_) Form_Unload();
+    Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
+}
+
+void frmDownloader::Place(Gtk::Widget& widget, int left, int top, int width, int height) {
+    canvas_.put(widget, TwipsToPixels(left), TwipsToPixels(top));
+    widget.set_size_request(TwipsToPixels(width), TwipsToPixels(height));
+}
+
+void frmDownloader::BuildControls() {
+    set_name("frmDownloader");
+    set_title("Download manager");
+    // A fixed single border with a minimise box and no maximise box.
+    set_resizable(false);
+    set_type_hint(Gdk::WINDOW_TYPE_HINT_NORMAL);
+    set_border_width(0);
+    std::string icon = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), "Orvalis.png");
+    if (!icon.empty()) {
+        try {
+            set_icon_from_file(icon);
+        } catch (const Glib::Error&) {
+        }
+    }
+    Gtk::Box* content = get_content_area();
+    content->set_border_width(0);
+    content->set_spacing(0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // No buttons of the dialog's own: its button row takes no room.
+    if (Gtk::ButtonBox* actions = get_action_area()) {
+        actions->set_no_show_all(true);
+        actions->hide();
+    }
+#pragma GCC diagnostic pop
+    content->pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+    canvas_.set_name("canvas");
+
+    Label1.set_name("Label1");
+    Label1.set_text("Enter URL:");
+    Label1.set_xalign(0.0f);
+    Place(Label1, 120, 120, 2670, 195);
+
+    txtURL.set_name("txtURL");
+    txtURL.get_accessible()->set_name("Enter URL:");
+    Label1.set_mnemonic_widget(txtURL);
+    Place(txtURL, 120, 360, 6615, 285);
+
+    fraSaveIn.set_name("fraSaveIn");
+    fraSaveIn.SetSize(3255, 1455);
+    Place(fraSaveIn, 120, 720, 3255, 1455);
+    Picture1.set_name("Picture1");
+    Picture1.get_accessible()->set_name("Save in");
+    fraSaveIn.Place(Picture1, 480, 480, 2655, 675);
+    txtFilename.set_name("txtFilename");
+    txtFilename.set_text(DownloadFolder());
+    txtFilename.get_accessible()->set_name("Save in");
+    Picture1.put(txtFilename, TwipsToPixels(120), TwipsToPixels(120));
+    txtFilename.set_size_request(TwipsToPixels(2415), TwipsToPixels(285));
+    // The theme's entries ask for 150 pixels of text at least; these are narrower by design.
+    for (Gtk::Entry* entry : {&txtURL, &txtFilename}) entry->set_width_chars(0);
+
+    fraStatus.set_name("fraStatus");
+    fraStatus.SetSize(3255, 2055);
+    Place(fraStatus, 3480, 720, 3255, 2055);
+    lblDownloadStatus.set_name("lblDownloadStatus");
+    lblDownloadStatus.set_text(kInitialProgressText);
+    lblDownloadStatus.get_accessible()->set_name("Downloaded");
+    fraStatus.Place(lblDownloadStatus, 120, 240, 3015, 255);
+    picProgress.set_name("picProgress");
+    picProgress.get_accessible()->set_name("Download progress");
+    fraStatus.Place(picProgress, 120, 600, 3015, 255);
+    Label2.set_name("Label2");
+    Label2.set_text("Status:");
+    fraStatus.Place(Label2, 120, 960, 615, 255);
+    lblStatus.set_name("lblStatus");
+    lblStatus.set_text(kWaitingText);
+    lblStatus.get_accessible()->set_name("Status");
+    fraStatus.Place(lblStatus, 840, 960, 2295, 255);
+    Label3.set_name("Label3");
+    Label3.set_text("Speed:");
+    fraStatus.Place(Label3, 120, 1440, 615, 255);
+    lblBrzina.set_name("lblBrzina");
+    lblBrzina.set_text("0");
+    lblBrzina.get_accessible()->set_name("Speed");
+    fraStatus.Place(lblBrzina, 840, 1440, 2175, 255);
+    Label4.set_name("Label4");
+    Label4.set_text("KB/s");
+    fraStatus.Place(Label4, 2520, 1440, 615, 255);
+    for (Gtk::Label* label : {&lblDownloadStatus, &Label2, &lblStatus, &Label3, &lblBrzina, &Label4}) {
+        label->set_xalign(0.0f);
+        label->set_yalign(0.0f);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+
+    cmdFetch.set_name("cmdFetch");
+    cmdFetch.set_label("Download");
+    cmdFetch.set_tooltip_text("(OK)");
+    cmdFetch.get_accessible()->set_name("Download (OK)");
+    Place(cmdFetch, 120, 2400, 1455, 375);
+    cmdPrekini.set_name("cmdPrekini");
+    cmdPrekini.set_label("Cancel");
+    cmdPrekini.set_tooltip_text("(Cancel)");
+    cmdPrekini.get_accessible()->set_name("Cancel (Cancel)");
+    Place(cmdPrekini, 1680, 2400, 1575, 375);
+    for (Gtk::Button* button : {&cmdFetch, &cmdPrekini}) button->set_focus_on_click(false);
+
+    canvas_.show_all();
+}
+
+void frmDownloader::ApplyStyle() {
+    // Cyan window, frames and labels; light cyan buttons with a flat face; the text boxes
+    // and labels at their design heights, which the theme's padding would otherwise exceed.
+    static constexpr char kStyle[] = R"css(
+#frmDownloader, #frmDownloader #canvas { background-color: #00FFFF; }
+#frmDownloader label, #frmDownloader entry, #frmDownloader button, #frmDownloader frame > label {
+    font-family: "Liberation Sans"; font-size: 8.25pt; }
+#frmDownloader label { background-color: transparent; min-height: 0; }
+#frmDownloader entry { min-height: 0; padding-top: 0; padding-bottom: 0; }
+#frmDownloader frame > border { border-color: #008080; }
+#frmDownloader button { background-color: #C0FFFF; background-image: none; padding: 0; min-height: 0;
+                        min-width: 0; }
+#frmDownloader button:hover { background-color: #D8FFFF; }
+#frmDownloader button:active { background-color: #A0F0F0; }
+)css";
+    css_ = Gtk::CssProvider::create();
+    css_->load_from_data(kStyle);
+    Gtk::StyleContext::add_provider_for_screen(get_screen(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void frmDownloader::ConnectHandlers() {
+    txtURL.signal_changed().connect(sigc::mem_fun(*this, &frmDownloader::txtURL_Change));
+    cmdFetch.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdFetch_Click));
+    cmdPrekini.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdPrekini_Click));
+    tmBrzine.SignalTick().connect(sigc::mem_fun(*this, &frmDownloader::tmBrzine_Timer));
+    timSpeech.SignalTick().connect(sigc::mem_fun(*this, &frmDownloader::timSpeech_Timer));
+    // Before anything else that listens (a modal run's own handler among them), so the close
+    // box always runs the unload.
+    signal_delete_event().connect(sigc::mem_fun(*this, &frmDownloader::Form_Delete), false);
+    g_signal_connect(gobj(), "close", G_CALLBACK(StopCloseBinding), nullptr);
+}
+
+// --- load and unload ----------------------------------------------------------------------
+
+void frmDownloader::Form_Load() {
+    txtURL.set_text(host_.AddressText());
+    download::mdlDataConnection::StartWinsock();
+    download::DataConnectionEvents events;
+    events.Connected = [this](int32_t ID) { RemoteFile_Connected(ID); };
+    events.Disconnected = [this](int32_t ID) { RemoteFile_Disconnected(ID); };
+    events.DownloadFailed = [this](int32_t Why, int32_t ID) { RemoteFile_DownloadFailed(Why, ID); };
+    events.BytesReceived = [this](int64_t n, int32_t ID) { RemoteFile_BytesReceived(n, ID); };
+    events.ObjectMoved = [this](const std::string& url, int32_t ID) { RemoteFile_ObjectMoved(url, ID); };
+    loaded_ = true;
+    RemoteFile = std::make_unique<download::DataConnection>(std::move(events));
+    speed.Reset();
+    host::ArmVoice(host_, timSpeech);
+}
+
+void frmDownloader::Form_Unload() {
+    loaded_ = false;
+    progressRefresh_.disconnect();
+    tmBrzine.SetEnabled(false);
+    timSpeech.SetEnabled(false);
+    // Releasing the connection closes its socket and its file and raises no event.
+    RemoteFile.reset();
+    download::mdlDataConnection::StopWinsock();
+}
+
+bool frmDownloader::Form_Delete(GdkEventAny*) {
+    Cancel();
+    return true;
+}
+
+void frmDownloader::Cancel() {
+    if (loaded_) Form_Unload();
+    if (get_visible()) {
+        hide();
+        closed_.emit();
+    }
+}
+
+// --- showing --------------------------------------------------------------------------------
+
+void frmDownloader::ShowModal() {
+    shownModal_ = true;
+    set_transient_for(host_.Window());
+    set_modal(true);
+    inModalLoop_ = true;
+    run();
+    inModalLoop_ = false;
+    // The loop ends when the window is hidden; whatever ended it, the window is closed now.
+    if (loaded_ || get_visible()) Cancel();
+}
+
+void frmDownloader::ShowModeless() {
+    // A window group of its own: a modal window of the program (another companion window)
+    // blocks only the windows of its group, so this one stays usable over it.
+    ownGroup_ = Gtk::WindowGroup::create();
+    ownGroup_->add_window(*this);
+    show();
+    present();
+}
+
+// --- controls ---------------------------------------------------------------------------------
+
+void frmDownloader::txtURL_Change() { txtFilename.set_text(ProposedFilename(DownloadFolder(), txtURL.get_text().raw())); }
+
+std::string frmDownloader::FileToWrite() {
+    std::string name = txtFilename.get_text();
+    // The window's own previous file is written anew; so is a name the download cannot start
+    // on, which the connection refuses before it touches any file.
+    if (name == lastFilename_ || !IsExistingFile(name) || !IsFetchableUrl(txtURL.get_text().raw())) return name;
+    name = ReserveFreeName(name);
+    txtFilename.set_text(name);
+    return name;
+}
+
+void frmDownloader::Download() {
+    if (!RemoteFile) return;
+    const ProxyIni proxy = ReadProxyIni(host_.ProgramFolder());
+    download::DataConnection& c = *RemoteFile;
+    c.SetDownloadType(0);
+    const std::string file = FileToWrite();
+    c.SetFilename(file);
+    c.SetUseTempFile(false);
+    c.SetProxyType(proxy.type);
+    c.SetProxyHostname(proxy.host);
+    c.SetProxyPort(proxy.port);
+    c.SetProxyUsername(proxy.user);
+    c.SetProxyPassword(proxy.password);
+    c.SetProxyAuthentication(Socks5Method(proxy));
+    c.SetProxyUseRemoteDNS(true);
+    c.SetAutoRedirect(true);
+    c.SetAllowCache(false);
+    c.SetUseResume(false);
+    picProgress.Clear();
+    c.Disconnect();
+    if (!RemoteFile) return;  // its failure's handler may have closed the window
+    c.SetHttpUser("");
+    c.SetHttpPass("");
+    c.SetUseHttpAuthorization(true);
+    c.SetResumeFrom(0);
+    c.SetUseResume(true);
+    c.SetPacketSize(10000);
+    lastFilename_ = file;
+    c.FetchURLString(txtURL.get_text());
+    // The connect lets the main loop run: the window may have been closed meanwhile.
+    if (!RemoteFile) return;
+    c.SetMaxDownload(-1);
+}
+
+// --- timers -----------------------------------------------------------------------------------
+
+void frmDownloader::tmBrzine_Timer() {
+    if (auto shown = speed.Tick(receivedKB)) lblBrzina.set_text(NumberText(*shown));
+}
+
+void frmDownloader::timSpeech_Timer() {
+    // Each comparison reads the recognised text afresh: an action may change it.
+    for (const VoiceWord& row : kVoiceWords)
+        if (SpeechKey(host_.SpeechText()) == row.word) (this->*row.action)();
+    host_.SetSpeechText("");
+}
+
+// --- the connection's events --------------------------------------------------------------------
+
+void frmDownloader::ShowStatus(const char* text) { lblStatus.set_text(text); }
+
+void frmDownloader::ShowFailureReason(const std::string& reason) {
+    // Why it failed, for whoever wants to know; the shown text stays as it is.
+    if (reason.empty())
+        lblStatus.set_has_tooltip(false);
+    else
+        lblStatus.set_tooltip_text(reason);
+    lblStatus.get_accessible()->set_description(reason);
+}
+
+void frmDownloader::RemoteFile_Connected(int32_t) {
+    ShowStatus(kConnectedText);
+    ShowFailureReason("");
+}
+
+void frmDownloader::RemoteFile_Disconnected(int32_t) {
+    ShowProgress();
+    tmBrzine.SetEnabled(false);
+    ShowStatus(kDoneText);
+    lblBrzina.set_text("0");
+}
+
+void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
+    ShowProgress();
+    ShowStatus(kFailedText);
+    ShowFailureReason(download::FailureToString(Why));
+    // A file that could not be made is not this window's: the next Download treats the name
+    // like any other.
+    if (Why == download::kCannotCreateFile) lastFilename_.clear();
+}
+
+void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
+    tmBrzine.SetEnabled(true);
+    receivedKB = KilobyteFigure(lByteCount);
+    progressLength_ = RemoteFile ? RemoteFile->DownloadLength() : -1;
+    progressPending_ = true;
+    if (progressLength_ > 0) picProgress.FillBox(lByteCount, progressLength_);
+    // A fast download reports thousands of times a second; the text follows at most every
+    // kProgressRefreshMs, always with the latest figures, and at once when the state changes.
+    if (g_get_monotonic_time() - progressShownAt_ >= kProgressRefreshMs * 1000) {
+        ShowProgress();
+    } else if (!progressRefresh_.connected()) {
+        progressRefresh_ = Glib::signal_timeout().connect(
+            [this] {
+                ShowProgress();
+                return false;
+            },
+            kProgressRefreshMs);
+    }
+}
+
+void frmDownloader::ShowProgress() {
+    progressRefresh_.disconnect();
+    if (!progressPending_) return;
+    progressPending_ = false;
+    progressShownAt_ = g_get_monotonic_time();
+    lblDownloadStatus.set_text(ProgressText(receivedKB, progressLength_));
+}
+
+void frmDownloader::RemoteFile_ObjectMoved(const std::string&, int32_t) {}
+
+}  // namespace orvalis::downloader

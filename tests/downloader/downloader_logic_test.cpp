@@ -1,0 +1,250 @@
+// The download manager's arithmetic and rules, as tables: kilobyte figures, number texts, the
+// speed groups, free file names, Proxy.ini, and the hand-off's key.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+
+#include "downloader/download_figures.h"
+#include "downloader/download_folder.h"
+#include "downloader/fetchable_url.h"
+#include "downloader/free_file_name.h"
+#include "downloader/proxy_ini.h"
+#include "downloader/speed_meter.h"
+#include "shell/hand_off.h"
+#include "support/temp_folder.h"
+
+namespace orvalis::testing {
+namespace {
+
+using namespace orvalis::downloader;
+
+TEST(KilobyteFigure, CutsToTwoDecimals) {
+    struct Case {
+        int64_t bytes;
+        double kb;
+    };
+    for (Case c : {Case{0, 0}, {1536, 1.5}, {1000, 0.97}, {150000, 146.48}, {1023, 0.99}, {1024, 1},
+                   {2048, 2}, {100000, 97.65}, {10239, 9.99}, {int64_t{1} << 30, 1048576},
+                   {(int64_t{1} << 31) + 1000, 2097152.97}})
+        EXPECT_DOUBLE_EQ(KilobyteFigure(c.bytes), c.kb) << c.bytes;
+}
+
+TEST(NumberText, FifteenSignificantDigitsNoTrailingZerosNoExponent) {
+    struct Case {
+        double value;
+        const char* point;
+        const char* text;
+    };
+    for (Case c : {Case{1.5, ".", "1.5"}, {2, ".", "2"}, {0, ".", "0"}, {-0.0, ".", "0"},
+                   {146.48, ".", "146.48"}, {0.97, ".", "0.97"}, {97.65, ".", "97.65"},
+                   {25, ".", "25"}, {-3.25, ".", "-3.25"}, {1048576, ".", "1048576"},
+                   {2097152.97, ".", "2097152.97"}, {0.1 + 0.2, ".", "0.3"}, {1.0 / 3, ".", "0.333333333333333"},
+                   {123456789012345678.0, ".", "123456789012346000"}, {0.000012, ".", "0.000012"},
+                   {1.5, ",", "1,5"}, {146.48, ",", "146,48"}, {2, ",", "2"}, {-0.5, ",", "-0,5"}})
+        EXPECT_EQ(NumberText(c.value, c.point), c.text) << c.value << " with " << c.point;
+}
+
+// A real decimal-comma locale, compiled into a private folder (glibc reads LOCPATH).
+TEST(NumberText, UsesTheLocalesDecimalSeparator) {
+    TempFolder locales;
+    std::string make = "localedef -i hr_HR -f UTF-8 " + locales.File("hr_HR.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build hr_HR here (package locales)";
+    setenv("LOCPATH", locales.Path().c_str(), 1);
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "hr_HR.UTF-8"), nullptr);
+    EXPECT_EQ(LocaleDecimalSeparator(), ",");
+    EXPECT_EQ(NumberText(146.48), "146,48");
+    EXPECT_EQ(NumberText(25), "25");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
+    EXPECT_EQ(NumberText(146.48), "146.48");
+}
+
+TEST(ProgressText, AmountAloneOrAgainstTheLength) {
+    struct Case {
+        int64_t received, length;
+        const char* text;
+    };
+    for (Case c : {Case{1536, 100000, "Downloaded 1.5 kb from 97.65."}, {150000, 150000, "Downloaded 146.48 kb from 146.48."},
+                   {2048, -1, "Downloaded 2 kb."}, {2048, 0, "Downloaded 2 kb."}})
+        EXPECT_EQ(ProgressText(KilobyteFigure(c.received), c.length), c.text) << c.received;
+}
+
+TEST(SpeedMeter, GroupsOfFourSamples) {
+    struct Case {
+        const char* name;
+        std::vector<double> receivedKB;  // at each tick
+        std::vector<std::optional<double>> shown;
+    };
+    const std::vector<Case> cases = {
+        {"10 20 30 40 gives 25", {10, 30, 60, 100}, {std::nullopt, std::nullopt, std::nullopt, 25}},
+        {"stalled gives 1", {0, 0, 0, 0}, {std::nullopt, std::nullopt, std::nullopt, 1}},
+        {"a stalled second counts as 1", {8, 8, 16, 24}, {std::nullopt, std::nullopt, std::nullopt, 6.25}},
+        {"under 0.01 is stalled", {0.009, 0.009, 0.009, 0.009}, {std::nullopt, std::nullopt, std::nullopt, 1}},
+        {"the next group starts afresh",
+         {4, 8, 12, 16, 16, 16, 16, 16},
+         {std::nullopt, std::nullopt, std::nullopt, 4, std::nullopt, std::nullopt, std::nullopt, 1}},
+        {"differences are cut to hundredths", {0.019, 0.038, 0.057, 0.076},
+         {std::nullopt, std::nullopt, std::nullopt, 0.01}},
+    };
+    for (const Case& c : cases) {
+        SpeedMeter meter;
+        for (std::size_t i = 0; i < c.receivedKB.size(); ++i) {
+            auto shown = meter.Tick(c.receivedKB[i]);
+            ASSERT_EQ(shown.has_value(), c.shown[i].has_value()) << c.name << " tick " << i;
+            if (shown) {
+                EXPECT_DOUBLE_EQ(*shown, *c.shown[i]) << c.name << " tick " << i;
+            }
+        }
+    }
+}
+
+TEST(SpeedMeter, NegativeDifferenceIsCutDownwards) {
+    SpeedMeter meter;
+    meter.Tick(10);
+    meter.Tick(9.995);  // -0.005 -> -0.01
+    EXPECT_DOUBLE_EQ(meter.speedSamples[1], -0.01);
+    EXPECT_EQ(meter.sampleCount, 2);
+    meter.Reset();
+    EXPECT_EQ(meter.sampleCount, 0);
+    EXPECT_EQ(meter.previousKB, 0);
+}
+
+TEST(ProposedFilename, FolderAndTheTextBehindTheLastSlash) {
+    struct Case {
+        const char* url;
+        const char* name;
+    };
+    for (Case c : {Case{"http://127.0.0.1/files/setup.exe", "setup.exe"}, {"http://host/dir/", ""},
+                   {"no-slash-at-all", ""}, {"", ""}, {"http://h/a?x=1/b.zip", "b.zip"}})
+        EXPECT_EQ(ProposedFilename("/home/u/Downloads/", c.url), std::string("/home/u/Downloads/") + c.name) << c.url;
+    EXPECT_EQ(DownloadFolder().back(), '/');
+}
+
+TEST(FreeFileName, NumberGoesBetweenStemAndExtension) {
+    struct Case {
+        const char* path;
+        int n;
+        const char* numbered;
+    };
+    for (Case c : {Case{"/d/setup.exe", 1, "/d/setup (1).exe"}, {"/d/setup.exe", 12, "/d/setup (12).exe"},
+                   {"/d/archive.tar.gz", 1, "/d/archive.tar (1).gz"}, {"/d/README", 2, "/d/README (2)"},
+                   {"/d/.profile", 1, "/d/.profile (1)"}, {"/d.x/file", 1, "/d.x/file (1)"},
+                   {"/d/name.", 1, "/d/name (1)."}})
+        EXPECT_EQ(NumberedName(c.path, c.n), c.numbered) << c.path;
+}
+
+TEST(FreeFileName, ReservesTheFirstFreeNameWithoutTouchingTakenOnes) {
+    TempFolder folder;
+    folder.Write("setup.exe", "mine");
+    folder.Write("setup (1).exe", "mine too");
+    EXPECT_TRUE(IsExistingFile(folder.File("setup.exe")));
+    EXPECT_FALSE(IsExistingFile(folder.Path()));  // a folder is not a file to replace
+    EXPECT_FALSE(IsExistingFile(folder.File("absent")));
+    EXPECT_EQ(ReserveFreeName(folder.File("setup.exe")), folder.File("setup (2).exe"));
+    EXPECT_TRUE(folder.Exists("setup (2).exe"));
+    EXPECT_EQ(folder.Read("setup.exe"), "mine");
+    EXPECT_EQ(folder.Read("setup (1).exe"), "mine too");
+    // The reserved name is taken now: the next choice goes on.
+    EXPECT_EQ(ReserveFreeName(folder.File("setup.exe")), folder.File("setup (3).exe"));
+}
+
+TEST(ProxyIni, ReadsTheFourLinesAndTheOptionalType) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        ProxyIni expected;
+        int32_t method;
+    };
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, {"", 0, "", "", 0}, 0},
+        {"the design's four lines", "192.168.1.1\r\n1080\r\nAdministrator\r\nQuorv\r\n",
+         {"192.168.1.1", 1080, "Administrator", "Quorv", 0}, 0},
+        {"SOCKS5 with a user", "127.0.0.1\r\n1080\r\nu\r\np\r\n3\r\n", {"127.0.0.1", 1080, "u", "p", 3}, 2},
+        {"SOCKS5 without a user", "127.0.0.1\r\n1080\r\n\r\n\r\n3\r\n", {"127.0.0.1", 1080, "", "", 3}, 0},
+        {"HTTP proxy", "h\r\n8080\r\n\r\n\r\n 1 \r\n", {"h", 8080, "", "", 1}, 0},
+        {"SOCKS4 user only", "h\n1080\nid\n\n2\n", {"h", 1080, "id", "", 2}, 0},
+        {"unreadable type", "h\r\n1\r\nu\r\np\r\nsocks\r\n", {"h", 1, "u", "p", 0}, 0},
+        {"type out of range", "h\r\n1\r\nu\r\np\r\n7\r\n", {"h", 1, "u", "p", 0}, 0},
+        {"short file", "h\r\n1080\r\n", {"h", 1080, "", "", 0}, 0},
+        {"port out of range", "h\r\n70000\r\nu\r\np\r\n3\r\n", {"h", 0, "u", "p", 3}, 2},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        if (c.file) folder.Write(kProxyFile, *c.file);
+        ProxyIni got = ReadProxyIni(folder.Path());
+        EXPECT_EQ(got.host, c.expected.host) << c.name;
+        EXPECT_EQ(got.port, c.expected.port) << c.name;
+        EXPECT_EQ(got.user, c.expected.user) << c.name;
+        EXPECT_EQ(got.password, c.expected.password) << c.name;
+        EXPECT_EQ(got.type, c.expected.type) << c.name;
+        EXPECT_EQ(Socks5Method(got), c.method) << c.name;
+    }
+}
+
+TEST(ProxyIni, AFileOthersCanReadIsMadeOwnerOnly) {
+    TempFolder folder;
+    folder.Write(kProxyFile, "h\r\n1080\r\nu\r\np\r\n");
+    ASSERT_EQ(::chmod(folder.File(kProxyFile).c_str(), 0644), 0);
+    ReadProxyIni(folder.Path());
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.File(kProxyFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ProxyIni, TheBuildInstallsTheDefaultsOwnerOnly) {
+    // The program folder of this build; a file a user changed would be kept, so only its
+    // permissions are checked.
+    const std::string path = std::string(ORVALIS_PROGRAM_DIR) + "/" + kProxyFile;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(IsFetchableUrl, WhatTheEngineRefusesAtOnceIsNot) {
+    struct Case {
+        const char* url;
+        bool fetchable;
+    };
+    for (Case c : {Case{"http://127.0.0.1/a.zip", true}, {"HTTP://host:8080/x.exe", true},
+                   {"https://host/a.zip", false}, {"file:///tmp/a.zip", false}, {"ftp://host/a.zip", false},
+                   {"data:text/plain,a.zip", false}, {"http:///a.zip", false}, {"http://h:0/a.zip", false},
+                   {"Nista", false}, {"", false}})
+        EXPECT_EQ(IsFetchableUrl(c.url), c.fetchable) << c.url;
+}
+
+TEST(HandOffKey, ThreeCharactersAfterTheLastDot) {
+    struct Case {
+        const char* address;
+        const char* key;
+    };
+    for (Case c : {Case{"http://host/files/setup.exe", "exe"}, {"http://host/files/setup.EXE", "EXE"},
+                   {"http://host/a.html", "htm"}, {"http://host/archive.zip?x", "zip"},
+                   {"http://example.com/", "com"}, {"http://host/name.", ""}, {"http://localhost/a", "Nis"},
+                   {"no dot", "Nis"}, {"http://h/x.7z", "7z"}, {"http://h/x.čćžš", "čćž"}, {"", "Nis"}})
+        EXPECT_EQ(shell::HandOffKey(c.address), c.key) << c.address;
+}
+
+TEST(HandOffKey, MatchesASlotExactly) {
+    settings::DownloadExtensions all{};
+    for (int i = 0; i < settings::kExtensionSlots; ++i) all[static_cast<std::size_t>(i)] = "x" + std::to_string(i);
+    settings::DownloadExtensions some{};
+    some[0] = "exe";
+    some[1] = "zip";
+    some[2] = "Nis";
+    struct Case {
+        const char* key;
+        const settings::DownloadExtensions* list;
+        bool match;
+    };
+    for (Case c : {Case{"exe", &some, true}, {"EXE", &some, false}, {"zip", &some, true}, {"", &some, true},
+                   {"", &all, false}, {"x25", &all, true}, {"Nis", &some, true}, {"Nis", &all, false},
+                   {"ex", &some, false}})
+        EXPECT_EQ(shell::MatchesDownloadExtension(c.key, *c.list), c.match) << c.key;
+}
+
+}  // namespace
+}  // namespace orvalis::testing

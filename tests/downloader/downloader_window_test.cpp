@@ -1,0 +1,370 @@
+// The download manager window on its own (a stand-in main window), with the real download
+// engine against nginx and SOCKS5 proxies on 127.0.0.1, driven through its controls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "download/failure_codes.h"
+#include "downloader/download_figures.h"
+#include "downloader/frm_downloader.h"
+#include "support/gtk_environment.h"
+#include "support/http_server_fixture.h"
+#include "support/main_loop_wait.h"
+#include "support/proxy_servers.h"
+#include "support/stand_in_host.h"
+#include "support/temp_folder.h"
+#include "tests/downloader/download_folder_env.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+ORVALIS_TEST_DOWNLOAD_FOLDER();
+
+namespace orvalis::testing {
+namespace {
+
+using downloader::frmDownloader;
+
+int64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+class DownloaderWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new HttpServerFixture(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void TearDown() override {
+        window_.reset();
+        DrainMainLoop();
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Downloads().Folder().Path()))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+
+    // Opens the window with `address` in the main window's address box, shown not modal.
+    void Open(const std::string& address) {
+        host_.address = address;
+        window_ = std::make_unique<frmDownloader>(host_);
+        window_->lblStatus.property_label().signal_changed().connect(
+            [this] { statuses_.push_back(window_->lblStatus.get_text()); });
+        window_->ShowModeless();
+        ASSERT_TRUE(RunUntil([&] { return window_->get_mapped(); }));
+    }
+    // Download pressed, then the main loop runs until the download has ended.
+    bool DownloadAndWait(int timeoutMs = 30000) {
+        window_->cmdFetch.clicked();
+        return RunUntil([&] { return Ended(); }, timeoutMs);
+    }
+    bool Ended() {
+        return window_->lblStatus.get_text() == downloader::kDoneText ||
+               (window_->lblStatus.get_text() == downloader::kFailedText && !window_->RemoteFile->IsConnected());
+    }
+    std::string Progress() { return window_->lblDownloadStatus.get_text(); }
+    std::string StatusTooltip() { return window_->lblStatus.get_has_tooltip() ? window_->lblStatus.get_tooltip_text() : ""; }
+
+    static HttpServerFixture* server_;
+    StandInHost host_{TempFolderPath()};
+    std::unique_ptr<frmDownloader> window_;
+    std::vector<std::string> statuses_;
+
+private:
+    static std::string TempFolderPath() {
+        static TempFolder folder;
+        return folder.Path();
+    }
+};
+
+HttpServerFixture* DownloaderWindow::server_ = nullptr;
+
+TEST_F(DownloaderWindow, LoadsWithTheAddressAndItsProposedFileName) {
+    Open(server_->Url("/files/setup.exe"));
+    EXPECT_EQ(window_->get_title(), "Download manager");
+    EXPECT_EQ(window_->txtURL.get_text(), server_->Url("/files/setup.exe"));
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "setup.exe");
+    EXPECT_EQ(window_->Label1.get_text(), "Enter URL:");
+    EXPECT_EQ(window_->lblDownloadStatus.get_text(), "Downloaded 0 KB from 0 KB");
+    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
+    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
+    EXPECT_EQ(window_->Label4.get_text(), "KB/s");
+    EXPECT_EQ(window_->cmdFetch.get_label(), "Download");
+    EXPECT_EQ(window_->cmdPrekini.get_label(), "Cancel");
+    EXPECT_EQ(window_->cmdFetch.get_tooltip_text(), "(OK)");
+    EXPECT_EQ(window_->cmdPrekini.get_tooltip_text(), "(Cancel)");
+    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
+    EXPECT_FALSE(window_->tmBrzine.Enabled());
+    EXPECT_FALSE(window_->timSpeech.Enabled());
+    EXPECT_FALSE(window_->get_resizable());
+    EXPECT_FALSE(window_->ShownModal());
+    // Every control has a name a screen reader can speak.
+    frmDownloader& w = *window_;
+    for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+             &w.Label1, &w.txtURL, &w.fraSaveIn, &w.Picture1, &w.txtFilename, &w.fraStatus, &w.lblDownloadStatus,
+             &w.picProgress, &w.Label2, &w.lblStatus, &w.Label3, &w.lblBrzina, &w.Label4, &w.cmdFetch, &w.cmdPrekini})
+        EXPECT_FALSE(std::string(control->get_accessible()->get_name()).empty()) << control->get_name();
+    EXPECT_EQ(std::string(w.cmdFetch.get_accessible()->get_name()), "Download (OK)");
+    EXPECT_EQ(std::string(w.txtURL.get_accessible()->get_name()), "Enter URL:");
+}
+
+TEST_F(DownloaderWindow, EveryChangeOfTheAddressProposesTheNameAnew) {
+    Open("no slash");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
+    window_->txtURL.set_text("http://h/dir/");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
+    window_->txtURL.set_text("http://h/dir/a.zip");
+    window_->txtFilename.set_text("/somewhere/typed.zip");
+    window_->txtURL.set_text("http://h/dir/a.zi");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "a.zi");
+}
+
+TEST_F(DownloaderWindow, ControlsSitAtTheirDesignPlaces) {
+    Open("");
+    DrainMainLoop();
+    struct Case {
+        Gtk::Widget* widget;
+        int left, top, width, height;  // pixels in the window's client area
+    };
+    auto at = [&](Gtk::Widget& w) {
+        int x = 0, y = 0;
+        w.translate_coordinates(*window_->get_child(), 0, 0, x, y);
+        return std::array<int, 4>{x, y, w.get_allocated_width(), w.get_allocated_height()};
+    };
+    for (Case c : {Case{&window_->Label1, 8, 8, 178, 13}, {&window_->txtURL, 8, 24, 441, 19},
+                   {&window_->fraSaveIn, 8, 48, 217, 97}, {&window_->txtFilename, 48, 88, 161, 19},
+                   {&window_->fraStatus, 232, 48, 217, 137}, {&window_->lblDownloadStatus, 240, 64, 201, 17},
+                   {&window_->picProgress, 240, 88, 201, 17}, {&window_->lblStatus, 288, 112, 153, 17},
+                   {&window_->lblBrzina, 288, 144, 145, 17}, {&window_->Label4, 400, 144, 41, 17},
+                   {&window_->cmdFetch, 8, 160, 97, 25}, {&window_->cmdPrekini, 112, 160, 105, 25}})
+        EXPECT_EQ(at(*c.widget), (std::array<int, 4>{c.left, c.top, c.width, c.height})) << c.widget->get_name();
+    EXPECT_EQ(window_->get_child()->get_allocated_width(), 457);
+    EXPECT_EQ(window_->get_child()->get_allocated_height(), 194);
+}
+
+TEST_F(DownloaderWindow, KnownLengthEndsWithTheFullFigureAFullBarAndSpeedZero) {
+    Open(server_->Url("/small.bin"));
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(Progress(), "Downloaded 146.48 kb from 146.48.");
+    EXPECT_EQ(window_->picProgress.Covered(), 1.0);
+    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
+    EXPECT_FALSE(window_->tmBrzine.Enabled());
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"}));
+    EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
+    EXPECT_EQ(StatusTooltip(), "");
+}
+
+TEST_F(DownloaderWindow, UnknownLengthShowsTheAmountAloneAndNoBar) {
+    Open(server_->Url("/nolen/small.bin"));
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(Progress(), "Downloaded 146.48 kb.");
+    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
+    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
+}
+
+TEST_F(DownloaderWindow, NotFoundShowsTheFailureThenTheEndAndKeepsTheBody) {
+    Open(server_->Url("/missing.zip"));
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Uspjesno skinuto"}));
+    EXPECT_NE(Downloads().Folder().Read("missing.zip").find("404"), std::string::npos);
+    // Why, for whoever hovers over the state.
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadReply));
+    EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()),
+              download::FailureToString(download::kBadReply));
+}
+
+TEST_F(DownloaderWindow, AddressEndingInSlashFailsForWantOfAFileName) {
+    Open(server_->Url("/"));
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kCannotCreateFile));
+    EXPECT_TRUE(window_->IsOpen());  // the window stays, ready for another try
+}
+
+TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
+    Open("ftp://127.0.0.1/x.zip");
+    Downloads().Folder().Write("x.zip", "mine");
+    window_->cmdFetch.clicked();
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl));
+    EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("x.zip"));
+}
+
+TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadStartsItAnewInTheSameFile) {
+    Open(server_->Url("/huge.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 2000; }));
+    window_->cmdFetch.clicked();
+    // The first download was aborted (its failure shown for a moment), the second runs.
+    ASSERT_TRUE(RunUntil([&] { return statuses_.size() >= 3; }));
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Spojen"}));
+    EXPECT_EQ(StatusTooltip(), "");  // the abort's reason went with the new connection
+    const double before = window_->receivedKB;
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB != before; }));
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("huge.bin"));
+    EXPECT_FALSE(Downloads().Folder().Exists("huge (1).bin"));
+    EXPECT_EQ(window_->LastFilename(), Downloads().File("huge.bin"));
+    window_->close();
+}
+
+TEST_F(DownloaderWindow, AfterAFailureTheSpeedSettlesAtOne) {
+    // A download aborted by a new one that cannot connect: the speed timer keeps running and,
+    // with nothing arriving, every sample is 1.
+    Open(server_->Url("/huge.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
+    window_->txtURL.set_text("http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/x.bin");
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText &&
+                                      !window_->RemoteFile->IsConnected(); }));
+    EXPECT_TRUE(window_->tmBrzine.Enabled());
+    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
+    RunUntil([] { return false; }, 4500);
+    EXPECT_EQ(window_->lblBrzina.get_text(), "1");
+}
+
+TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
+    Open(server_->Url("/huge.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
+    bool closed = false;
+    window_->SignalClosed().connect([&] { closed = true; });
+    window_->close();  // as the close box does
+    ASSERT_TRUE(RunUntil([&] { return closed; }));
+    EXPECT_FALSE(window_->IsOpen());
+    EXPECT_FALSE(window_->get_visible());
+    EXPECT_EQ(window_->RemoteFile, nullptr);
+    EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), downloader::kFailedText), 0);
+    const int64_t kept = FileSize(Downloads().File("huge.bin"));
+    EXPECT_GT(kept, 100 * 1024);
+    EXPECT_LT(kept, HttpServerFixture::kHugeSize);
+    // Nothing writes to it any more.
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(FileSize(Downloads().File("huge.bin")), kept);
+}
+
+TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
+    Downloads().Folder().Write("small.bin", "the user's own");
+    Downloads().Folder().Write("small (1).bin", "also the user's");
+    Open(server_->Url("/small.bin"));
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
+    EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
+    EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), "also the user's");
+    EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
+    // The window's own file is written anew by the next Download.
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
+    EXPECT_FALSE(Downloads().Folder().Exists("small (3).bin"));
+    EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
+}
+
+TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
+    host_.timSpeech.SetEnabled(true);
+    host_.speechText = "leftover";
+    Open(server_->Url("/small.bin"));
+    EXPECT_EQ(host_.speechText, "");  // arming empties it
+    EXPECT_TRUE(window_->timSpeech.Enabled());
+    EXPECT_EQ(window_->timSpeech.Interval(), 1000u);
+    host_.speechText = "ok ";  // only capitals match
+    ASSERT_TRUE(RunUntil([&] { return host_.speechText.empty(); }, 3000));
+    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
+    host_.speechText = " OK ";
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kDoneText; }, 5000));
+    EXPECT_EQ(host_.speechText, "");
+    host_.speechText = "cancel";
+    ASSERT_TRUE(RunUntil([&] { return !window_->IsOpen(); }, 3000));
+    EXPECT_FALSE(window_->get_visible());
+    EXPECT_EQ(host_.speechText, "");
+    host_.timSpeech.SetEnabled(false);
+}
+
+TEST_F(DownloaderWindow, PollerStaysOffWhenVoiceCommandsWereOff) {
+    Open(server_->Url("/small.bin"));
+    EXPECT_FALSE(window_->timSpeech.Enabled());
+    host_.timSpeech.SetEnabled(true);  // switched on later: this window does not listen
+    host_.speechText = "OK";
+    RunUntil([] { return false; }, 1500);
+    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
+    EXPECT_EQ(host_.speechText, "OK");
+    host_.timSpeech.SetEnabled(false);
+}
+
+// Proxy.ini in the program folder sends the download through a SOCKS5 proxy.
+class DownloaderThroughProxy : public DownloaderWindow {
+protected:
+    static void SetUpTestSuite() {
+        DownloaderWindow::SetUpTestSuite();
+        proxies_ = new ProxyServers();
+    }
+    static void TearDownTestSuite() {
+        delete proxies_;
+        proxies_ = nullptr;
+        DownloaderWindow::TearDownTestSuite();
+    }
+    void WriteProxyIni(int port, const std::string& user, const std::string& pass, int type) {
+        const std::string path = host_.ProgramFolder() + "/Proxy.ini";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "127.0.0.1\r\n" << port << "\r\n" << user << "\r\n" << pass << "\r\n" << type << "\r\n";
+    }
+    void TearDown() override {
+        std::remove((host_.ProgramFolder() + "/Proxy.ini").c_str());
+        DownloaderWindow::TearDown();
+    }
+    static ProxyServers* proxies_;
+};
+
+ProxyServers* DownloaderThroughProxy::proxies_ = nullptr;
+
+TEST_F(DownloaderThroughProxy, Socks5WithAndWithoutLogin) {
+    struct Case {
+        const char* name;
+        ProxyServer server;
+        std::string user, pass;
+        std::string end;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"SOCKS5", ProxyServer::Microsocks, "", "", downloader::kDoneText, ""},
+        {"SOCKS5 login", ProxyServer::MicrosocksAuth, ProxyServers::kSocksUser, ProxyServers::kSocksPass,
+         downloader::kDoneText, ""},
+        {"SOCKS5 wrong password", ProxyServer::MicrosocksAuth, ProxyServers::kSocksUser, "wrong",
+         downloader::kFailedText, download::FailureToString(download::kProxyLoginRefused)},
+    };
+    for (const Case& c : cases) {
+        const int port = proxies_->Start(c.server);
+        ASSERT_NE(port, 0) << c.name << ": " << proxies_->Log(c.server);
+        WriteProxyIni(port, c.user, c.pass, 3);
+        Open(server_->Url("/small.bin"));
+        window_->cmdFetch.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == c.end; })) << c.name;
+        EXPECT_EQ(StatusTooltip(), c.reason) << c.name;
+        if (c.end == downloader::kDoneText) {
+            EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin")) << c.name;
+        }
+        window_.reset();
+        std::remove(Downloads().File("small.bin").c_str());
+    }
+}
+
+TEST_F(DownloaderThroughProxy, TheProxyIsReallyUsed) {
+    // A proxy that is not there: the download fails as a proxy failure, not as a direct one.
+    WriteProxyIni(PickFreeLoopbackPort(), "", "", 3);
+    Open(server_->Url("/small.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kProxyUnreachable));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
