@@ -2,6 +2,8 @@
 // so the windows can grow here one at a time.
 #include "shell/internet_e.h"
 
+#include "options/frm_setings.h"
+
 namespace orvalis::shell {
 
 // --- Favorites ---------------------------------------------------------------------------
@@ -10,7 +12,14 @@ void InternetE::Favorites() {}
 
 // --- Options -----------------------------------------------------------------------------
 
-void InternetE::Options() {}
+void InternetE::Options() {
+    // The window is created (and its load run) before the date mode is shown in it, so the
+    // choice reflects the clock panel as it is, not what Moja.ini says.
+    options::frmSetings form(*this);
+    if (ClockStyle() == platform::kPanelDate) form.optDatum.set_active(true);
+    form.ShowModal();
+    Browser().SetFocus();
+}
 
 // --- Alarm -------------------------------------------------------------------------------
 
