@@ -24,8 +24,15 @@ std::vector<std::string> SplitOpenCommand(const std::string& command) {
 
 namespace {
 
-// Desktop Entry Specification, "The Exec key": reserved characters inside a quoted argument.
+// Desktop Entry Specification, "The Exec key": a word holding a reserved character is quoted,
+// and inside the quotes ", `, $ and \ are escaped. Other words stay bare (openers that split
+// the Exec line on blanks, as xdg-open 1.1 does, then still find the program).
 std::string QuoteExecWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) {
+        std::string out;
+        for (char c : word) out += (c == '%') ? std::string("%%") : std::string(1, c);
+        return out;
+    }
     std::string out = "\"";
     for (char c : word) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';

@@ -13,8 +13,8 @@ namespace orvalis::platform {
 // by the end, so a path holding a double quote stays one word. Empty when nothing is there.
 std::vector<std::string> SplitOpenCommand(const std::string& command);
 
-// The Exec value for `words`: each word quoted by the entry's rules (", `, $ and \ escaped,
-// % doubled), and the document placeholder %1 turned into %f, one local file path passed as
+// The Exec value for `words`: a word with a reserved character (a blank, a quote, $, ...)
+// quoted by the entry's rules (", `, $ and \ escaped), % doubled, and the document placeholder %1 turned into %f, one local file path passed as
 // one argument. Nullopt when `words` is empty.
 std::optional<std::string> ExecFromOpenCommand(const std::vector<std::string>& words);
 

@@ -54,52 +54,68 @@ private:
     std::string exe_;
 };
 
-TEST(DesktopOpen, AnHtmlFileOpenedByTheDesktopIsShownByOurProgram) {
-    if (!HaveProgram("gio")) GTEST_SKIP() << "gio is not installed";
-    XdgSandbox xdg;
-    // A program folder with blanks in its path, holding the real program.
-    TempFolder root;
-    std::string programFolder = root.File("My Programs/Orvalis Browser");
+// Ticks html in the options window of a program whose folder is `programFolder` (holding a
+// copy of the real program) and presses OK.
+void AssociateHtml(const std::string& programFolder) {
     std::filesystem::create_directories(programFolder);
-    std::filesystem::copy_file(std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", programFolder + "/Orvalis");
+    std::filesystem::copy_file(std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", programFolder + "/Orvalis",
+                               std::filesystem::copy_options::overwrite_existing);
     ::chmod((programFolder + "/Orvalis").c_str(), 0755);
     StandInHost host(programFolder);
     host.Window().show();
+    options::frmSetings form(host);
+    form.show();
+    RunUntil([&] { return form.get_mapped(); });
+    form.chkHTML.clicked();
+    form.CmdOK.clicked();
+    ASSERT_FALSE(form.get_visible());
+}
 
-    auto form = std::make_unique<options::frmSetings>(host);
-    form->show();
-    RunUntil([&] { return form->get_mapped(); });
-    form->chkHTML.clicked();
-    form->CmdOK.clicked();
-    ASSERT_FALSE(form->get_visible());
-    form.reset();
-
-    // The desktop's default for text/html is now our entry.
-    CommandResult mime = RunCommand({"gio", "mime", "text/html"});
-    std::string firstLine = mime.out.substr(0, mime.out.find('\n'));
-    EXPECT_NE(firstLine.find(kEntryId), std::string::npos) << mime.out << mime.err;
-
+TEST(DesktopOpen, AnHtmlFileOpenedByTheDesktopIsShownByOurProgram) {
+    if (!HaveProgram("gio")) GTEST_SKIP() << "gio is not installed";
+    XdgSandbox xdg;
     LoopbackHttpServer server;
-    server.Serve("/shown.png", HttpResource::Of("image/png", ""));
-    TempFolder docs;
+    TempFolder root, docs;
     std::filesystem::create_directories(docs.File("my pages"));
     std::string page = docs.File("my pages/page one.html");
-    {
-        std::ofstream(page, std::ios::binary)
-            << "<!DOCTYPE html><html><head><title>Opened</title></head><body><p>Opened by the desktop</p>"
-               "<img src=\"" << server.Url("/shown.png") << "\"></body></html>";
-    }
 
-    StartedProgram started(programFolder + "/Orvalis");
-    CommandResult open = RunCommand({"gio", "open", page});
-    EXPECT_EQ(open.exitStatus, 0) << open.out << open.err;
-    auto shown = [&] {
-        for (const auto& r : server.Requests())
-            if (r.find("/shown.png") != std::string::npos) return true;
-        return false;
+    struct Opener {
+        std::vector<std::string> argv;
+        std::string programFolder;
     };
-    EXPECT_TRUE(RunUntil(shown, 60000)) << "the page was not shown";
-    EXPECT_FALSE(ProcessesOf(programFolder + "/Orvalis").empty()) << "our program is not the one that opened it";
+    // As a file manager opens it (GIO), from a program folder whose path holds blanks; and as
+    // the desktop's generic opener does (xdg-open 1.1 cuts the Exec line at blanks, so its
+    // program folder has none).
+    const Opener openers[] = {{{"gio", "open"}, root.File("My Programs/Orvalis Browser")},
+                              {{"xdg-open"}, root.File("programs/orvalis")}};
+    for (const auto& opener : openers) {
+        const std::string& name = opener.argv[0];
+        if (!HaveProgram(name)) continue;
+        AssociateHtml(opener.programFolder);
+
+        // The desktop's default for text/html is now our entry.
+        CommandResult mime = RunCommand({"gio", "mime", "text/html"});
+        std::string firstLine = mime.out.substr(0, mime.out.find('\n'));
+        EXPECT_NE(firstLine.find(kEntryId), std::string::npos) << mime.out << mime.err;
+
+        std::string path = "/shown.png?" + name;
+        {
+            std::ofstream(page, std::ios::binary | std::ios::trunc)
+                << "<!DOCTYPE html><html><head><title>Opened</title></head><body><p>Opened by the desktop</p>"
+                   "<img src=\"" << server.Url(path) << "\"></body></html>";
+        }
+        StartedProgram started(opener.programFolder + "/Orvalis");
+        std::vector<std::string> argv = opener.argv;
+        argv.push_back(page);
+        ASSERT_TRUE(StartCommand(argv)) << name;
+        auto shown = [&] {
+            for (const auto& r : server.Requests())
+                if (r == path) return true;
+            return false;
+        };
+        EXPECT_TRUE(RunUntil(shown, 60000)) << name << ": the page was not shown";
+        EXPECT_FALSE(ProcessesOf(opener.programFolder + "/Orvalis").empty()) << name << ": not our program";
+    }
 }
 
 }  // namespace

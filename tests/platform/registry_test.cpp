@@ -70,7 +70,8 @@ TEST(OpenCommand, WordsAndExecLine) {
         const char* exec;
     };
     const Case cases[] = {
-        {"\"/opt/Orvalis/Orvalis\" \"%1\"", {"/opt/Orvalis/Orvalis", "%1"}, "\"/opt/Orvalis/Orvalis\" %f"},
+        {"\"/opt/Orvalis/Orvalis\" \"%1\"", {"/opt/Orvalis/Orvalis", "%1"}, "/opt/Orvalis/Orvalis %f"},
+        {"\"/opt/100%/Orvalis\" \"%1\"", {"/opt/100%/Orvalis", "%1"}, "/opt/100%%/Orvalis %f"},
         {"\"/home/a b/My Programs/Orvalis\" \"%1\"", {"/home/a b/My Programs/Orvalis", "%1"},
          "\"/home/a b/My Programs/Orvalis\" %f"},
         // Characters the Exec key reserves, and a percent sign, inside the program path.
@@ -78,7 +79,7 @@ TEST(OpenCommand, WordsAndExecLine) {
          "\"/x/\\\\$HOME \\\\`id\\\\` 100%%\\\\\\\\\" %f"},
         // A double quote inside the path that is not followed by a blank stays in the word.
         {"\"/x/a\"b/Orvalis\" \"%1\"", {"/x/a\"b/Orvalis", "%1"}, "\"/x/a\\\\\"b/Orvalis\" %f"},
-        {"plain %1", {"plain", "%1"}, "\"plain\" %f"},
+        {"plain %1", {"plain", "%1"}, "plain %f"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitOpenCommand(c.command), c.words) << c.command;
