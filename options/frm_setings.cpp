@@ -229,7 +229,7 @@ platform::Registry& frmSetings::Registry() {
 // Load: any failure ends it quietly where it happens; the window opens all the same.
 void frmSetings::Form_Load() {
     host::ArmVoice(host_, timSpeech);
-    settings::MojaLines moja = settings::ReadMoja(host_.ProgramFolder());
+    settings::MojaLines moja = settings::ReadMoja(host_.SettingsFolder());
     if (!moja.myPage) return;
     TextMoja.set_text(*moja.myPage);
     if (!moja.clockMode || !moja.downloader) return;
@@ -252,7 +252,7 @@ void frmSetings::MakeAssociate(const std::string& NovaExtension) {
 // window stays open, so the user can mend the cause and press OK again.
 void frmSetings::CmdOK_Click() {
     if (unloaded_) return;
-    const std::string& folder = host_.ProgramFolder();
+    const std::string& folder = host_.SettingsFolder();
     try {
         const std::pair<ValueCheckBox*, const char*> extensions[] = {
             {&chkHTML, "html"}, {&chkHTM, "htm"}, {&chkSHTML, "shtml"}, {&chkPHP, "php"}};

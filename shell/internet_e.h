@@ -33,8 +33,9 @@ namespace orvalis::shell {
 using namespace orvalis::settings;
 
 struct StartupContext {
-    std::string programFolder;  // settings files, pictures, the start page
-    std::string commandLine;    // the program's arguments joined with blanks
+    std::string programFolder;   // pictures, the start page (and the settings, see below)
+    std::string commandLine;     // the program's arguments joined with blanks
+    std::string settingsFolder{};  // the settings files; empty: the program folder
 };
 
 class InternetE : public Gtk::Window, public host::MainWindowHost, private platform::BrowserEvents {
@@ -115,6 +116,9 @@ public:
     void Form_Resize();
 
     const std::string& ProgramFolder() const override { return context_.programFolder; }
+    const std::string& SettingsFolder() const override {
+        return context_.settingsFolder.empty() ? context_.programFolder : context_.settingsFolder;
+    }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;

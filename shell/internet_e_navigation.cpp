@@ -86,7 +86,7 @@ void InternetE::StopLoading() {
 
 void InternetE::MyPage() {
     try {
-        SetAddressText(ReadMyPage(context_.programFolder));
+        SetAddressText(ReadMyPage(SettingsFolder()));
         browser_->Navigate2(AddressText());  // completion may have lengthened it
     } catch (const FileError&) {
     } catch (const platform::BrowserError&) {
