@@ -4,8 +4,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 SANITIZE ?= OFF
+PREFIX ?= /usr/local
 
-.PHONY: run test build deps configure clean bench
+.PHONY: run test build deps configure clean bench install package
 
 deps:
 	./scripts/install-deps.sh
@@ -21,6 +22,15 @@ run: build
 
 test: build
 	./scripts/test.sh $(BUILD_DIR)
+
+# Installs the program folder under $(PREFIX)/lib/orvalis, the commands in $(PREFIX)/bin and
+# the desktop's files under $(PREFIX)/share.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD_DIR)/package/.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks

@@ -279,7 +279,7 @@ std::string frmDownloader::FileToWrite() {
 
 void frmDownloader::Download() {
     if (!RemoteFile) return;
-    const ProxyIni proxy = ReadProxyIni(host_.ProgramFolder());
+    const ProxyIni proxy = ReadProxyIni(host_.SettingsFolder());
     download::DataConnection& c = *RemoteFile;
     c.SetDownloadType(0);
     const std::string file = FileToWrite();

@@ -91,7 +91,7 @@ void frmFavorite::BuildControls() {
     txtStrZaSacuvat.grab_focus();
 }
 
-std::string frmFavorite::FilePath() const { return platform::InFolder(host_.ProgramFolder(), kFavoritesFile); }
+std::string frmFavorite::FilePath() const { return platform::InFolder(host_.SettingsFolder(), kFavoritesFile); }
 
 void frmFavorite::Form_Load() {
     host::ArmVoice(host_, timSpeech);

@@ -21,8 +21,11 @@ public:
 
     // The main window itself: companion windows are transient for it and modal to it.
     virtual Gtk::Window& Window() = 0;
-    // Folder of the program's own files (settings, pictures, start page).
+    // Folder of the program's own files: its executable, pictures, start page.
     virtual const std::string& ProgramFolder() const = 0;
+    // Folder of the settings files (Moja.ini, CfgIE.ini, ...): the program folder, or the
+    // user's own folder when the program folder is not writable (an installed copy).
+    virtual const std::string& SettingsFolder() const = 0;
 
     // --- address box `txtAdresa` ---
     virtual std::string AddressText() const = 0;

@@ -36,7 +36,7 @@ const host::VoiceWord<frmPodsjetnik> kVoiceWords[] = {
 };
 
 std::string TextFile(const host::MainWindowHost& host) {
-    return platform::InFolder(host.ProgramFolder(), kReminderTextFile);
+    return platform::InFolder(host.SettingsFolder(), kReminderTextFile);
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ namespace orvalis::shell {
 using namespace orvalis::settings;
 
 struct StartupContext {
-    std::string programFolder;  // settings files, pictures, the start page
-    std::string commandLine;    // the program's arguments joined with blanks
+    std::string programFolder;   // pictures, the start page (and the settings, see below)
+    std::string commandLine;     // the program's arguments joined with blanks
+    std::string settingsFolder{};  // the settings files; empty: the program folder
     unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
 };
 
@@ -128,6 +129,9 @@ public:
     void Form_Resize();
 
     const std::string& ProgramFolder() const override { return context_.programFolder; }
+    const std::string& SettingsFolder() const override {
+        return context_.settingsFolder.empty() ? context_.programFolder : context_.settingsFolder;
+    }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;

@@ -87,7 +87,7 @@ void InternetE::StopLoading() {
 void InternetE::MyPage() {
     try {
         // The page the user set is the page that opens: the address is not completed.
-        ShowAddress(ReadMyPage(context_.programFolder));
+        ShowAddress(ReadMyPage(SettingsFolder()));
         browser_->Navigate2(AddressText());
     } catch (const FileError&) {
     } catch (const platform::BrowserError&) {

@@ -26,14 +26,14 @@ void InternetE::Form_Load() {
         browser_->SetRegisterAsBrowser(true);
         OpenStartPage();
 
-        LineFileReader moja(InFolder(context_.programFolder, kMojaFile));
+        LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));
         moja.ReadLine();  // My Page: read only when its button is pressed
         if (MojaSelectsDate(moja.ReadLine())) StatusBar.SetPanelStyle(2, platform::kPanelDate);
         KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadLine()));
 
-        LoadExtensions(context_.programFolder, downloadExtensions);
+        LoadExtensions(SettingsFolder(), downloadExtensions);
 
-        std::vector<std::string> stored = ReadHistory(context_.programFolder);
+        std::vector<std::string> stored = ReadHistory(SettingsFolder());
         // The list holds 32,767 entries; inserting the lines at the top one by one would
         // fail at the next line, so the file's first 32,767 lines are the ones kept.
         if (stored.size() > AddressHistory::kMaxEntries)
@@ -48,7 +48,7 @@ void InternetE::Form_Load() {
     if (!historyComplete_) {
         // A missing or empty CfgIE.ini is an empty history: there is nothing to protect.
         try {
-            ReadHistory(context_.programFolder);
+            ReadHistory(SettingsFolder());
         } catch (const FileError& e) {
             if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
         }
@@ -77,7 +77,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
     // so one run with a broken Moja.ini or Extenzije.ini does not wipe the stored history.
     AddressHistory whole;
     try {
-        std::vector<std::string> stored = ReadHistory(context_.programFolder);
+        std::vector<std::string> stored = ReadHistory(SettingsFolder());
         if (stored.size() > AddressHistory::kMaxEntries)
             stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
         whole.Assign(std::move(stored));
@@ -90,7 +90,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
 
 void InternetE::Form_Unload() {
     try {
-        WriteHistory(context_.programFolder, HistoryToWrite());
+        WriteHistory(SettingsFolder(), HistoryToWrite());
     } catch (const FileError& e) {
         ShowHistoryWarning(e.Number(), e.what());
     }

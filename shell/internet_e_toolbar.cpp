@@ -6,6 +6,7 @@
 
 #include "about/frm_about.h"
 #include "favorites/frm_favorite.h"
+#include "options/frm_setings.h"
 #include "reminder/frm_podsjetnik.h"
 #include "shell/program_lifetime.h"
 
@@ -23,7 +24,14 @@ void InternetE::Favorites() {
 
 // --- Options -----------------------------------------------------------------------------
 
-void InternetE::Options() {}
+void InternetE::Options() {
+    // The window is created (and its load run) before the date mode is shown in it, so the
+    // choice reflects the clock panel as it is, not what Moja.ini says.
+    options::frmSetings form(*this);
+    if (ClockStyle() == platform::kPanelDate) form.optDatum.set_active(true);
+    form.ShowModal();
+    Browser().SetFocus();
+}
 
 // --- Alarm -------------------------------------------------------------------------------
 

@@ -1,19 +1,48 @@
 // The program: the main window, shown, and the main loop until the last window has closed.
 #include <gtkmm/application.h>
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "platform/program_folder.h"
+#include "platform/settings_folder.h"
 #include "platform/webkit_browser.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
 #include "shell/program_lifetime.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: orvalis [ADDRESS]\n"
+    "A desktop web browser. Opens ADDRESS (a web address, a file path or a file:// address),\n"
+    "or the start page when none is given. The whole command line is the address, blanks\n"
+    "included; an address in double quotes loses its first and last character.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings files are kept in the program folder when it is writable, else in\n"
+    "$XDG_DATA_HOME/orvalis/ (~/.local/share/orvalis/).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace orvalis;
+    // The only options, and only as the whole command line: anything else is an address.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("Orvalis %s\n", ORVALIS_VERSION);
+        return 0;
+    }
     // No application id: one process per start, no bus name to register.
     auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
-    shell::StartupContext context{platform::ProgramFolder(), shell::JoinCommandLine(argc, argv)};
+    std::string folder = platform::ProgramFolder();
+    shell::StartupContext context{folder, shell::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
     std::unique_ptr<shell::InternetE> window;
     app->signal_activate().connect([&] {
         window = std::make_unique<shell::InternetE>(

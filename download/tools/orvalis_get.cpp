@@ -274,6 +274,14 @@ int main(int argc, char** argv) {
     // A closed output pipe is a failed write (failure 6), not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(orvalis::download::tools::kUsage, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("orvalis-get %s\n", ORVALIS_VERSION);
+        return 0;
+    }
     std::string error;
     const auto options = orvalis::download::tools::ParseGetOptions(args, error);
     if (!options) {

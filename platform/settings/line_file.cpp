@@ -100,6 +100,10 @@ void WriteLineFile(const std::string& path, const std::vector<std::string>& line
         bytes += line;
         bytes += "\r\n";
     }
+    WriteWholeFile(path, bytes);
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
     // Refuse a folder (or anything else that is not a plain file) standing at the path before
     // the old file could be replaced by the rename below.
     struct stat st {};

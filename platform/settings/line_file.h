@@ -46,4 +46,8 @@ private:
 // leaves the previous content in place. Throws FileError on failure.
 void WriteLineFile(const std::string& path, const std::vector<std::string>& lines);
 
+// Creates `path` anew holding exactly `bytes`, the same safe way (new file, then rename). Files
+// that other programs share (a desktop entry, mimeapps.list) go through this one.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
 }  // namespace orvalis::settings

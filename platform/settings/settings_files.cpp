@@ -60,9 +60,9 @@ std::string ReadMyPage(const std::string& folder) {
     return file.ReadLine();
 }
 
-void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, bool useDownloader) {
+void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, int downloader) {
     WriteLineFile(InFolder(folder, kMojaFile),
-                  {myPage, showTime ? "True" : "False", useDownloader ? " 1 " : " 0 "});
+                  {myPage, showTime ? "True" : "False", " " + std::to_string(downloader) + " "});
 }
 
 }  // namespace orvalis::settings

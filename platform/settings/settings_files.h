@@ -48,7 +48,7 @@ bool MojaSelectsDownloader(const std::string& downloader);
 std::string ReadMyPage(const std::string& folder);
 
 // Writes the three lines: the address as given, "True" (time) or "False" (date), and the
-// switch as " 1 " or " 0 ".
-void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, bool useDownloader);
+// download switch's value between blanks (" 1 ", " 0 ", or " 2 " for the greyed tick).
+void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, int downloader);
 
 }  // namespace orvalis::settings

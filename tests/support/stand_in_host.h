@@ -30,6 +30,7 @@ public:
 
     Gtk::Window& Window() override { return window_; }
     const std::string& ProgramFolder() const override { return folder_; }
+    const std::string& SettingsFolder() const override { return folder_; }
     std::string AddressText() const override { return address; }
     void ShowAddress(const std::string& text) override { address = text; }
     void ClearHistory() override { ++historyCleared; }

@@ -1,0 +1,197 @@
+#include "platform/desktop_registry.h"
+
+#include <gio/gio.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/desktop_entry.h"
+#include "platform/mime_apps.h"
+#include "platform/process_start.h"
+#include "platform/registry_store.h"
+#include "platform/settings/file_error.h"
+#include "platform/settings/line_file.h"
+#include "platform/xdg_dirs.h"
+
+namespace orvalis::platform {
+
+namespace {
+
+// Extensions whose type is fixed here rather than asked of the shared MIME database.
+struct KnownExtension {
+    const char* extension;
+    const char* mimeType;
+    bool declaredHere;  // the database does not know it: we declare the type ourselves
+};
+constexpr KnownExtension kKnownExtensions[] = {
+    {"html", "text/html", false},
+    {"htm", "text/html", false},
+    {"shtml", "text/x-server-parsed-html", true},
+};
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const KnownExtension* Known(const std::string& extension) {
+    std::string lower = LowerAscii(extension);
+    for (const auto& k : kKnownExtensions)
+        if (lower == k.extension) return &k;
+    return nullptr;
+}
+
+// The file's bytes; nullopt when it does not exist. Throws when it exists but cannot be read,
+// so a file we cannot read is never replaced by one that lost its content.
+std::optional<std::string> ReadIfPresent(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw settings::FileError::FromNumber(settings::kPermissionDenied);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file that is a symbolic link is written where the link points (a user who keeps
+// mimeapps.list among their dotfiles keeps the link).
+std::string ResolveLink(const std::string& path) {
+    char resolved[PATH_MAX];
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec) && ::realpath(path.c_str(), resolved)) return resolved;
+    return path;
+}
+
+bool WriteIfChanged(const std::string& path, const std::string& bytes) {
+    if (ReadIfPresent(path) == bytes) return true;
+    if (!MakeFolders(std::filesystem::path(path).parent_path().string())) return false;
+    settings::WriteWholeFile(path, bytes);
+    return true;
+}
+
+bool IsTopLevel(const std::string& key) { return key.find('\\') == std::string::npos; }
+
+}  // namespace
+
+DesktopPlaces DesktopPlaces::ForUser() {
+    std::string data = UserDataHome();
+    return {data + "/orvalis/classes.reg", data + "/applications", UserConfigHome() + "/mimeapps.list",
+            data + "/mime"};
+}
+
+std::optional<std::string> MimeTypeForExtension(const std::string& extension) {
+    if (extension.empty()) return std::nullopt;
+    if (const KnownExtension* k = Known(extension)) return std::string(k->mimeType);
+    gboolean uncertain = FALSE;
+    std::string name = "document." + LowerAscii(extension);
+    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
+    std::optional<std::string> result;
+    if (type && !uncertain) {
+        gchar* mime = g_content_type_get_mime_type(type);
+        if (mime) result = mime;
+        g_free(mime);
+    }
+    g_free(type);
+    return result;
+}
+
+DesktopRegistry::DesktopRegistry(DesktopPlaces places) : places_(std::move(places)) {}
+
+RegistryKey DesktopRegistry::CreateKey(const std::string& path) {
+    try {
+        RegistryStore store = RegistryStore::Load(places_.registryFile);
+        if (store.CreateKey(path)) {
+            if (MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string()))
+                store.Save(places_.registryFile);
+        }
+    } catch (const settings::FileError&) {
+    }
+    return RegistryKey{path};
+}
+
+bool DesktopRegistry::SetValue(const RegistryKey& key, const std::string& subKey, const std::string& value) {
+    std::string path = JoinKeyPath(key.path, subKey);
+    try {
+        RegistryStore store = RegistryStore::Load(places_.registryFile);
+        if (!store.SetDefault(path, value)) return !store.Default(path) ? false : Publish(store);
+        if (!MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string())) return false;
+        store.Save(places_.registryFile);
+        return Publish(store);
+    } catch (const settings::FileError&) {
+        return false;
+    }
+}
+
+bool DesktopRegistry::Publish(const RegistryStore& store) {
+    bool ok = true;
+    for (const auto& key : store.Keys()) {
+        if (!IsTopLevel(key) || key.front() == '.') continue;
+        if (!store.Default(key + "\\shell\\open\\command")) continue;
+        ok &= PublishClass(store, key);
+    }
+    return ok;
+}
+
+bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string& classKey) {
+    auto exec = ExecFromOpenCommand(SplitOpenCommand(*store.Default(classKey + "\\shell\\open\\command")));
+    if (!exec) return false;
+
+    // The extensions of the class, and their types, in the registry's order.
+    std::vector<std::string> types;
+    std::vector<std::pair<std::string, std::string>> declared;  // (type, extension) we declare
+    for (const auto& key : store.Keys()) {
+        if (!IsTopLevel(key) || key.front() != '.') continue;
+        auto target = store.Default(key);
+        if (!target || !SameKeyPath(*target, classKey)) continue;
+        std::string extension = key.substr(1);
+        auto type = MimeTypeForExtension(extension);
+        if (!type) continue;
+        if (std::find(types.begin(), types.end(), *type) == types.end()) types.push_back(*type);
+        if (const KnownExtension* k = Known(extension); k && k->declaredHere) declared.emplace_back(*type, extension);
+    }
+
+    DesktopEntry entry;
+    entry.name = store.Default(classKey).value_or("");
+    if (entry.name.empty()) entry.name = classKey;
+    entry.exec = *exec;
+    entry.icon = store.Default(classKey + "\\DefaultIcon").value_or("");
+    entry.mimeTypes = types;
+    std::string id = DesktopFileIdForClass(classKey);
+
+    bool ok = true;
+    for (const auto& [type, extension] : declared) ok &= DeclareOwnType(type, extension);
+    ok &= WriteIfChanged(places_.applicationsDir + "/" + id, DesktopEntryText(entry));
+    for (const auto& type : types) ok &= MakeDefault(type, id);
+    return ok;
+}
+
+bool DesktopRegistry::DeclareOwnType(const std::string& mimeType, const std::string& extension) {
+    // shared-mime-info's package format; update-mime-database compiles the user's database.
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" + mimeType + "\">\n"
+        "    <comment>Server-parsed HTML document</comment>\n"
+        "    <sub-class-of type=\"text/html\"/>\n"
+        "    <glob pattern=\"*." + LowerAscii(extension) + "\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    std::string file = places_.mimeDir + "/packages/orvalis-" + LowerAscii(extension) + ".xml";
+    if (ReadIfPresent(file) == xml) return true;
+    if (!WriteIfChanged(file, xml)) return false;
+    return RunProcess({"update-mime-database", places_.mimeDir});
+}
+
+bool DesktopRegistry::MakeDefault(const std::string& mimeType, const std::string& desktopId) {
+    std::string file = ResolveLink(places_.mimeAppsFile);
+    std::string before = ReadIfPresent(file).value_or("");
+    std::string after = WithDefaultApplication(before, mimeType, desktopId);
+    if (after == before) return true;
+    return WriteIfChanged(file, after);
+}
+
+}  // namespace orvalis::platform

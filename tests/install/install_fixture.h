@@ -1,0 +1,28 @@
+#pragma once
+// The program installed with `cmake --install` from this build into a temporary prefix.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace orvalis::testing {
+
+class InstalledCopy {
+public:
+    InstalledCopy() {
+        // Others (an unprivileged user in a test) may look inside, as in /usr.
+        ::chmod(root.Path().c_str(), 0755);
+        result = RunCommand({ORVALIS_CMAKE, "--install", ORVALIS_BUILD_DIR, "--prefix", Prefix()});
+    }
+    std::string Prefix() const { return root.File("usr"); }
+    std::string Path(const std::string& relative) const { return Prefix() + "/" + relative; }
+    bool Ok() const { return result.ran && result.exitStatus == 0; }
+
+    TempFolder root;
+    CommandResult result;
+};
+
+}  // namespace orvalis::testing

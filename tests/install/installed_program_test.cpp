@@ -1,0 +1,146 @@
+// The installed program started the way a user starts it: by a user who cannot write the
+// installed folder (when the test runs as root, as the unprivileged user "nobody"), with a
+// fresh home folder. It shows its start page from the installed folder, keeps its settings
+// under $XDG_DATA_HOME/orvalis, and writes its history there when its window is closed.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "install_fixture.h"
+
+// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace orvalis::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uid_t kNobody = 65534;
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Asks every top-level window of process `pid` to close, as a window's close box does
+// (ICCCM WM_DELETE_WINDOW). Returns how many windows were asked.
+int CloseWindowsOf(pid_t pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int asked = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success && data && items == 1) {
+                XWindowAttributes attributes;
+                if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+                    XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+                    XEvent event{};
+                    event.xclient.type = ClientMessage;
+                    event.xclient.window = children[i];
+                    event.xclient.message_type = protocols;
+                    event.xclient.format = 32;
+                    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+                    event.xclient.data.l[1] = CurrentTime;
+                    XSendEvent(display, children[i], False, NoEventMask, &event);
+                    ++asked;
+                }
+            }
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return asked;
+}
+
+TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    InstalledCopy copy;
+    ASSERT_TRUE(copy.Ok()) << copy.result.err;
+    const std::string folder = copy.Path("lib/orvalis");
+    const bool root = ::geteuid() == 0;
+
+    // A fresh home of the user who runs it, and the display's key for them.
+    std::string home = copy.root.File("home");
+    fs::create_directories(home);
+    std::string xauthority = home + "/.Xauthority";
+    if (const char* xa = std::getenv("XAUTHORITY")) fs::copy_file(xa, xauthority);
+    if (root) {
+        for (const auto& p : {home, xauthority})
+            if (fs::exists(p)) ::chown(p.c_str(), kNobody, kNobody);
+    } else {
+        // Not root: the installed folder is made read-only, as a system folder is for users.
+        ::chmod(folder.c_str(), 0555);
+    }
+
+    // The start page being opened is seen on the installed file itself.
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (folder + "/start.html").c_str(), IN_OPEN), 0);
+
+    const std::string program = copy.Path("bin/orvalis");
+    const std::string envHome = "HOME=" + home, envXauth = "XAUTHORITY=" + xauthority,
+                      envDisplay = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+        if (::chdir(home.c_str()) != 0) ::_exit(126);
+        const char* argv[] = {program.c_str(), nullptr};
+        const char* envp[] = {envHome.c_str(), envXauth.c_str(), envDisplay.c_str(), "PATH=/usr/bin:/bin", nullptr};
+        ::execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    bool startPageOpened = WaitFor([&] {
+        char buf[4096];
+        return ::read(watch, buf, sizeof buf) > 0;
+    }, 60);
+    ::close(watch);
+    EXPECT_TRUE(startPageOpened);
+
+    const std::string own = home + "/.local/share/orvalis";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(own + "/Moja.ini") && fs::exists(own + "/Extenzije.ini"); }, 30));
+    EXPECT_TRUE(WaitFor([&] { return CloseWindowsOf(pid) > 0; }, 30)) << "no window of the program";
+    int status = 0;
+    bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the program did not end when its window closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_TRUE(fs::exists(own + "/CfgIE.ini")) << "history not written under XDG_DATA_HOME";
+    EXPECT_FALSE(fs::exists(folder + "/CfgIE.ini")) << "written into the installed folder";
+    if (!root) ::chmod(folder.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace orvalis::testing

@@ -1,0 +1,90 @@
+#pragma once
+// The options window under a display, over a stand-in main window, a temporary program folder
+// and XDG folders of its own; and the keys a user presses in it.
+#include <gdk/gdk.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "options/frm_setings.h"
+#include "support/main_loop_wait.h"
+#include "support/temp_folder.h"
+#include "support/xdg_sandbox.h"
+#include "tests/support/stand_in_host.h"
+
+namespace orvalis::testing {
+
+// One key going down and up, delivered to `window` as the display delivers it.
+inline void PressKey(Gtk::Window& window, guint keyval) {
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        GdkKeymapKey* keys = nullptr;
+        gint n = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                              &n) &&
+            n > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            g_free(keys);
+        }
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file below `folder`, as paths relative to it.
+inline std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files.push_back(std::filesystem::relative(it->path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class OptionsUnderTest {
+public:
+    explicit OptionsUnderTest(const std::string& moja = "", bool voiceOn = false) {
+        if (!moja.empty()) folder.Write("Moja.ini", moja);
+        host.speechText = "left over";
+        host.timSpeech.SetEnabled(voiceOn);
+    }
+    ~OptionsUnderTest() {
+        form.reset();
+        DrainMainLoop();
+    }
+
+    // Creates the window (its load runs) and shows it, as the opener does before its modal
+    // loop; the test's own loop then plays the user.
+    options::frmSetings& Open() {
+        form = std::make_unique<options::frmSetings>(host);
+        host.Window().show();
+        form->show();
+        RunUntil([&] { return form->get_mapped(); });
+        DrainMainLoop();
+        return *form;
+    }
+    bool Closed() const { return !form->get_visible(); }
+    std::string Moja() const { return folder.Exists("Moja.ini") ? folder.Read("Moja.ini") : "<missing>"; }
+
+    XdgSandbox xdg;
+    TempFolder folder;  // the program folder
+    StandInHost host{folder.Path()};
+    std::unique_ptr<options::frmSetings> form;
+};
+
+}  // namespace orvalis::testing

@@ -1,0 +1,123 @@
+// The desktop's registry of file types: the stand-in file, the desktop entry and the user's
+// default applications, read back by the desktop's own tools (gio, desktop-file-validate).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/desktop_registry.h"
+#include "platform/mime_apps.h"
+#include "platform/registry_store.h"
+#include "support/run_command.h"
+#include "support/xdg_sandbox.h"
+
+namespace orvalis::testing {
+namespace {
+
+using namespace orvalis::platform;
+
+constexpr char kClass[] = "A sample extension.NewExt";
+
+// The layout an association writes, through the interface.
+void WriteAssociation(Registry& registry, const std::string& extension, const std::string& program) {
+    RegistryKey cls = registry.CreateKey(kClass);
+    registry.SetValue(cls, "", extension + " File");
+    registry.SetValue(registry.CreateKey("." + extension), "", kClass);
+    cls = registry.CreateKey(kClass);
+    registry.SetValue(cls, "shell\\open\\command", "\"" + program + "\" \"%1\"");
+    registry.SetValue(cls, "DefaultIcon", "/opt/icon.png");
+}
+
+// An executable at a path with blanks, as the program folder's executable (the desktop takes
+// no entry whose program does not exist).
+std::string MakeProgram(const XdgSandbox& xdg) {
+    std::string dir = xdg.root.File("My Programs");
+    std::filesystem::create_directories(dir);
+    std::string program = dir + "/Orvalis";
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+}
+
+TEST(MimeTypeForExtension, FixedTypesAndTheSharedDatabase) {
+    EXPECT_EQ(MimeTypeForExtension("html"), "text/html");
+    EXPECT_EQ(MimeTypeForExtension("HTM"), "text/html");
+    EXPECT_EQ(MimeTypeForExtension("shtml"), "text/x-server-parsed-html");
+    EXPECT_EQ(MimeTypeForExtension("php"), "application/x-php");
+    EXPECT_FALSE(MimeTypeForExtension("no-such-extension-here"));
+    EXPECT_FALSE(MimeTypeForExtension(""));
+}
+
+TEST(DesktopRegistry, PlacesFollowTheXdgVariables) {
+    XdgSandbox xdg;
+    DesktopPlaces p = DesktopPlaces::ForUser();
+    EXPECT_EQ(p.registryFile, xdg.RegistryFile());
+    EXPECT_EQ(p.applicationsDir, xdg.Applications());
+    EXPECT_EQ(p.mimeAppsFile, xdg.MimeAppsList());
+    xdg.Set("XDG_CONFIG_HOME", "relative/is/ignored");
+    xdg.Set("HOME", xdg.root.File("home"));
+    EXPECT_EQ(DesktopPlaces::ForUser().mimeAppsFile, xdg.root.File("home") + "/.config/mimeapps.list");
+}
+
+TEST(DesktopRegistry, AnAssociationBecomesTheDesktopsDefaultForItsType) {
+    XdgSandbox xdg;
+    DesktopRegistry registry;
+    std::string program = MakeProgram(xdg);
+    WriteAssociation(registry, "html", program);
+
+    RegistryStore store = RegistryStore::Load(xdg.RegistryFile());
+    EXPECT_EQ(store.Default(".html"), kClass);
+    std::string entryFile = xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop";
+    ASSERT_TRUE(std::filesystem::exists(entryFile));
+    std::ifstream in(entryFile);
+    std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(entry.find("Exec=\"" + program + "\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Name=html File\n"), std::string::npos);
+    EXPECT_NE(entry.find("Icon=/opt/icon.png\n"), std::string::npos);
+    EXPECT_NE(entry.find("MimeType=text/html;\n"), std::string::npos);
+
+    if (HaveProgram("desktop-file-validate")) {
+        CommandResult v = RunCommand({"desktop-file-validate", entryFile});
+        EXPECT_EQ(v.exitStatus, 0) << v.out << v.err;
+    }
+    // The desktop's own view of the default (GIO reads mimeapps.list and the entry).
+    ASSERT_TRUE(HaveProgram("gio"));
+    CommandResult mime = RunCommand({"gio", "mime", "text/html"});
+    EXPECT_EQ(mime.exitStatus, 0) << mime.err;
+    EXPECT_NE(mime.out.find("orvalis-A-sample-extension.NewExt.desktop"), std::string::npos) << mime.out;
+    std::string firstLine = mime.out.substr(0, mime.out.find('\n'));
+    EXPECT_EQ(firstLine.rfind("Default application for", 0), 0u) << mime.out;
+    EXPECT_NE(firstLine.find("orvalis-A-sample-extension.NewExt.desktop"), std::string::npos) << mime.out;
+}
+
+TEST(DesktopRegistry, ShtmlGetsATypeOfItsOwnThatTheDesktopKnows) {
+    XdgSandbox xdg;
+    if (!HaveProgram("update-mime-database")) GTEST_SKIP() << "shared-mime-info is not installed";
+    DesktopRegistry registry;
+    WriteAssociation(registry, "shtml", MakeProgram(xdg));
+    TempFolder docs;
+    docs.Write("page.shtml", "<html><body>x</body></html>");
+    CommandResult info = RunCommand({"gio", "info", "-a", "standard::content-type", docs.File("page.shtml")});
+    EXPECT_NE(info.out.find("text/x-server-parsed-html"), std::string::npos) << info.out << info.err;
+    CommandResult mime = RunCommand({"gio", "mime", "text/x-server-parsed-html"});
+    EXPECT_NE(mime.out.find("orvalis-A-sample-extension.NewExt.desktop"), std::string::npos) << mime.out;
+}
+
+TEST(DesktopRegistry, FailuresAreSwallowed) {
+    XdgSandbox xdg;
+    // A plain file where the data folder should be: nothing can be written below it.
+    xdg.root.Write("data", "not a folder");
+    DesktopRegistry registry;
+    EXPECT_NO_THROW(WriteAssociation(registry, "htm", "/opt/O/Orvalis"));
+    EXPECT_FALSE(registry.SetValue(registry.CreateKey(".htm"), "", kClass));
+    EXPECT_FALSE(std::filesystem::exists(xdg.MimeAppsList()));
+    // The root's own value is refused.
+    XdgSandbox other;
+    DesktopRegistry fine;
+    EXPECT_FALSE(fine.SetValue(fine.CreateKey(""), "", "x"));
+    EXPECT_FALSE(std::filesystem::exists(other.RegistryFile()));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
