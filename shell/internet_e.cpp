@@ -213,23 +213,4 @@ std::string InternetE::VratiStrDo(const std::string& rijec, const std::string& z
     return shell::VratiStrDo(rijec, znak);
 }
 
-void InternetE::SetSpeechRunning(bool running) {
-    speechRunning = running;
-    btnStart.set_sensitive(!running);
-    btnStop.set_sensitive(running);
-}
-
-void InternetE::btnStart_Click() {
-    timSpeech.SetEnabled(true);
-    SetSpeechRunning(true);
-}
-
-void InternetE::btnStop_Click() {
-    timSpeech.SetEnabled(false);
-    SetSpeechRunning(false);
-}
-
-// The command poller; the words it knows arrive with the voice commands.
-void InternetE::timSpeech_Timer() {}
-
 }  // namespace orvalis::shell
