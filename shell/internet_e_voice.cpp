@@ -74,35 +74,39 @@ std::string InternetE::SpeechKey() const {
 }
 
 void InternetE::timSpeech_Timer() {
+    // A row acts as a click on its button does; "exit" has no button.
     struct Row {
         std::vector<const char*> words;
-        void (InternetE::*action)();
+        Gtk::Button InternetE::*button;
     };
     // In this order; every row that matches acts, each reading the field afresh, since an
     // action (a window whose load empties the field) changes what the later rows see.
     static const Row kRows[] = {
-        {{"back", "Back"}, &InternetE::CmdBack_Click},
-        {{"forward", "Forward"}, &InternetE::CmdNaprijed_Click},
-        {{"refresh"}, &InternetE::CmdRefresh_Click},
-        {{"home", "Home"}, &InternetE::CmdHome_Click},
-        {{"stop", "Stop"}, &InternetE::Command1_Click},
-        {{"my", "My"}, &InternetE::cmdMy_Click},
-        {{"Favorites", "favorites"}, &InternetE::cmdOmiljene_Click},
-        {{"options", "Options"}, &InternetE::cmdOpcije_Click},
-        {{"alarm", "Alarm"}, &InternetE::cmdAlarm_Click},
-        {{"Download", "download"}, &InternetE::cmdDownloader_Click},
-        {{"Save", "save"}, &InternetE::cmdSacuvajStranicu_Click},
-        {{"About", "about"}, &InternetE::cmdAbout_Click},
-        {{"Exit", "exit"}, &InternetE::ExitProgram},
-        {{"Open", "open"}, &InternetE::CmdGO_Click},
+        {{"back", "Back"}, &InternetE::CmdBack},
+        {{"forward", "Forward"}, &InternetE::CmdNaprijed},
+        {{"refresh"}, &InternetE::CmdRefresh},
+        {{"home", "Home"}, &InternetE::CmdHome},
+        {{"stop", "Stop"}, &InternetE::Command1},
+        {{"my", "My"}, &InternetE::cmdMy},
+        {{"Favorites", "favorites"}, &InternetE::cmdOmiljene},
+        {{"options", "Options"}, &InternetE::cmdOpcije},
+        {{"alarm", "Alarm"}, &InternetE::cmdAlarm},
+        {{"Download", "download"}, &InternetE::cmdDownloader},
+        {{"Save", "save"}, &InternetE::cmdSacuvajStranicu},
+        {{"About", "about"}, &InternetE::cmdAbout},
+        {{"Exit", "exit"}, nullptr},
+        {{"Open", "open"}, &InternetE::CmdGO},
     };
     for (const Row& row : kRows) {
         std::string key = SpeechKey();
         for (const char* word : row.words) {
-            if (key == word) {
-                (this->*row.action)();
-                break;
-            }
+            if (key != word) continue;
+            if (row.button)
+                // The button's click, whether or not it is greyed out at this moment.
+                (this->*row.button).clicked();
+            else
+                ExitProgram();
+            break;
         }
     }
     // What matched nothing (another phrase, or two run together) is dropped.
