@@ -113,11 +113,31 @@ void InternetE::timSpeech_Timer() {
     txtSpeech.set_text("");
 }
 
+namespace {
+
+// What the close box does: a delete event for the window, handled at once, and the window
+// destroyed when no handler keeps it. Not through gtk_window_close, which only queues the event
+// (the program could end before the window ran its closing steps), nor through the event
+// dispatcher, which holds it back from a window behind a modal one.
+void CloseAsItsCloseBoxDoes(GtkWindow* window) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!surface) return;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(surface));
+    event->any.send_event = TRUE;
+    g_object_ref(window);
+    if (!gtk_widget_event(GTK_WIDGET(window), event)) gtk_widget_destroy(GTK_WIDGET(window));
+    g_object_unref(window);
+    gdk_event_free(event);
+}
+
+}  // namespace
+
 void InternetE::ExitProgram() {
     // Companion windows first, each closed as its close box closes it, so each runs its own
     // closing steps (a modal one's nested loop ends when this tick returns to it). Tooltips,
-    // menus and windows already closed are not the user's windows.
-    // Held while the list is walked: closing one window may destroy another.
+    // menus and windows already closed are not the user's windows. The list is held while it
+    // is walked: closing one window may destroy another.
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* item = toplevels; item; item = item->next) g_object_ref(item->data);
     for (GList* item = toplevels; item; item = item->next) {
@@ -125,13 +145,14 @@ void InternetE::ExitProgram() {
         if (window == gobj() || !gtk_widget_get_visible(GTK_WIDGET(window)) ||
             gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL)
             continue;
-        gtk_window_close(window);
+        CloseAsItsCloseBoxDoes(window);
     }
     g_list_free_full(toplevels, g_object_unref);
     // This window last: its closing step writes the address history. Already closed, it has
     // written it.
-    if (get_visible()) close();
-    // Then the program ends, even should a window have declined to close.
+    if (get_visible()) CloseAsItsCloseBoxDoes(gobj());
+    // Then the program ends, even should a window have declined to close: once this tick has
+    // returned through the nested loops of the modal windows just closed.
     if (auto app = Gio::Application::get_default()) app->quit();
 }
 
