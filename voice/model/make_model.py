@@ -48,7 +48,7 @@ def main():
     p.add_argument("--common", required=True)
     p.add_argument("--dict", required=True, help="installed pronunciation dictionary")
     p.add_argument("--command-share", type=float, default=0.9)
-    p.add_argument("--common-count", type=int, default=1000)
+    p.add_argument("--common-count", type=int, default=5000)
     p.add_argument("--out-lm", required=True)
     p.add_argument("--out-dict", required=True)
     a = p.parse_args()
