@@ -82,13 +82,13 @@ TEST_F(VoiceWindow, StartAndStopSwitchThePollerAndTheButtonsAndKeepOneRecogniser
 }
 
 TEST_F(VoiceWindow, ARecogniserThatCannotListenLeavesVoiceOffAndSaysWhyInPanelOne) {
-    recognizer.activateFailure = "Voice commands are off: no microphone was found";
+    recognizer.activateFailure = "Voice commands off: no microphone found";
     Start();
     EXPECT_FALSE(window->speechRunning);
     EXPECT_FALSE(window->timSpeech.Enabled());
     EXPECT_TRUE(window->btnStart.get_sensitive());
     EXPECT_FALSE(window->btnStop.get_sensitive());
-    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands are off: no microphone was found");
+    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands off: no microphone found");
 
     // Plugged in later: the next Start listens.
     recognizer.activateFailure.clear();
@@ -97,12 +97,12 @@ TEST_F(VoiceWindow, ARecogniserThatCannotListenLeavesVoiceOffAndSaysWhyInPanelOn
     EXPECT_EQ(recognizer.created, 1);
 
     // Lost while listening: back to off, with the reason.
-    recognizer.live->Lose("Voice commands are off: the microphone stopped working");
+    recognizer.live->Lose("Voice commands off: the microphone stopped working");
     EXPECT_FALSE(window->speechRunning);
     EXPECT_FALSE(window->timSpeech.Enabled());
     EXPECT_TRUE(window->btnStart.get_sensitive());
     EXPECT_FALSE(window->btnStop.get_sensitive());
-    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands are off: the microphone stopped working");
+    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands off: the microphone stopped working");
 }
 
 struct ChannelCase {
