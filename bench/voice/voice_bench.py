@@ -48,7 +48,7 @@ def speak(engine, voice, speed, word, out):
         run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", out, word])
     else:
         # flite's speed: duration stretch; 1.0 is its own pace.
-        stretch = "1.0" if speed == SPEEDS[0] else "0.8"
+        stretch = "1.0" if speed <= SPEEDS[0] else "0.8"
         run(["flite", "-voice", voice, "--setf", f"duration_stretch={stretch}", "-t", word, "-o", out])
 
 
@@ -117,6 +117,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("program_folder")
     p.add_argument("--quick", action="store_true", help="two voices, one speed")
+    p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
+    p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
     a = p.parse_args()
     listen_bin = os.path.join(a.program_folder, "orvalis-listen")
     voices = [("espeak-ng", v) for v in ESPEAK_VOICES]
@@ -125,6 +127,10 @@ def main():
     speeds = SPEEDS
     if a.quick:
         voices, speeds = voices[:2], SPEEDS[:1]
+    if a.voices:
+        voices = [tuple(v.split(":", 1)) for v in a.voices.split(",")]
+    if a.speeds:
+        speeds = [int(x) for x in a.speeds.split(",")]
 
     totals = {c: [0, 0] for c in ("clean", "reverb", "noise", "both")}
     false_accepts, off_total, latencies = 0, 0, []
