@@ -26,7 +26,7 @@ const std::vector<std::string> kCommands = {"back", "forward", "refresh", "home"
 const std::vector<std::string> kOffList = {"hello", "window", "paper", "music", "yesterday",
                                            "computer", "garden", "tomorrow", "yellow", "mountain"};
 
-void Run(const std::vector<std::string>& args) {
+void RunTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -49,12 +49,12 @@ public:
         if (made_.count(out)) return out;
         std::vector<std::string> parts;
         std::string gap = folder_.File("gap.wav");
-        Run({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", gap, "trim", "0", "1.2"});
+        RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", gap, "trim", "0", "1.2"});
         parts.push_back(gap);
         for (size_t i = 0; i < words.size(); ++i) {
             std::string raw = folder_.File("raw.wav"), cut = folder_.File(name + std::to_string(i) + ".wav");
-            Run({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", raw, words[i]});
-            Run({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", cut});
+            RunTool({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", raw, words[i]});
+            RunTool({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", cut});
             parts.push_back(cut);
             parts.push_back(gap);
         }
@@ -62,7 +62,7 @@ public:
         std::vector<std::string> cat = {"sox"};
         cat.insert(cat.end(), parts.begin(), parts.end());
         cat.push_back(speech);
-        Run(cat);
+        RunTool(cat);
         WithNoiseFloor(speech, out);
         made_[out] = true;
         return out;
@@ -70,7 +70,7 @@ public:
     // Seconds of nothing but the noise floor.
     std::string Silence(double seconds) {
         std::string quiet = folder_.File("quiet.wav"), out = folder_.File("silence.wav");
-        Run({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", quiet, "trim", "0", std::to_string(seconds)});
+        RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", quiet, "trim", "0", std::to_string(seconds)});
         WithNoiseFloor(quiet, out);
         return out;
     }
@@ -84,8 +84,8 @@ private:
         std::string seconds = g_strstrip(text);
         g_free(text);
         std::string noise = folder_.File("noise.wav");
-        Run({"sox", "-R", "-n", "-r", "16000", "-c", "1", "-b", "16", noise, "synth", seconds, "whitenoise", "vol", "0.003"});
-        Run({"sox", "-m", in, noise, out});
+        RunTool({"sox", "-R", "-n", "-r", "16000", "-c", "1", "-b", "16", noise, "synth", seconds, "whitenoise", "vol", "0.003"});
+        RunTool({"sox", "-m", in, noise, out});
     }
     TempFolder folder_;
     std::map<std::string, bool> made_;
@@ -176,6 +176,18 @@ TEST(Recogniser, TakesAlmostNoEverydayWordAndNoSilenceForACommand) {
     // for "alarm". More than that one is a step back.
     EXPECT_LE(accepted.size(), 1u) << Joined(accepted);
     EXPECT_EQ(Recognise(Files().Silence(6)), std::vector<std::string>{});
+}
+
+TEST(Recogniser, HumanSpeechComesOutAsItsWordsNotAsACommand) {
+    // A person saying "go forward ten meters" (16 kHz, 16-bit, no header).
+    const std::string raw = "/usr/share/pocketsphinx/test/data/goforward.raw";
+    TempFolder folder;
+    std::string wav = folder.File("goforward.wav");
+    RunTool({"sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1", raw, wav});
+    std::vector<std::string> heard = Recognise(wav);
+    std::cout << "human recording: " << Joined(heard) << "\n";
+    ASSERT_EQ(heard.size(), 1u) << Joined(heard);
+    EXPECT_NE(heard[0].find("go forward"), std::string::npos) << heard[0];
 }
 
 TEST(Recogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAgain) {
