@@ -220,23 +220,4 @@ void InternetE::KeepOpenTheDefault() {
     if (get_default_widget() == nullptr) set_default(CmdGO);
 }
 
-void InternetE::SetSpeechRunning(bool running) {
-    speechRunning = running;
-    btnStart.set_sensitive(!running);
-    btnStop.set_sensitive(running);
-}
-
-void InternetE::btnStart_Click() {
-    timSpeech.SetEnabled(true);
-    SetSpeechRunning(true);
-}
-
-void InternetE::btnStop_Click() {
-    timSpeech.SetEnabled(false);
-    SetSpeechRunning(false);
-}
-
-// The command poller; the words it knows arrive with the voice commands.
-void InternetE::timSpeech_Timer() {}
-
 }  // namespace orvalis::shell

@@ -21,6 +21,7 @@
 #include "platform/drop_down_box.h"
 #include "platform/gui_timer.h"
 #include "platform/progress_bar.h"
+#include "platform/speech_recognizer.h"
 #include "platform/status_bar.h"
 #include "platform/stretched_picture.h"
 #include "shell/address_history.h"
@@ -39,6 +40,9 @@ struct StartupContext {
     std::string commandLine;     // the program's arguments joined with blanks
     std::string settingsFolder{};  // the settings files; empty: the program folder
     unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
+    // Makes the speech recogniser at the first Start; empty: the desktop's microphone with the
+    // program folder's command word model.
+    std::function<std::unique_ptr<platform::SpeechRecognizer>()> makeRecognizer = nullptr;
 };
 
 class InternetE : public Gtk::Window, public host::MainWindowHost, private platform::BrowserEvents {
@@ -69,6 +73,8 @@ public:
 
     // --- state ---
     bool suppressCompletion = false;
+    // The recogniser: none until the first Start, then alive until the window goes.
+    std::unique_ptr<platform::SpeechRecognizer> RecoContext;
     bool speechRunning = false;
     std::int16_t speechInsertPos = 0;
     DownloadExtensions downloadExtensions{};
@@ -100,6 +106,11 @@ public:
     static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
 
     void SetSpeechRunning(bool running);
+    // The recognition event: `phrase` goes into txtSpeech at speechInsertPos.
+    void RecoContext_Recognition(const std::string& phrase);
+    // The voice command "exit": every open window of the program closes as its close box
+    // closes it (each running its own closing steps), this window last, and the program ends.
+    void ExitProgram();
 
     // --- operations, the same for a click and for the voice command ---
     void Open();
@@ -171,6 +182,8 @@ private:
     void btnStart_Click();
     void btnStop_Click();
     void timSpeech_Timer();
+    void RecognitionFailed(const std::string& what);
+    std::string SpeechKey() const;
     void txtAdresa_Change();
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.

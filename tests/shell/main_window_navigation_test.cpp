@@ -6,6 +6,7 @@
 
 #include "support/gtk_environment.h"
 #include "window_fixture.h"
+#include "tests/support/stand_in_recognizer.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
@@ -286,6 +287,9 @@ TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
 TEST(Speech, RunningStateDrivesTheTwoButtons) {
     WindowUnderTest t;
     auto& w = *t.window;
+    // A recogniser that can listen: the machine may have no microphone.
+    StandInRecognizer::Log log;
+    w.RecoContext = std::make_unique<StandInRecognizer>(log);
     w.btnStart.clicked();
     EXPECT_TRUE(w.speechRunning);
     EXPECT_TRUE(w.timSpeech.Enabled());

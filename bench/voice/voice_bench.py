@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Accuracy, false accepts and latency of the voice command recogniser, measured the way a
+user meets it: through orvalis-listen (the browser's recogniser, model and settings).
+
+Speech is made here with espeak-ng (voices the tests do not use, two speeds) and, when
+installed, flite. Each condition's words go into one file, 1.5 s apart:
+  clean    the synthetic speech with a faint noise floor
+  reverb   sox reverb (room, 50% reverberance)
+  noise    pink noise about 15 dB below the speech
+  both     reverb and noise
+The delivered phrases are aligned with the spoken words in order; a word counts as right
+only when its phrase is exactly the command word. Off-list words and noise alone count as
+false accepts when any phrase they produce is a command word. Latency: the file fed at
+speaking pace (orvalis-listen --timed); from the end of each word's speech to the delivery
+of its phrase.
+
+  bench/voice/voice_bench.py BUILD/Orvalis [--quick]
+"""
+import argparse
+import difflib
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+COMMANDS = ["back", "forward", "refresh", "home", "stop", "my", "favorites", "options", "alarm",
+            "download", "save", "about", "exit", "open", "OK", "cancel", "enable", "disable", "delete"]
+OFF_LIST = ["hello", "window", "paper", "music", "table", "yesterday", "computer", "garden",
+            "tomorrow", "banana", "telephone", "yellow", "mountain", "coffee", "bake", "top",
+            "hope", "cancer", "able", "expert", "dollar", "sailor", "option", "forwarding",
+            "homework", "novel", "several", "station", "letter", "morning"]
+# Voices the project's tests do not use (they use en-us and en).
+ESPEAK_VOICES = ["en-gb-x-rp", "en-029", "en-gb-scotland", "en-us-nyc", "en-gb-x-gbclan", "en-us+f3",
+                 "en-gb-x-gbcwmd+m3"]
+SPEEDS = [130, 175]
+GAP = 1.5
+RATE = 16000
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
+
+
+def speak(engine, voice, speed, word, out):
+    if engine == "espeak-ng":
+        run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", out, word])
+    else:
+        # flite's speed: duration stretch; 1.0 is its own pace.
+        stretch = "1.0" if speed <= SPEEDS[0] else "0.8"
+        run(["flite", "-voice", voice, "--setf", f"duration_stretch={stretch}", "-t", word, "-o", out])
+
+
+def trimmed(src, dst):
+    # 16 kHz mono, silence cut at both ends, so the word's end is known to the sample.
+    run(["sox", src, "-r", str(RATE), "-c", "1", "-b", "16", dst,
+         "silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse"])
+    return float(run(["soxi", "-D", dst]).stdout)
+
+
+def build_file(tmp, engine, voice, speed, words, name):
+    """One file of `words`, GAP seconds apart; returns its path and each word's end time."""
+    parts, ends, t = [], [], GAP
+    sil = os.path.join(tmp, "gap.wav")
+    run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", sil, "trim", "0", str(GAP)])
+    parts.append(sil)
+    for i, w in enumerate(words):
+        raw, cut = os.path.join(tmp, f"{name}_{i}_raw.wav"), os.path.join(tmp, f"{name}_{i}.wav")
+        speak(engine, voice, speed, w, raw)
+        d = trimmed(raw, cut)
+        parts += [cut, sil]
+        ends.append(t + d)
+        t += d + GAP
+    out = os.path.join(tmp, f"{name}.wav")
+    run(["sox"] + parts + [out])
+    return out, ends
+
+
+def condition(tmp, clean, cond, name):
+    dur = float(run(["soxi", "-D", clean]).stdout)
+    out = os.path.join(tmp, f"{name}_{cond}.wav")
+    floor = os.path.join(tmp, f"{name}_floor.wav")
+    level = {"clean": "0.003", "reverb": "0.003", "noise": "0.04", "both": "0.04"}[cond]
+    run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", floor, "synth", str(dur),
+         "pinknoise" if cond in ("noise", "both") else "whitenoise", "vol", level])
+    src = clean
+    if cond in ("reverb", "both"):
+        src = os.path.join(tmp, f"{name}_rev.wav")
+        run(["sox", clean, src, "reverb", "50", "50", "100", "100", "0", "0", "trim", "0", str(dur)])
+    run(["sox", "-m", src, floor, out])
+    return out
+
+
+def listen(listen_bin, wav, timed=False):
+    args = [listen_bin] + (["--timed"] if timed else []) + [wav]
+    lines = run(args, timeout=600).stdout.splitlines()
+    if not timed:
+        return [l for l in lines if l.strip()]
+    out = []
+    for l in lines:
+        t, _, phrase = l.partition("\t")
+        out.append((float(t), phrase))
+    return out
+
+
+def align(spoken, heard):
+    """Count of spoken words whose phrase is exactly the word, in order."""
+    right = 0
+    m = difflib.SequenceMatcher(a=spoken, b=heard, autojunk=False)
+    for block in m.get_matching_blocks():
+        right += block.size
+    return right
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("program_folder")
+    p.add_argument("--quick", action="store_true", help="two voices, one speed")
+    p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
+    p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
+    a = p.parse_args()
+    listen_bin = os.path.join(a.program_folder, "orvalis-listen")
+    voices = [("espeak-ng", v) for v in ESPEAK_VOICES]
+    if shutil.which("flite"):
+        voices += [("flite", v) for v in ("slt", "kal", "rms", "awb")]
+    speeds = SPEEDS
+    if a.quick:
+        voices, speeds = voices[:2], SPEEDS[:1]
+    if a.voices:
+        voices = [tuple(v.split(":", 1)) for v in a.voices.split(",")]
+    if a.speeds:
+        speeds = [int(x) for x in a.speeds.split(",")]
+
+    totals = {c: [0, 0] for c in ("clean", "reverb", "noise", "both")}
+    false_accepts, off_total, latencies = 0, 0, []
+    with tempfile.TemporaryDirectory() as tmp:
+        for engine, voice in voices:
+            for speed in speeds:
+                name = f"{engine}_{voice}_{speed}".replace("+", "_")
+                clean, ends = build_file(tmp, engine, voice, speed, COMMANDS, name)
+                for cond in totals:
+                    wav = condition(tmp, clean, cond, name)
+                    heard = listen(listen_bin, wav)
+                    right = align(COMMANDS, heard)
+                    totals[cond][0] += right
+                    totals[cond][1] += len(COMMANDS)
+                    print(f"{name:40s} {cond:6s} {right:2d}/{len(COMMANDS)}  {' '.join(heard)}", flush=True)
+                # Latency on the clean file at speaking pace.
+                timed = listen(listen_bin, condition(tmp, clean, "clean", name + "_t"), timed=True)
+                for end in ends:
+                    after = [t for t, ph in timed if t >= end - 0.05 and ph in COMMANDS]
+                    if after and after[0] - end < GAP:
+                        latencies.append(after[0] - end)
+                # Off-list words, in a clean and a noisy file.
+                off, _ = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
+                for cond in ("clean", "both"):
+                    heard = listen(listen_bin, condition(tmp, off, cond, name + "_off"))
+                    fa = [h for h in heard if h in COMMANDS]
+                    false_accepts += len(fa)
+                    off_total += len(OFF_LIST)
+                    print(f"{name:40s} off/{cond:5s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
+        # Noise alone: 30 s of pink noise and 30 s of brown noise at speech level.
+        for colour in ("pinknoise", "brownnoise"):
+            n = os.path.join(tmp, f"{colour}.wav")
+            run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", n, "synth", "30", colour, "vol", "0.3"])
+            heard = listen(listen_bin, n)
+            fa = [h for h in heard if h in COMMANDS]
+            false_accepts += len(fa)
+            print(f"{colour:40s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
+
+    print()
+    for cond, (r, n) in totals.items():
+        print(f"accuracy {cond:6s} {r}/{n} = {100.0 * r / max(n, 1):.1f}%")
+    print(f"false accepts: {false_accepts} (off-list words spoken: {off_total}, plus 60 s of noise)")
+    if latencies:
+        latencies.sort()
+        print(f"latency end of word -> delivery: median {statistics.median(latencies):.3f} s, "
+              f"90th percentile {latencies[int(0.9 * (len(latencies) - 1))]:.3f} s, max {latencies[-1]:.3f} s "
+              f"({len(latencies)} words)")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,67 @@
+#pragma once
+// The speech recogniser: PocketSphinx in a GStreamer pipeline, from the desktop's microphone or
+// from a WAV file, its bus watched on the main loop so every final phrase arrives there as one
+// text.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/speech_recognizer.h"
+#include "voice/model_files.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+namespace orvalis::voice {
+
+// Where the audio comes from.
+struct AudioSource {
+    // Empty: the desktop's microphone (the sound server's default source, else ALSA's default
+    // capture device). Otherwise a WAV file of 16-bit samples; other rates and channel counts
+    // are converted in the pipeline.
+    std::string wavFile;
+    // For a file: feed it at the pace it would be spoken, as a microphone would (for timing
+    // measurements). Otherwise as fast as the recogniser takes it.
+    bool realTime = false;
+};
+
+class GstRecognizer : public platform::SpeechRecognizer {
+public:
+    GstRecognizer(ModelFiles model, AudioSource source = {});
+    ~GstRecognizer() override;
+    GstRecognizer(const GstRecognizer&) = delete;
+    GstRecognizer& operator=(const GstRecognizer&) = delete;
+
+    void SetPhraseHandler(PhraseHandler handler) override { onPhrase_ = std::move(handler); }
+    void SetFailureHandler(FailureHandler handler) override { onFailure_ = std::move(handler); }
+    std::string Activate() override;
+    void Deactivate() override;
+    bool Active() const override { return active_; }
+
+    // A file source has been read to its end and its last phrase delivered.
+    void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
+
+private:
+    std::string Build();
+    std::string BuildPipeline(const std::string& sourceElement);
+    void Configure();
+    void TuneDecoder();
+    void Teardown();
+    static int OnBusMessage(GstBus* bus, GstMessage* message, void* self);
+    void HandleMessage(GstMessage* message);
+    void Fail(const std::string& what);
+
+    ModelFiles model_;
+    AudioSource source_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* asr_ = nullptr;
+    unsigned busWatch_ = 0;
+    bool active_ = false;
+    bool fromSoundServer_ = false;
+    PhraseHandler onPhrase_;
+    FailureHandler onFailure_;
+    std::function<void()> onEnd_;
+};
+
+}  // namespace orvalis::voice

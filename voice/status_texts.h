@@ -1,0 +1,15 @@
+#pragma once
+// What status panel 1 says when voice commands cannot run: one short line each (the panel is
+// about 450 pixels wide), naming what is missing so that the user knows what to connect or
+// install.
+namespace orvalis::voice {
+
+inline constexpr const char* kNoRecogniser = "Voice commands off: speech recogniser not installed";
+inline constexpr const char* kNoAcousticModel = "Voice commands off: speech model not installed";
+inline constexpr const char* kNoCommandModel = "Voice commands off: command word model missing";
+inline constexpr const char* kNoSoundServer = "Voice commands off: no microphone or sound server found";
+inline constexpr const char* kNoMicrophone = "Voice commands off: no microphone found";
+inline constexpr const char* kMicrophoneLost = "Voice commands off: the microphone stopped working";
+inline constexpr const char* kNoAudioFile = "Voice commands off: sound file cannot be read";
+
+}  // namespace orvalis::voice
