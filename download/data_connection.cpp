@@ -3,11 +3,14 @@
 #include <sys/socket.h>
 
 #include "download/base64.h"
+#include "download/connect_tunnel.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/notify_window.h"
 #include "download/socks_handshake.h"
+#include "download/tls_transport.h"
+#include "download/transport.h"
 
 namespace orvalis::download {
 
@@ -23,6 +26,8 @@ DataConnection::DataConnection(DataConnectionEvents events) : events_(std::move(
 
 DataConnection::~DataConnection() {
     *life_ = false;
+    tls_ = nullptr;
+    transport_.reset();  // a TLS stream says close_notify before its socket goes
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     CloseFile(fileHandle_);
@@ -144,6 +149,10 @@ void DataConnection::ProcessMessage(int32_t Message) {
             if (!isConnected_) return;
             if (HandshakePending())
                 ProxyReplyStep();
+            else if (TunnelPending())
+                TunnelReplyStep();
+            else if (SecureHandshakePending())
+                SecureStep();
             else
                 ReadLoop();
             return;
@@ -166,10 +175,18 @@ void DataConnection::ShutdownSocket(int how) {
 }
 
 void DataConnection::CloseOwnSocket(int32_t handleAfter) {
+    tls_ = nullptr;
+    transport_.reset();
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     socketHandle_ = handleAfter;
 }
+
+bool DataConnection::HoldsBufferedInput() const {
+    return socketOpen_ && transport_ && transport_->BufferedInput() > 0;
+}
+
+std::string DataConnection::SecureProtocol() const { return tls_ ? tls_->Version() : ""; }
 
 // ---------------------------------------------------------------- texts and Base64
 

@@ -7,6 +7,7 @@
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/notify_window.h"
+#include "download/transport.h"
 
 namespace orvalis::download {
 
@@ -80,11 +81,23 @@ void DataConnection::CloseProcessing() {
     int waiting = 0;
     if (socketOpen_ && ::ioctl(socketHandle_, FIONREAD, &waiting) != 0) waiting = 0;
     drainBudget_ = waiting;
+    if (socketOpen_ && transport_) drainBudget_ += static_cast<int64_t>(transport_->BufferedInput());
     ProcessMessage(kCanRead);
     if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
     drainBudget_ = -1;
     if (finished_) return;  // a failure ended the download while draining
 
+    if (!abortRequested_ && !HandshakePending() && (TunnelPending() || SecureHandshakePending())) {
+        // The proxy or the server closed before the secure connection stood.
+        if (TunnelPending()) {
+            if (failureReason_.empty()) failureReason_ = "the proxy closed the connection before it answered CONNECT";
+            EndWithFailure(kProxyUnreachable);
+        } else {
+            if (failureReason_.empty()) failureReason_ = "TLS handshake failed: the server closed the connection";
+            EndWithFailure(kSecureConnectionFailed);
+        }
+        return;
+    }
     if (redirecting_) {
         // The redirected connection closed before its reply header: the download cannot
         // end as a success, and must not end in silence either.
@@ -100,10 +113,13 @@ void DataConnection::CloseProcessing() {
     const bool limitReached = maxDownload_ >= 0 && received >= maxDownload_;
     const bool lengthKnown = downloadLength_ != -1;
     const bool complete = lengthKnown && received == downloadLength_;
-    // A stream that broke off ends in failure 0 unless everything announced has arrived.
+    // A stream that broke off ends in failure 0 unless everything announced has arrived. A
+    // TLS stream closed without close_notify is cut short unless its announced length has
+    // arrived: without a length nothing says the body is whole (RFC 9112 section 9.8).
+    const bool brokenOff = readFailed_ || truncated_;
     if (abortRequested_) {
         RaiseDownloadFailed(kAborted);
-    } else if (!limitReached && ((lengthKnown && !complete) || (readFailed_ && !complete))) {
+    } else if (!limitReached && ((lengthKnown && !complete) || (brokenOff && !complete))) {
         RaiseDownloadFailed(kClosedEarly);
     } else {
         RaiseDisconnected();

@@ -5,7 +5,9 @@
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/socket_io.h"
+#include "download/connect_tunnel.h"
 #include "download/socks_handshake.h"
+#include "download/transport.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
@@ -47,6 +49,12 @@ void DataConnection::Fetch() {
     httpReply_ = 0;
     abortRequested_ = false;
     readFailed_ = false;
+    truncated_ = false;
+    secure_ = IsSecureUrl(url_);
+    failureReason_.clear();
+    tunnelSent_ = false;
+    tunnelOpen_ = false;
+    tunnelReply_.reset();
     pendingOutput_.clear();
     drainBudget_ = -1;
     input_.reset();
@@ -83,6 +91,8 @@ void DataConnection::Fetch() {
         return;
     }
     socketOpen_ = true;
+    transport_ = std::make_unique<PlainTransport>(socket);
+    tls_ = nullptr;
     isConnected_ = true;
     if (!redirecting_) RaiseConnected();
 }

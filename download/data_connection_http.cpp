@@ -14,6 +14,7 @@
 #include "download/mdl_data_connection.h"
 #include "download/reply_header.h"
 #include "download/socket_io.h"
+#include "download/transport.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
@@ -39,6 +40,14 @@ void DataConnection::SendStep() {
         ProxySendStep();  // the next proxy message; the HTTP request once the proxy granted
         return;
     }
+    if (TunnelPending()) {
+        TunnelSendStep();
+        return;
+    }
+    if (secure_) {
+        SecureStep();  // the TLS handshake; the request goes out when it completes
+        return;
+    }
     RequestStep();
 }
 
@@ -48,7 +57,8 @@ std::string DataConnection::ComposeRequest() const {
     settings.hostname = hostname_;
     settings.useResume = useResume_;
     settings.resumeFrom = resumeFrom_;
-    settings.proxyType = proxyType_;
+    // Inside a CONNECT tunnel the request reaches the origin server, not the proxy.
+    settings.proxyType = secure_ ? 0 : proxyType_;
     settings.allowCache = allowCache_;
     settings.useHttpAuthorization = useHttpAuthorization_;
     settings.httpUser = httpUser_;
@@ -70,11 +80,11 @@ long DataConnection::SendData(const std::string& data) {
 }
 
 long DataConnection::SendData(std::span<const uint8_t> data) {
-    if (!socketOpen_) return -1;
-    bool wouldBlock = false;
-    const long sent = download::SendData(socketHandle_, data.data(), data.size(), &wouldBlock);
-    if (sent == -1 && !wouldBlock) return -1;
-    const std::size_t taken = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+    if (!socketOpen_ || !transport_) return -1;
+    if (data.empty()) return 0;
+    const IoResult sent = transport_->Send(data.data(), data.size());
+    if (sent.status != IoResult::Status::Data && sent.status != IoResult::Status::Again) return -1;
+    const std::size_t taken = sent.bytes;
     if (taken < data.size()) {
         // What the socket had no room for goes out at the next "can send" notification,
         // so a request is never cut short.
@@ -88,7 +98,7 @@ bool DataConnection::FlushPendingOutput() {
     std::string rest;
     rest.swap(pendingOutput_);
     if (SendData(rest) == -1) {
-        if (HandshakePending())
+        if (HandshakePending() || TunnelPending())
             FailHandshake(kProxyUnreachable);
         else
             EndWithFailure(kCannotSendRequest);
@@ -100,7 +110,7 @@ bool DataConnection::FlushPendingOutput() {
 // ---------------------------------------------------------------- receiving
 
 void DataConnection::ReadLoop() {
-    if (!socketOpen_) return;
+    if (!socketOpen_ || !transport_) return;
     StepGuard guard(*this);
     const auto packet = static_cast<std::size_t>(packetSize_);
     // One receive call takes many packets at once: far fewer system calls, and the same
@@ -127,16 +137,23 @@ void DataConnection::ReadLoop() {
                 if (drainBudget_ == 0) return;
                 if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
             }
-            const ssize_t n = ::recv(socketHandle_, input_->bytes.data(), want, 0);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK) readFailed_ = true;  // a reset, mostly
-                return;
+            const IoResult read = transport_->Receive(input_->bytes.data(), want);
+            switch (read.status) {
+                case IoResult::Status::Data:
+                    break;
+                case IoResult::Status::Failed:
+                    readFailed_ = true;  // a reset, mostly
+                    return;
+                case IoResult::Status::Truncated:
+                    truncated_ = true;
+                    return;
+                default:
+                    return;
             }
-            if (n == 0) return;
+            const auto n = static_cast<int64_t>(read.bytes);
             if (draining) drainBudget_ -= n;
             input_->pos = 0;
-            input_->end = static_cast<std::size_t>(n);
+            input_->end = read.bytes;
         }
         const std::shared_ptr<InputChunk> current = input_;  // alive while handlers run
         const std::size_t size = std::min(packet, current->end - current->pos);

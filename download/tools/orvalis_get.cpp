@@ -2,8 +2,10 @@
 // diagnosing and benchmarking.
 //
 // Exit status: 0 when the download ended with Disconnected and no failure was raised;
-// 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21), with the
-// failure's text on standard error; 2 for a command line that cannot be used.
+// 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21, a secure
+// connection that failed gives 22), with the failure's text and, where there is one, its
+// reason (the certificate error, the proxy's refusal) on standard error; 2 for a command line
+// that cannot be used. A redirect from https to http is followed, with a warning line.
 // Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
 // password given with --proxy is never printed.
 #include <glib-unix.h>
@@ -20,6 +22,7 @@
 #include "download/data_connection.h"
 #include "download/download_file.h"
 #include "download/mdl_data_connection.h"
+#include "download/url_parse.h"
 #include "download/tools/get_options.h"
 
 namespace {
@@ -65,9 +68,12 @@ private:
         e.DownloadFailed = [this](int32_t why, int32_t) {
             if (!firstFailure_) firstFailure_ = why;
             std::fprintf(stderr, "\nFailed (%d): %s\n", why, DataConnection::FailureToString(why).c_str());
+            if (connection_ && !connection_->FailureReason().empty())
+                std::fprintf(stderr, "Reason: %s\n", connection_->FailureReason().c_str());
             // Only a refused status goes on: its body still comes, and then the end.
             if (why != 4 || !connection_ || !connection_->IsConnected()) End();
         };
+        e.QuerySent = [this](int32_t) { OnRequestSent(); };
         e.BytesReceived = [this](int64_t count, int32_t) { Progress(count, false); };
         e.StreamBytes = [this](int32_t count, std::span<const uint8_t> bytes, int32_t) {
             WriteOut(bytes.data(), static_cast<std::size_t>(count));
@@ -99,6 +105,7 @@ private:
             c.SetUseHttpAuthorization(true);
         }
         if (options_.packetSize) c.SetPacketSize(*options_.packetSize);
+        if (options_.caFile) c.SetCaFile(*options_.caFile);
         if (const auto& p = options_.proxy) {
             c.SetProxyType(p->ProxyType);
             c.SetProxyHostname(p->ProxyHostname);
@@ -142,6 +149,16 @@ private:
             std::fprintf(stderr, "\r%" PRId64 " bytes, %.1f KiB/s   ", count, speed);
     }
 
+    // Each request of the download (the first, and one per redirect followed) is sent from
+    // the URL it stands for; leaving https for http is said out loud.
+    void OnRequestSent() {
+        const bool secure = orvalis::download::IsSecureUrl(connection_->URL());
+        if (lastRequestSecure_ && !secure)
+            std::fprintf(stderr, "\nWarning: redirected from https to http; %s is fetched without encryption\n",
+                         connection_->URL().c_str());
+        lastRequestSecure_ = secure;
+    }
+
     void End() {
         done_ = true;
         g_main_loop_quit(loop_);
@@ -176,6 +193,7 @@ private:
     std::optional<int32_t> firstFailure_;
     bool done_ = false;
     bool writeFailed_ = false;
+    bool lastRequestSecure_ = false;
     FILE* out_ = nullptr;
     gint64 start_ = 0;
     gint64 lastProgress_ = 0;
