@@ -186,8 +186,6 @@ bool DataConnection::HoldsBufferedInput() const {
     return socketOpen_ && transport_ && transport_->BufferedInput() > 0;
 }
 
-std::string DataConnection::SecureProtocol() const { return tls_ ? tls_->Version() : ""; }
-
 // ---------------------------------------------------------------- texts and Base64
 
 std::string DataConnection::FailureToString(int32_t Why) { return download::FailureToString(Why); }

@@ -123,8 +123,9 @@ public:
     // certificate or TLS error of failure 12, or the status line of an HTTP proxy that
     // refused CONNECT (failure 7). "" otherwise; set back by each FetchURL.
     const std::string& FailureReason() const { return failureReason_; }
-    // The TLS version of the running https download ("TLSv1.3"), "" before its handshake.
-    std::string SecureProtocol() const;
+    // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
+    // http and until then. Set back by each FetchURL.
+    const std::string& SecureProtocol() const { return secureProtocol_; }
     // Received bytes that wait inside the connection rather than in the socket (TLS records
     // already read): the notifications count them as data that waits.
     bool HoldsBufferedInput() const;
@@ -263,6 +264,7 @@ private:
     bool truncated_ = false;   // TLS ended without close_notify: complete only at the length
     bool secure_ = false;      // this download's URL is https
     std::string failureReason_;
+    std::string secureProtocol_;
     // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
     // into it while it is TLS.
     std::unique_ptr<Transport> transport_;

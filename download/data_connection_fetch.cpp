@@ -52,6 +52,7 @@ void DataConnection::Fetch() {
     truncated_ = false;
     secure_ = IsSecureUrl(url_);
     failureReason_.clear();
+    secureProtocol_.clear();
     tunnelSent_ = false;
     tunnelOpen_ = false;
     tunnelReply_.reset();

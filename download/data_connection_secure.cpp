@@ -91,6 +91,7 @@ void DataConnection::SecureStep() {
     if (tls_->HandshakeDone()) return;  // the request went out when it completed
     switch (tls_->Handshake()) {
         case TlsTransport::Step::Done:
+            secureProtocol_ = tls_->Version();
             RequestStep();
             return;
         case TlsTransport::Step::WantRead:
