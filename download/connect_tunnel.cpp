@@ -12,8 +12,9 @@ std::string BuildConnectRequest(std::string_view host, int32_t port) {
 
 ConnectReplyReader::Verdict ConnectReplyReader::Feed(std::string_view bytes) {
     if (verdict_ != Verdict::NeedMore) {
-        // Nothing may follow the answer before the client has spoken through the tunnel.
-        if (!bytes.empty()) verdict_ = Verdict::Malformed;
+        // Nothing may follow a grant before the client has spoken through the tunnel; a
+        // refusal may carry an error page, which is not read.
+        if (verdict_ == Verdict::Granted && !bytes.empty()) verdict_ = Verdict::Malformed;
         return verdict_;
     }
     const std::size_t before = header_.size();
@@ -46,10 +47,7 @@ ConnectReplyReader::Verdict ConnectReplyReader::Feed(std::string_view bytes) {
     std::size_t lineEnd = header_.find('\n');
     statusLine_ = header_.substr(0, lineEnd);
     if (!statusLine_.empty() && statusLine_.back() == '\r') statusLine_.pop_back();
-    if (end + endLength < header_.size()) {
-        verdict_ = Verdict::Malformed;
-        return verdict_;
-    }
+    const bool bytesBehind = end + endLength < header_.size();
     // "HTTP/1.x" SP three digits, the reason phrase optional (RFC 9112 section 4).
     statusCode_ = 0;
     const std::size_t blank = statusLine_.find(' ');
@@ -64,7 +62,8 @@ ConnectReplyReader::Verdict ConnectReplyReader::Feed(std::string_view bytes) {
         const bool ends = statusLine_.size() == blank + 4 || statusLine_[blank + 4] == ' ';
         if (digits && ends) statusCode_ = code;
     }
-    verdict_ = (statusCode_ >= 200 && statusCode_ <= 299) ? Verdict::Granted : Verdict::Refused;
+    verdict_ = (statusCode_ >= 200 && statusCode_ <= 299) ? (bytesBehind ? Verdict::Malformed : Verdict::Granted)
+                                                          : Verdict::Refused;
     return verdict_;
 }
 

@@ -17,7 +17,8 @@ public:
     enum class Verdict {
         NeedMore,  // the header is not complete yet
         Granted,   // a 2xx status: the tunnel is open and the next byte belongs to the origin
-        Refused,   // any other status (or a line that is no status line): StatusLine() says it
+        Refused,   // any other status (or a line that is no status line): StatusLine() says it;
+                   // an error page behind it is not read
         Malformed, // no header end within the limit, or bytes behind the header before any
                    // were asked for (the origin speaks only after the client's first message)
     };

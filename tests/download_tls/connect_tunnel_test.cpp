@@ -25,7 +25,7 @@ TEST(ConnectTunnel, AnswersWholeAndByteByByte) {
         {"HTTP/1.1 200 OK\r\n\r\n", V::Granted, "HTTP/1.1 200 OK"},
         {"HTTP/1.1 204\r\n\r\n", V::Granted, "HTTP/1.1 204"},
         {"HTTP/1.0 200 OK\n\n", V::Granted, "HTTP/1.0 200 OK"},
-        {"HTTP/1.0 403 Access violation\r\nContent-Length: 5\r\n\r\n", V::Refused, "HTTP/1.0 403 Access violation"},
+        {"HTTP/1.0 403 Access violation\r\nContent-Length: 5\r\n\r\nnope!", V::Refused, "HTTP/1.0 403 Access violation"},
         {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", V::Refused, "HTTP/1.1 407 Proxy Authentication Required"},
         {"HTTP/1.1 302 Found\r\nLocation: http://x/\r\n\r\n", V::Refused, "HTTP/1.1 302 Found"},
         {"HTTP/1.0 2000 Huh\r\n\r\n", V::Refused, "HTTP/1.0 2000 Huh"},
