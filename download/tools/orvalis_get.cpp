@@ -173,8 +173,9 @@ private:
         if (out_ && out_ != stdout) std::fclose(out_);
         if (out_ == stdout) std::fflush(stdout);
         Progress(c.ReceivedBytes(), true);
-        std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received\n", firstFailure_ ? "Failed" : "Done",
-                     c.HTTPReply(), c.ReceivedBytes());
+        const std::string over = c.SecureProtocol().empty() ? "" : " over " + c.SecureProtocol();
+        std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received%s\n", firstFailure_ ? "Failed" : "Done",
+                     c.HTTPReply(), c.ReceivedBytes(), over.c_str());
         if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
     }
 
