@@ -77,6 +77,7 @@ http {
     server { listen 127.0.0.1:$PORT; root $DIR/www; }
     server {
         listen 127.0.0.1:$TLS_PORT ssl;
+        ssl_protocols TLSv1.2 TLSv1.3;
         ssl_certificate $DIR/server.pem;
         ssl_certificate_key $DIR/server.key;
         root $DIR/www;

@@ -126,6 +126,31 @@ TEST_F(HttpsDownload, DisconnectDuringTheBodyIsFailureOne) {
     EXPECT_EQ(0, c->SocketHandle());
 }
 
+TEST_F(HttpsDownload, DisconnectDuringTheHandshakeIsFailureOneNotTwelve) {
+    auto c = Make();
+    DataConnection* raw = c.get();
+    c->Events().Connected = [&](int32_t) {
+        log_.events.push_back("Connected");
+        raw->Disconnect();
+    };
+    c->FetchURLString(server_->Url(Site::Good, "/small.bin"));
+    RunBriefly(300);
+    EXPECT_EQ((std::vector<std::string>{"Connected", "Failed 1"}), log_.events);
+    EXPECT_EQ("", c->FailureReason());
+}
+
+TEST_F(HttpsDownload, OneConnectionFetchesHttpsThenHttpThenHttpsAgain) {
+    auto c = Make();
+    for (Site site : {Site::Good, Site::Plain, Site::Good}) {
+        log_.ended = false;
+        c->FetchURLString(server_->Url(site, "/small.bin"));
+        Run();
+        EXPECT_EQ("Disconnected", log_.events.back());
+        EXPECT_EQ(site == Site::Good, !c->SecureProtocol().empty());
+        EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+    }
+}
+
 struct BadServer {
     const char* name;
     Site site;
