@@ -4,10 +4,12 @@
 
 #include "download/base64.h"
 #include "download/connect_tunnel.h"
+#include "download/connector.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/notify_window.h"
+#include "download/reply_reader.h"
 #include "download/socks_handshake.h"
 #include "download/tls_transport.h"
 #include "download/transport.h"
@@ -30,7 +32,9 @@ DataConnection::~DataConnection() {
     transport_.reset();  // a TLS stream says close_notify before its socket goes
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
-    CloseFile(fileHandle_);
+    connector_.reset();
+    originLookup_.reset();
+    ReleaseDownloadFile();
     bufferData_.clear();
     if (registered_) {
         mdlDataConnection::UnregisterConnection(this);
@@ -128,6 +132,12 @@ std::string DataConnection::GetBufferAsString() const {
 // ---------------------------------------------------------------- Disconnect
 
 void DataConnection::Disconnect() {
+    if (connecting_) {
+        // Stopped while the host is looked up or connected: the download ends here, as
+        // aborted by the user, and no connect completes behind it.
+        EndConnecting(kAborted);
+        return;
+    }
     if (!isConnected_) return;
     StepGuard guard(*this);
     abortRequested_ = true;

@@ -151,6 +151,26 @@ TEST_F(HttpsDownload, OneConnectionFetchesHttpsThenHttpThenHttpsAgain) {
     }
 }
 
+TEST_F(HttpsDownload, RedirectsBetweenHttpAndHttpsAreFollowed) {
+    struct Case {
+        Site from;
+        const char* path;
+        Site to;
+    };
+    for (const Case& k : {Case{Site::Plain, "/to-https", Site::Good}, Case{Site::Good, "/to-http", Site::Plain},
+                          Case{Site::Good, "/redirect302", Site::Good}}) {
+        SCOPED_TRACE(k.path);
+        log_ = EventLog();
+        auto c = Make();
+        c->FetchURLString(server_->Url(k.from, k.path));
+        Run();
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "QuerySent", "Bytes", "Disconnected"}), log_.events);
+        EXPECT_EQ(server_->Url(k.to, "/small.bin"), c->URL());
+        EXPECT_EQ(k.to == Site::Good, !c->SecureProtocol().empty());
+        EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+    }
+}
+
 struct BadServer {
     const char* name;
     Site site;

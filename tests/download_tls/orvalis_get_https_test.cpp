@@ -65,9 +65,19 @@ TEST_F(OrvalisGetHttps, RefusedCertificatesExitWith22AndSayWhy) {
         const Result r = RunGet(k.url + Out() + k.args, folder_);
         EXPECT_EQ(22, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.err.find("Failed (12): Secure connection failed")) << r.err;
-        EXPECT_NE(std::string::npos, r.err.find(std::string("Reason: ") + "certificate not accepted: " + k.reason))
-            << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(std::string("certificate not accepted: ") + k.reason)) << r.err;
     }
+}
+
+TEST_F(OrvalisGetHttps, LeavingHttpsForHttpIsFollowedWithAWarning) {
+    const Result down = RunGet(server_->Url(Site::Good, "/to-http") + Out() + CaCert(), folder_);
+    EXPECT_EQ(0, down.status) << down.err;
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+    EXPECT_NE(std::string::npos, down.err.find("Warning: redirected from https to http")) << down.err;
+    const Result up = RunGet(server_->Url(Site::Plain, "/to-https") + Out() + CaCert(), folder_);
+    EXPECT_EQ(0, up.status) << up.err;
+    EXPECT_EQ(std::string::npos, up.err.find("Warning")) << up.err;
+    EXPECT_NE(std::string::npos, up.err.find("over TLSv1.")) << up.err;
 }
 
 TEST_F(OrvalisGetHttps, ThereIsNoOptionToSkipTheChecks) {
