@@ -193,7 +193,8 @@ void DataConnection::CloseOwnSocket(int32_t handleAfter) {
 }
 
 bool DataConnection::HoldsBufferedInput() const {
-    return socketOpen_ && transport_ && transport_->BufferedInput() > 0;
+    // Only a connection that reads counts: anything else would make the loop spin.
+    return isConnected_ && socketOpen_ && transport_ && transport_->BufferedInput() > 0;
 }
 
 // ---------------------------------------------------------------- texts and Base64

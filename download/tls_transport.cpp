@@ -212,6 +212,7 @@ IoResult TlsTransport::Receive(uint8_t* buffer, std::size_t length) {
     if (!handshakeDone_) return {IoResult::Status::Again, 0};
     // One call gathers as many records as the buffer holds, as one recv would on a plain
     // socket; the end of the stream is kept for the next call when data came before it.
+    waitsForSocket_ = false;
     std::size_t total = 0;
     while (total < length) {
         std::size_t got = 0;
@@ -224,7 +225,11 @@ IoResult TlsTransport::Receive(uint8_t* buffer, std::size_t length) {
         }
         const IoResult::Status status = ClassifyReadError(SSL_get_error(ssl_, result));
         ERR_clear_error();
-        if (status == IoResult::Status::Again) break;
+        if (status == IoResult::Status::Again) {
+            // What the TLS layer still holds is part of a record: only the socket completes it.
+            waitsForSocket_ = true;
+            return {total > 0 ? IoResult::Status::Data : IoResult::Status::Again, total};
+        }
         end_ = status;
         if (status != IoResult::Status::End) broken_ = true;
         // A close_notify ends the stream even when the peer keeps its socket open: the
@@ -252,12 +257,16 @@ IoResult TlsTransport::Send(const uint8_t* data, std::size_t length) {
 }
 
 std::size_t TlsTransport::BufferedInput() const {
-    if (!ssl_) return 0;
+    // The handshake goes on from socket events of its own; nothing is data before it is done.
+    if (!ssl_ || !handshakeDone_) return 0;
     if (end_ != IoResult::Status::Data) return endReported_ ? 0 : 1;  // the end still to be read
     const int pending = SSL_pending(ssl_);
     if (pending > 0) return static_cast<std::size_t>(pending);
-    // Records read ahead but not yet decrypted: at most what the read buffer holds.
-    return SSL_has_pending(ssl_) ? static_cast<std::size_t>(kReadBuffer) + 1024 : 0;
+    // Records read ahead but not yet decrypted: at most what the read buffer holds. After a read
+    // that asked the socket for more, what is left is a partial record, which is no data to
+    // read until the socket brings the rest (counting it would spin the loop).
+    if (waitsForSocket_ || !SSL_has_pending(ssl_)) return 0;
+    return static_cast<std::size_t>(kReadBuffer) + 1024;
 }
 
 }  // namespace orvalis::download

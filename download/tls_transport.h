@@ -55,6 +55,7 @@ private:
     bool broken_ = false;  // a fatal error: no close_notify goes out, nothing more is read
     IoResult::Status end_ = IoResult::Status::Data;  // once the stream has ended, how it did
     bool endReported_ = false;
+    bool waitsForSocket_ = false;  // the last read stopped for want of socket data
     std::string reason_;
 };
 
