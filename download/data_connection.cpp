@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include "download/base64.h"
+#include "download/connect_tunnel.h"
 #include "download/connector.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
@@ -10,6 +11,8 @@
 #include "download/notify_window.h"
 #include "download/reply_reader.h"
 #include "download/socks_handshake.h"
+#include "download/tls_transport.h"
+#include "download/transport.h"
 
 namespace orvalis::download {
 
@@ -25,6 +28,8 @@ DataConnection::DataConnection(DataConnectionEvents events) : events_(std::move(
 
 DataConnection::~DataConnection() {
     *life_ = false;
+    tls_ = nullptr;
+    transport_.reset();  // a TLS stream says close_notify before its socket goes
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     connector_.reset();
@@ -154,6 +159,10 @@ void DataConnection::ProcessMessage(int32_t Message) {
             if (!isConnected_) return;
             if (HandshakePending())
                 ProxyReplyStep();
+            else if (TunnelPending())
+                TunnelReplyStep();
+            else if (SecureHandshakePending())
+                SecureStep();
             else
                 ReadLoop();
             return;
@@ -176,9 +185,16 @@ void DataConnection::ShutdownSocket(int how) {
 }
 
 void DataConnection::CloseOwnSocket(int32_t handleAfter) {
+    tls_ = nullptr;
+    transport_.reset();
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     socketHandle_ = handleAfter;
+}
+
+bool DataConnection::HoldsBufferedInput() const {
+    // Only a connection that reads counts: anything else would make the loop spin.
+    return isConnected_ && socketOpen_ && transport_ && transport_->BufferedInput() > 0;
 }
 
 // ---------------------------------------------------------------- texts and Base64

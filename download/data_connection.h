@@ -1,6 +1,8 @@
 #pragma once
 // One download: an HTTP/1.0 GET over one TCP connection, directly or through a proxy, whose
-// body goes to a file, to a memory buffer or to the owner as a stream of events.
+// body goes to a file, to a memory buffer or to the owner as a stream of events. An https URL
+// runs the same exchange over TLS to the origin server (through a SOCKS grant or an HTTP
+// proxy's CONNECT tunnel when a proxy is set); its failures are failure 12.
 //
 // Everything runs on the GLib main loop's thread. Socket notifications arrive through
 // mdlDataConnection; progress and outcome go back to the owner only through the events
@@ -20,10 +22,13 @@
 
 namespace orvalis::download {
 
+class ConnectReplyReader;
 class Connector;
 class HostLookup;
 class ReplyReader;
 class SocksHandshake;
+class TlsTransport;
+class Transport;
 struct ReplyStep;
 
 // The seven events, in their order. `ID` is the owner's number for the connection.
@@ -108,6 +113,10 @@ public:
     void SetResumeFrom(int64_t v) { resumeFrom_ = v < 0 ? 0 : v; }
     bool AutoRedirect() const { return autoRedirect_; }
     void SetAutoRedirect(bool v) { autoRedirect_ = v; }
+    // A PEM file of certificates trusted for https besides the system's store (a private
+    // server's own authority); "" for the system's store alone. Read at each TLS handshake.
+    const std::string& CaFile() const { return caFile_; }
+    void SetCaFile(std::string v) { caFile_ = std::move(v); }
 
     // Status.
     bool IsConnected() const { return isConnected_; }
@@ -116,6 +125,16 @@ public:
     int64_t DownloadLength() const { return downloadLength_; }
     int32_t HTTPReply() const { return httpReply_; }
     int32_t SocketHandle() const { return socketHandle_; }
+    // Why the last failure happened, for people, where the code alone does not say it: the
+    // certificate or TLS error of failure 12, or the status line of an HTTP proxy that
+    // refused CONNECT (failure 7). "" otherwise; set back by each FetchURL.
+    const std::string& FailureReason() const { return failureReason_; }
+    // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
+    // http and until then. Set back by each FetchURL.
+    const std::string& SecureProtocol() const { return secureProtocol_; }
+    // Received bytes that wait inside the connection rather than in the socket (TLS records
+    // already read): the notifications count them as data that waits.
+    bool HoldsBufferedInput() const;
     // The system's error number (errno) of the last failure 6: why the file could not be
     // opened or written (ENOSPC: the disk is full); 0 when there was none.
     int FileError() const { return fileError_; }
@@ -195,6 +214,15 @@ private:
     void FailHandshake(int32_t why);
     void SendProxyMessage(const std::vector<uint8_t>& message);
 
+    // TLS and the CONNECT tunnel in front of it (data_connection_secure.cpp).
+    bool TunnelPending() const;
+    bool SecureHandshakePending() const;
+    void StartStream();
+    void TunnelSendStep();
+    void TunnelReplyStep();
+    void SecureStep();
+    void FailSecure(const std::string& reason);
+
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
     // The announced body has arrived: the download ends as a success, whatever follows.
@@ -236,6 +264,7 @@ private:
     bool useResume_ = false;
     int64_t resumeFrom_ = 0;
     bool autoRedirect_ = true;
+    std::string caFile_;
 
     // Status.
     bool isConnected_ = false;
@@ -269,6 +298,18 @@ private:
     bool finished_ = false;
     int redirectCount_ = 0;
     bool readFailed_ = false;  // a reset or read error: the end is a failure, not a success
+    bool truncated_ = false;   // TLS ended without close_notify: complete only at the length
+    bool secure_ = false;      // this download's URL is https
+    std::string failureReason_;
+    std::string secureProtocol_;
+    // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
+    // into it while it is TLS.
+    std::unique_ptr<Transport> transport_;
+    TlsTransport* tls_ = nullptr;
+    // An HTTP proxy's CONNECT tunnel for an https download: sent, and its answer being read.
+    bool tunnelSent_ = false;
+    bool tunnelOpen_ = false;
+    std::unique_ptr<ConnectReplyReader> tunnelReply_;
     std::string pendingOutput_;  // request bytes the socket had no room for yet
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
     // Received bytes not handed on yet. The socket is read in chunks of whole packets and

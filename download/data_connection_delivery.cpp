@@ -9,6 +9,7 @@
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/notify_window.h"
+#include "download/transport.h"
 
 namespace orvalis::download {
 
@@ -92,6 +93,17 @@ void DataConnection::CloseProcessing() {
         if (finished_) return;  // a failure ended the download while draining
     }
 
+    if (!abortRequested_ && !HandshakePending() && (TunnelPending() || SecureHandshakePending())) {
+        // The proxy or the server closed before the secure connection stood.
+        if (TunnelPending()) {
+            if (failureReason_.empty()) failureReason_ = "the proxy closed the connection before it answered CONNECT";
+            EndWithFailure(kProxyUnreachable);
+        } else {
+            if (failureReason_.empty()) failureReason_ = "TLS handshake failed: the server closed the connection";
+            EndWithFailure(kSecureConnectionFailed);
+        }
+        return;
+    }
     if (redirecting_ || (headerPending_ && !abortRequested_)) {
         // Closed before a whole reply header (after garbage, or in the middle of a proxy
         // handshake, or on a redirected connection): the download cannot end as a success,
@@ -108,10 +120,13 @@ void DataConnection::CloseProcessing() {
     const bool limitReached = maxDownload_ >= 0 && received >= maxDownload_;
     const bool lengthKnown = downloadLength_ != -1;
     const bool complete = bodyComplete_ || (lengthKnown && received == downloadLength_);
-    // A stream that broke off ends in failure 0 unless everything announced has arrived.
+    // A stream that broke off ends in failure 0 unless everything announced has arrived. A
+    // TLS stream closed without close_notify is cut short unless its announced length has
+    // arrived: without a length nothing says the body is whole (RFC 9112 section 9.8).
+    const bool brokenOff = readFailed_ || truncated_;
     if (abortRequested_) {
         RaiseDownloadFailed(kAborted);
-    } else if (!limitReached && ((lengthKnown && !complete) || (readFailed_ && !complete))) {
+    } else if (!limitReached && ((lengthKnown && !complete) || (brokenOff && !complete))) {
         RaiseDownloadFailed(kClosedEarly);
     } else {
         RaiseDisconnected();

@@ -11,8 +11,10 @@
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
+#include "download/connect_tunnel.h"
 #include "download/reply_reader.h"
 #include "download/socks_handshake.h"
+#include "download/transport.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
@@ -75,6 +77,13 @@ void DataConnection::Fetch() {
     httpReply_ = 0;
     abortRequested_ = false;
     readFailed_ = false;
+    truncated_ = false;
+    secure_ = IsSecureUrl(url_);
+    failureReason_.clear();
+    secureProtocol_.clear();
+    tunnelSent_ = false;
+    tunnelOpen_ = false;
+    tunnelReply_.reset();
     pendingOutput_.clear();
     drainBudget_ = -1;
     input_.reset();
@@ -130,6 +139,8 @@ void DataConnection::OnConnectDone(int socket) {
         return;
     }
     socketOpen_ = true;
+    transport_ = std::make_unique<PlainTransport>(socket);
+    tls_ = nullptr;
     isConnected_ = true;
     // The first "can send" notification, on the next loop pass, sends the request or the
     // first proxy message.

@@ -14,6 +14,7 @@
 #include "download/http_request.h"
 #include "download/mdl_data_connection.h"
 #include "download/reply_reader.h"
+#include "download/transport.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
@@ -40,6 +41,14 @@ void DataConnection::SendStep() {
         ProxySendStep();  // the next proxy message; the HTTP request once the proxy granted
         return;
     }
+    if (TunnelPending()) {
+        TunnelSendStep();
+        return;
+    }
+    if (secure_) {
+        SecureStep();  // the TLS handshake; the request goes out when it completes
+        return;
+    }
     RequestStep();
 }
 
@@ -49,7 +58,8 @@ std::string DataConnection::ComposeRequest() const {
     settings.hostname = hostname_;
     settings.useResume = useResume_;
     settings.resumeFrom = resumeFrom_;
-    settings.proxyType = proxyType_;
+    // Inside a CONNECT tunnel the request reaches the origin server, not the proxy.
+    settings.proxyType = secure_ ? 0 : proxyType_;
     settings.allowCache = allowCache_;
     settings.useHttpAuthorization = useHttpAuthorization_;
     settings.httpUser = httpUser_;
@@ -72,6 +82,7 @@ long DataConnection::SendData(const std::string& data) {
 
 long DataConnection::SendData(std::span<const uint8_t> data) {
     if (!socketOpen_) return -1;
+    if (data.empty()) return 0;
     bool wouldBlock = false;
     const long sent = TransportSend(data.data(), data.size(), &wouldBlock);
     if (sent == -1 && !wouldBlock) return -1;
@@ -89,7 +100,7 @@ bool DataConnection::FlushPendingOutput() {
     std::string rest;
     rest.swap(pendingOutput_);
     if (SendData(rest) == -1) {
-        if (HandshakePending())
+        if (HandshakePending() || TunnelPending())
             FailHandshake(kProxyUnreachable);
         else
             EndWithFailure(kCannotSendRequest);
@@ -101,7 +112,7 @@ bool DataConnection::FlushPendingOutput() {
 // ---------------------------------------------------------------- receiving
 
 void DataConnection::ReadLoop() {
-    if (!socketOpen_) return;
+    if (!socketOpen_ || !transport_) return;
     StepGuard guard(*this);
     const auto packet = static_cast<std::size_t>(packetSize_);
     // One receive call takes many packets at once: far fewer system calls, and the same

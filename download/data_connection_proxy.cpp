@@ -75,7 +75,7 @@ void DataConnection::ProxyReplyStep() {
             return;
         case HandshakeAction::Kind::Granted:
             handshakeDone_ = true;
-            RequestStep();
+            StartStream();  // the request, or first the TLS handshake with the origin
             return;
         case HandshakeAction::Kind::Failed:
             FailHandshake(action.failure);

@@ -18,6 +18,9 @@ enum FailureCode : int32_t {
     kProxyMethodRefused = 9,
     kProxyLoginRefused = 10,
     kBadUrl = 11,
+    // The TLS handshake failed: a certificate not trusted, expired or for another name, a
+    // protocol below TLS 1.2, a server that broke off. FailureReason() tells which.
+    kSecureConnectionFailed = 12,
 };
 
 std::string FailureToString(int32_t Why);

@@ -89,6 +89,11 @@ int32_t SocketWindowProc(int32_t socket, int32_t code) {
     return 0;
 }
 
+bool SocketHoldsBufferedInput(int32_t socket) {
+    const int32_t slot = FindConnectionBySocket(socket);
+    return slot != -1 && Connections[static_cast<std::size_t>(slot)]->HoldsBufferedInput();
+}
+
 bool AsyncSelect(int socket) {
     return NotifyWindowInstance && NotifyWindowInstance->Subscribe(socket);
 }

@@ -38,6 +38,10 @@ bool NotifyWindowExists();
 // registered connection holds is dropped. Always 0.
 int32_t SocketWindowProc(int32_t socket, int32_t code);
 
+// Whether the connection that holds `socket` has received bytes waiting inside it (TLS records
+// already read from the socket): they count as "data can be read" like bytes in the socket.
+bool SocketHoldsBufferedInput(int32_t socket);
+
 // Subscribes a connected socket: code 2 once, then 1 while data waits, 32 once at the close.
 bool AsyncSelect(int socket);
 // Asks for one more code 2: a send found no room.

@@ -17,7 +17,8 @@ struct NotifyWindow::Source {
 };
 
 std::unique_ptr<NotifyWindow> NotifyWindow::Create() {
-    static GSourceFuncs funcs = {nullptr, nullptr, &NotifyWindow::Dispatch, nullptr, nullptr, nullptr};
+    static GSourceFuncs funcs = {&NotifyWindow::Prepare, &NotifyWindow::Check, &NotifyWindow::Dispatch,
+                                 nullptr, nullptr, nullptr};
     std::unique_ptr<NotifyWindow> window(new NotifyWindow());
     GSource* source = g_source_new(&funcs, sizeof(Source));
     if (!source) return nullptr;
@@ -95,6 +96,30 @@ const NotifyWindow::Watch* NotifyWindow::FindFd(int fd) const {
     return nullptr;
 }
 
+bool NotifyWindow::AnyBufferedInput() const {
+    for (const auto& watch : watches_)
+        if (watch.tag && mdlDataConnection::SocketHoldsBufferedInput(watch.fd)) return true;
+    return false;
+}
+
+// Bytes a connection holds would never wake the poll: the loop does not sleep while there are
+// any, and the source dispatches at once.
+gboolean NotifyWindow::Prepare(GSource* source, gint* timeout) {
+    NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
+    *timeout = -1;
+    if (owner && owner->AnyBufferedInput()) {
+        *timeout = 0;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean NotifyWindow::Check(GSource* source) {
+    NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
+    // Sockets that polled ready make the source ready by themselves.
+    return owner && owner->AnyBufferedInput();
+}
+
 gboolean NotifyWindow::Dispatch(GSource* source, GSourceFunc, gpointer) {
     NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
     if (owner) owner->DispatchReady();
@@ -111,7 +136,8 @@ void NotifyWindow::DispatchReady() {
     std::vector<Ready> ready;
     for (const auto& watch : watches_) {
         if (!watch.tag) continue;
-        const GIOCondition events = g_source_query_unix_fd(source_, watch.tag);
+        auto events = g_source_query_unix_fd(source_, watch.tag);
+        if (mdlDataConnection::SocketHoldsBufferedInput(watch.fd)) events = static_cast<GIOCondition>(events | G_IO_IN);
         if (events) ready.push_back({watch.id, events});
     }
     const std::shared_ptr<bool> alive = alive_;
@@ -135,7 +161,7 @@ bool NotifyWindow::Deliver(uint64_t id, GIOCondition ready, const std::shared_pt
     bool closed = (ready & kClosedBits) != 0;
     if (ready & (G_IO_IN | kClosedBits)) {
         int waiting = 0;
-        if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        if ((::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) || mdlDataConnection::SocketHoldsBufferedInput(fd)) {
             mdlDataConnection::SocketWindowProc(fd, kCanRead);
             if (!*alive) return false;
             if (!(watch = Find(id))) return true;

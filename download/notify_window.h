@@ -3,7 +3,8 @@
 // what the kernel reports into the three notification codes of the connections:
 //   2  data can be sent: once after subscribing, and again only after ArmWrite (a send that
 //      found no room); never level by level, which would resend a request over and over.
-//   1  data can be read: whenever received bytes wait (FIONREAD), on every loop pass.
+//   1  data can be read: whenever received bytes wait (FIONREAD, or bytes the connection already
+//      took from the socket and holds, such as TLS records read ahead), on every loop pass.
 //   32 the peer closed (FIN or reset): once, when nothing more waits to be read; the
 //      socket's watch is removed then, since a closed socket stays readable forever.
 // Notifications are handed to mdlDataConnection::SocketWindowProc on the loop's thread.
@@ -45,7 +46,11 @@ private:
     struct Source;
 
     NotifyWindow() = default;
+    static gboolean Prepare(GSource* source, gint* timeout);
+    static gboolean Check(GSource* source);
     static gboolean Dispatch(GSource* source, GSourceFunc, gpointer);
+    // True when a subscribed connection holds received bytes the socket no longer shows.
+    bool AnyBufferedInput() const;
     void DispatchReady();
     // Delivers the codes of one ready socket; false when this window has gone meanwhile.
     bool Deliver(uint64_t id, GIOCondition ready, const std::shared_ptr<bool>& alive);

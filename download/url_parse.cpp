@@ -22,13 +22,19 @@ std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL) {
     work += '/';
 
     const std::size_t marker = work.find("://");
-    if (marker == std::string::npos || work.compare(0, marker, "http") != 0 || marker != 4)
+    if (marker == std::string::npos) return std::nullopt;
+    const std::string_view scheme = std::string_view(work).substr(0, marker);
+    HttpTarget target;
+    if (scheme == "https") {
+        target.secure = true;
+        target.port = 443;
+    } else if (scheme != "http") {
         return std::nullopt;
+    }
     const std::size_t authorityStart = marker + 3;
     const std::size_t slash = work.find('/', authorityStart);  // the appended "/" at worst
     const std::string authority = work.substr(authorityStart, slash - authorityStart);
 
-    HttpTarget target;
     const std::size_t colon = authority.find(':');
     if (colon != std::string::npos) {
         const double value = std::nearbyint(platform::NumericValue(authority.substr(colon + 1)));
@@ -42,6 +48,20 @@ std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL) {
     }
     if (target.hostname.empty()) return std::nullopt;
     return target;
+}
+
+}  // namespace orvalis::download
+
+namespace orvalis::download {
+
+bool FetchesUrl(std::string_view sURL) { return ParseHttpUrl(sURL).has_value(); }
+
+bool IsSecureUrl(std::string_view sURL) {
+    constexpr std::string_view kScheme = "https://";
+    if (sURL.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (Lower(sURL[i]) != kScheme[i]) return false;
+    return true;
 }
 
 }  // namespace orvalis::download

@@ -1,6 +1,9 @@
 #pragma once
-// Splitting an http URL into the host and port a download connects to. The path and query
-// are never parsed: they stay in the URL, which goes onto the request line as given.
+// Splitting an http or https URL into the host and port a download connects to. The path and
+// query are never parsed: they stay in the URL, which goes onto the request line as given.
+//
+// This is the one place that decides which addresses the engine fetches: the download manager
+// and the hand-off ask FetchesUrl, never a scheme list of their own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,13 +13,20 @@ namespace orvalis::download {
 
 struct HttpTarget {
     std::string hostname;  // lower case, as written in the URL
-    int32_t port = 80;
+    int32_t port = 80;     // 80 for http, 443 for https, unless the URL names one
+    bool secure = false;   // https: TLS to the origin server
 };
 
-// The host and port of an "http://" URL (scheme in any case), or nothing when the URL is
-// refused: no "://", another scheme, an empty host, a port that is not a number from 1 to
-// 65535, or a CR, LF or NUL anywhere (they would end a request line early).
+// The host and port of an "http://" or "https://" URL (scheme in any case), or nothing when
+// the URL is refused: no "://", another scheme, an empty host, a port that is not a number
+// from 1 to 65535, or a CR, LF or NUL anywhere (they would end a request line early).
 std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL);
+
+// Whether the engine fetches this address at all (FetchURLString would start it).
+bool FetchesUrl(std::string_view sURL);
+
+// Whether the URL's scheme asks for TLS ("https://" in any case).
+bool IsSecureUrl(std::string_view sURL);
 
 // True when the text holds a CR, LF or NUL: such a text must never reach a request.
 bool HoldsLineBreakOrNul(std::string_view text);

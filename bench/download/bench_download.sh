@@ -8,8 +8,10 @@
 #   BENCH_BYTES=...  size of the file (default 1073741824)
 #
 # Goal: throughput ratio (curl time / orvalis-get time) >= 1.0, CPU ratio <= 1.0, peak
-# memory of orvalis-get under 16 MiB. When dante is installed the same comparison runs again
-# through a SOCKS5 proxy (BENCH_SOCKS=0 leaves it out).
+# memory of orvalis-get under 16 MiB. The comparison runs over http, over https (nginx with a
+# certificate of a throwaway CA made here, handed to both clients as their trust anchor) and,
+# when dante is installed, over http through a SOCKS5 proxy. BENCH_HTTP=0, BENCH_HTTPS=0 and
+# BENCH_SOCKS=0 leave a part out.
 set -euo pipefail
 set +m
 
@@ -37,11 +39,25 @@ head -c "$BYTES" /dev/zero |
     openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
         > "$DIR/www/big.bin"
 
+# A throwaway CA and a server certificate for 127.0.0.1 (P-256, as most sites use today).
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/ca.key" \
+    -out "$DIR/ca.pem" -days 2 -subj "/CN=Orvalis bench CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign" 2> /dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/server.key" \
+    -out "$DIR/server.csr" -subj "/CN=127.0.0.1" 2> /dev/null
+printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$DIR/server.ext"
+openssl x509 -req -in "$DIR/server.csr" -CA "$DIR/ca.pem" -CAkey "$DIR/ca.key" -set_serial 2 -days 2 \
+    -extfile "$DIR/server.ext" -out "$DIR/server.pem" 2> /dev/null
+
 calc() { awk "BEGIN { print $* }"; }
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 for _ in $(seq 100); do
     PORT=$((20000 + RANDOM % 12000))
     listening "$PORT" || break
+done
+for _ in $(seq 100); do
+    TLS_PORT=$((20000 + RANDOM % 12000))
+    [[ $TLS_PORT != "$PORT" ]] && ! listening "$TLS_PORT" && break
 done
 cat > "$DIR/nginx.conf" <<CONF
 daemon off;
@@ -59,13 +75,21 @@ http {
     default_type application/octet-stream;
     sendfile on;
     server { listen 127.0.0.1:$PORT; root $DIR/www; }
+    server {
+        listen 127.0.0.1:$TLS_PORT ssl;
+        ssl_protocols TLSv1.2 TLSv1.3;
+        ssl_certificate $DIR/server.pem;
+        ssl_certificate_key $DIR/server.key;
+        root $DIR/www;
+    }
 }
 CONF
 "$NGINX" -p "$DIR" -c "$DIR/nginx.conf" -e "$DIR/logs/error.log" > "$DIR/logs/nginx.out" 2>&1 &
 NGINX_PID=$!
-for _ in $(seq 100); do listening "$PORT" && break; sleep 0.1; done
-listening "$PORT" || { echo "bench: nginx did not start" >&2; exit 1; }
+for _ in $(seq 100); do listening "$PORT" && listening "$TLS_PORT" && break; sleep 0.1; done
+listening "$PORT" && listening "$TLS_PORT" || { echo "bench: nginx did not start" >&2; exit 1; }
 URL="http://127.0.0.1:$PORT/big.bin"
+TLS_URL="https://127.0.0.1:$TLS_PORT/big.bin"
 
 # run NAME CMD...: one timed download into $DIR/out/file; appends "wall cpu maxrss_kib" to
 # $DIR/NAME.times and checks the first download of each against the source.
@@ -107,11 +131,22 @@ compare() {
     printf 'orvalis-get peak memory:                         %.1f MiB (goal < 16)\n' "$(calc "$gm / 1024")"
 }
 
-for ((i = 1; i <= ROUNDS; i++)); do
-    run orvalis-get "$GET" "$URL" --packet-size 10000 -o "$DIR/out/file"
-    run curl curl -s -o "$DIR/out/file" "$URL"
-done
-compare "direct" orvalis-get curl
+if [[ ${BENCH_HTTP:-1} == 1 ]]; then
+    for ((i = 1; i <= ROUNDS; i++)); do
+        run orvalis-get "$GET" "$URL" --packet-size 10000 -o "$DIR/out/file"
+        run curl curl -s -o "$DIR/out/file" "$URL"
+    done
+    compare "direct" orvalis-get curl
+fi
+
+if [[ ${BENCH_HTTPS:-1} == 1 ]]; then
+    for ((i = 1; i <= ROUNDS; i++)); do
+        run orvalis-get-https "$GET" "$TLS_URL" --packet-size 10000 --cacert "$DIR/ca.pem" -o "$DIR/out/file"
+        run curl-https curl -s --cacert "$DIR/ca.pem" -o "$DIR/out/file" "$TLS_URL"
+    done
+    compare "https ($(grep -o 'over TLSv[0-9.]*' "$DIR/logs/orvalis-get-https.err" | tail -1))" \
+        orvalis-get-https curl-https
+fi
 
 # The same through a SOCKS5 proxy (dante), when it is installed.
 DANTED=$(command -v danted || echo /usr/sbin/danted)

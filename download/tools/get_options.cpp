@@ -72,6 +72,10 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
                 error = "--proxy: " + reason;  // the reason never repeats a password
                 return std::nullopt;
             }
+        } else if (arg == "--cacert") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            options.caFile = *v;
         } else if (arg == "--no-redirect") {
             options.noRedirect = true;
         } else if (arg == "--memory") {

@@ -21,11 +21,14 @@ struct GetOptions {
     std::optional<ProxySettings> proxy;  // --proxy URL
     bool memory = false;
     bool stream = false;
+    // --cacert FILE: certificates trusted for https besides the system's store. There is no
+    // option to skip certificate checks.
+    std::optional<std::string> caFile;
 };
 
 inline constexpr const char* kUsage =
     "usage: orvalis-get URL [-o FILE] [--resume-from N] [--max-download N] [--no-redirect]\n"
-    "                   [--user USER:PASS] [--packet-size N] [--memory] [--stream]\n"
+    "                   [--user USER:PASS] [--packet-size N] [--memory] [--stream] [--cacert FILE]\n"
     "                   [--idle-timeout SECONDS]\n"
     "                   [--proxy http://HOST:PORT | socks4://[ID@]HOST:PORT | socks4a://[ID@]HOST:PORT\n"
     "                            | socks5://[USER:PASS@]HOST:PORT | socks5h://[USER:PASS@]HOST:PORT]\n";

@@ -2,10 +2,11 @@
 // diagnosing and benchmarking.
 //
 // Exit status: 0 when the download ended with Disconnected and no failure was raised;
-// 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21), with the
-// failure's text and a reason in plain words on standard error; 2 for a command line that
-// cannot be used. --idle-timeout SECONDS ends a download that receives nothing for that long
-// with failure 0.
+// 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21, a secure
+// connection that failed gives 22), with the failure's text and a reason in plain words (for
+// https the certificate or TLS error) on standard error; 2 for a command line that cannot be
+// used. --idle-timeout SECONDS ends a download that receives nothing for that long with
+// failure 0. A redirect from https to http is followed, with a warning line.
 // Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
 // password given with --proxy is never printed.
 #include <glib-unix.h>
@@ -24,6 +25,7 @@
 #include "download/data_connection.h"
 #include "download/download_file.h"
 #include "download/mdl_data_connection.h"
+#include "download/url_parse.h"
 #include "download/tools/get_options.h"
 
 namespace {
@@ -69,7 +71,10 @@ private:
     DataConnectionEvents Events() {
         DataConnectionEvents e;
         e.Connected = [this](int32_t) { ArmIdleTimer(); };
-        e.QuerySent = [this](int32_t) { ArmIdleTimer(); };
+        e.QuerySent = [this](int32_t) {
+            ArmIdleTimer();
+            OnRequestSent();
+        };
         e.Disconnected = [this](int32_t) { End(); };
         e.DownloadFailed = [this](int32_t why, int32_t) {
             // The stop that follows an idle timeout is that timeout's consequence, not a
@@ -126,6 +131,9 @@ private:
                 return "Cannot write " + file + ".";
             }
             case 7:
+                if (!c.FailureReason().empty())
+                    return "The proxy at " + host + " refused the tunnel to " + c.Hostname() + ":" +
+                           std::to_string(c.Port()) + ": " + c.FailureReason();
                 return "The proxy at " + host + " cannot be reached or stopped taking data.";
             case 8:
                 return "The proxy refused to connect to " + c.Hostname() + ":" + std::to_string(c.Port()) + ".";
@@ -135,8 +143,11 @@ private:
                 return "The proxy refused the user name or password.";
             case 11:
                 if (c.HTTPReply() == 301 || c.HTTPReply() == 302)
-                    return "The server redirected to a URL that cannot be fetched: only http:// URLs are supported.";
-                return "Only http:// URLs with a host and a port from 1 to 65535 are supported.";
+                    return "The server redirected to a URL that cannot be fetched: only http:// and https:// URLs are supported.";
+                return "Only http:// and https:// URLs with a host and a port from 1 to 65535 are supported.";
+            case 12:
+                return "No secure connection to " + c.Hostname() + ":" + std::to_string(c.Port()) + ": " +
+                       c.FailureReason();
             default:
                 return "";
         }
@@ -182,6 +193,7 @@ private:
             c.SetUseHttpAuthorization(true);
         }
         if (options_.packetSize) c.SetPacketSize(*options_.packetSize);
+        if (options_.caFile) c.SetCaFile(*options_.caFile);
         if (const auto& p = options_.proxy) {
             c.SetProxyType(p->ProxyType);
             c.SetProxyHostname(p->ProxyHostname);
@@ -227,6 +239,16 @@ private:
             std::fprintf(stderr, "\r%" PRId64 " bytes, %.1f KiB/s   ", count, speed);
     }
 
+    // Each request of the download (the first, and one per redirect followed) is sent from
+    // the URL it stands for; leaving https for http is said out loud.
+    void OnRequestSent() {
+        const bool secure = orvalis::download::IsSecureUrl(connection_->URL());
+        if (lastRequestSecure_ && !secure)
+            std::fprintf(stderr, "\nWarning: redirected from https to http; %s is fetched without encryption\n",
+                         connection_->URL().c_str());
+        lastRequestSecure_ = secure;
+    }
+
     void End() {
         done_ = true;
         g_main_loop_quit(loop_);
@@ -241,8 +263,9 @@ private:
         if (out_ && out_ != stdout) std::fclose(out_);
         if (out_ == stdout) std::fflush(stdout);
         Progress(c.ReceivedBytes(), true);
-        std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received\n", firstFailure_ ? "Failed" : "Done",
-                     c.HTTPReply(), c.ReceivedBytes());
+        const std::string over = c.SecureProtocol().empty() ? "" : " over " + c.SecureProtocol();
+        std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received%s\n", firstFailure_ ? "Failed" : "Done",
+                     c.HTTPReply(), c.ReceivedBytes(), over.c_str());
         if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
     }
 
@@ -261,6 +284,7 @@ private:
     std::optional<int32_t> firstFailure_;
     bool done_ = false;
     bool writeFailed_ = false;
+    bool lastRequestSecure_ = false;
     bool idleTimedOut_ = false;
     guint idleTimer_ = 0;
     FILE* out_ = nullptr;

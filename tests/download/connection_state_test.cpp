@@ -80,7 +80,8 @@ TEST(ConnectionState, FailureTexts) {
         {10, "The user/password combination was not accepted by the proxy."},
         {11, "Unknown Error!"},
         {-1, "Unknown Error!"},
-        {12, "Unknown Error!"},
+        {12, "Secure connection failed"},
+        {13, "Unknown Error!"},
     };
     for (const auto& [why, text] : texts) EXPECT_EQ(text, DataConnection::FailureToString(why)) << why;
 }
@@ -94,7 +95,7 @@ TEST(ConnectionState, RefusedUrlChangesNothingAndStartsNothing) {
         log.failures.push_back(why);
         seenId = id;
     };
-    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https://host/a",
+    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https:///a",
                             "ftp://host/a", "host/a", "http://host:70000/a", "http://h/a\r\nEvil: 1"}) {
         c.FetchURLString(url);
     }

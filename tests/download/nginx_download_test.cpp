@@ -210,7 +210,9 @@ TEST_F(NginxDownload, RelativeRedirectAndOneToHttps) {
     c->FetchURLString(server_->Url("/dir/https"));
     RunUntil([&] { return !log_.failures.empty(); });
     RunBriefly(100);
-    EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 11"}), log_.events);
+    // The Location names https on this plain server's port: TLS is asked for there and fails;
+    // the request is never sent in the clear.
+    EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 12"}), log_.events);
     EXPECT_FALSE(c->IsConnected());
 }
 

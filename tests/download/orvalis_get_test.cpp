@@ -91,8 +91,10 @@ TEST_F(OrvalisGet, EveryFailureSaysWhyInPlainWords) {
         std::string says;
     };
     const Case cases[] = {
-        {"ftp://127.0.0.1/x", 21, "http:// URLs"},
-        {server_->Url("/dir/https"), 21, "only http:// URLs are supported"},
+        {"ftp://127.0.0.1/x", 21, "http:// and https:// URLs"},
+        // The https address names this plain server's port: the TLS handshake fails there, and
+        // nothing of the request goes out in the clear.
+        {server_->Url("/dir/https"), 22, "No secure connection to 127.0.0.1"},
         {server_->Url("/small.bin") + " -o /dev/full", 16, "The disk is full"},
         {server_->Url("/small.bin") + " -o /nonexistent-folder/x", 16, "No such file or directory"},
         {server_->Url("/missing"), 14, "HTTP 404"},

@@ -160,7 +160,7 @@ TEST_F(ReplyFaults, RelativeLocationsAreResolvedAgainstTheRequest) {
 }
 
 TEST_F(ReplyFaults, LocationOfASchemeThatCannotBeFetchedSendsNothing) {
-    for (const char* location : {"https://127.0.0.1:%d/x", "ftp://127.0.0.1:%d/x"}) {
+    for (const char* location : {"ftps://127.0.0.1:%d/x", "ftp://127.0.0.1:%d/x"}) {
         SCOPED_TRACE(location);
         log_ = EventLog();
         ScriptedPeer peer({{P::ReadRequest(), P::WaitForClose()}});  // the place it must not reach

@@ -11,6 +11,7 @@ TEST(FetchUrlSplit, AcceptedUrls) {
         const char* url;
         const char* host;
         int32_t port;
+        bool secure = false;
     };
     const Case cases[] = {
         {"http://host/a.zip", "host", 80},
@@ -20,20 +21,29 @@ TEST(FetchUrlSplit, AcceptedUrls) {
         {"http://host: 81/a", "host", 81},
         {"http://host:65535/", "host", 65535},
         {"http://host:80x/a", "host", 80},
+        {"https://host/a.zip", "host", 443, true},
+        {"HTTPS://Host:8443/A.ZIP", "host", 8443, true},
+        {"https://192.0.2.1", "192.0.2.1", 443, true},
+        {"https://host:80/a", "host", 80, true},
     };
     for (const Case& c : cases) {
         const auto target = ParseHttpUrl(c.url);
         ASSERT_TRUE(target) << c.url;
         EXPECT_EQ(c.host, target->hostname) << c.url;
         EXPECT_EQ(c.port, target->port) << c.url;
+        EXPECT_EQ(c.secure, target->secure) << c.url;
+        EXPECT_TRUE(FetchesUrl(c.url)) << c.url;
+        EXPECT_EQ(c.secure, IsSecureUrl(c.url)) << c.url;
     }
 }
 
 TEST(FetchUrlSplit, RefusedUrls) {
-    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https://host/a",
-                            "ftp://host/a", "host/a", "", "://host/", "http://host:65536/a", "http://host:-5/a",
-                            "xhttp://host/", "http://host/a\r\nX: y", "http://host/a\n", "http://:80/"}) {
+    for (const char* url : {"http://host:/a", "http://host:0/a", "http://host:x/a", "http:///a", "https:///a",
+                            "https://host:0/a", "httpss://host/", "shttp://host/", "ftp://host/a", "host/a", "",
+                            "://host/", "http://host:65536/a", "http://host:-5/a", "xhttp://host/",
+                            "http://host/a\r\nX: y", "http://host/a\n", "http://:80/", "https://:443/"}) {
         EXPECT_FALSE(ParseHttpUrl(url)) << url;
+        EXPECT_FALSE(FetchesUrl(url)) << url;
     }
     EXPECT_FALSE(ParseHttpUrl(std::string("http://host/a\0b", 15)));
 }

@@ -172,13 +172,15 @@ while (1) {
 }
 )PERL";
 
-std::string TinyproxyConfig(const std::string& folder, const std::string& name, int port, bool auth) {
+std::string TinyproxyConfig(const std::string& folder, const std::string& name, int port, bool auth,
+                            const std::vector<int>& connectPorts) {
     std::string text = "Port " + std::to_string(port) +
                        "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 60\nMaxClients 16\n"
                        "DisableViaHeader Yes\nLogLevel Info\n"
                        "LogFile \"" + folder + "/" + name + ".log\"\n"
                        "PidFile \"" + folder + "/" + name + ".pid\"\n";
     if (auth) text += std::string("BasicAuth ") + ProxyServers::kProxyUser + " " + ProxyServers::kProxyPass + "\n";
+    for (int connectPort : connectPorts) text += "ConnectPort " + std::to_string(connectPort) + "\n";
     return text;
 }
 
@@ -325,7 +327,7 @@ int ProxyServers::Start(ProxyServer which) {
         case ProxyServer::TinyproxyAuth: {
             const bool auth = which == ProxyServer::TinyproxyAuth;
             return Launch(
-                name, conf, [&](int port) { return TinyproxyConfig(dir, name, port, auth); },
+                name, conf, [&](int port) { return TinyproxyConfig(dir, name, port, auth, connectPorts_); },
                 [&](int) { return std::vector<std::string>{"tinyproxy", "-d", "-c", Path(conf)}; });
         }
         case ProxyServer::Microsocks:

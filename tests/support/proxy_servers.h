@@ -55,6 +55,9 @@ public:
     int StartOrigin();
     // Starts the proxy (once) and gives its port; 0 when it could not be started.
     int Start(ProxyServer which);
+    // The ports tinyproxy lets CONNECT reach (its ConnectPort lines), for tinyproxies started
+    // after this call; without it tinyproxy tunnels to any port.
+    void AllowConnectPorts(std::vector<int> ports) { connectPorts_ = std::move(ports); }
     // Whether this machine can run the server at all (DanteAuth needs root and unshare).
     static bool CanRun(ProxyServer which);
     // The server's own output and log, for failure messages.
@@ -79,6 +82,7 @@ private:
 
     TempFolder folder_;
     std::map<std::string, Running> running_;
+    std::vector<int> connectPorts_;
 };
 
 // A free TCP port on 127.0.0.1 below the kernel's ephemeral range, so outgoing connections
