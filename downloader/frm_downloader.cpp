@@ -352,7 +352,11 @@ void frmDownloader::RemoteFile_Disconnected(int32_t) {
 void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
     ShowProgress();
     ShowStatus(kFailedText);
-    ShowFailureReason(download::FailureToString(Why));
+    // The engine's own words, and its reason where it gives one (a certificate refused, a
+    // proxy's answer to CONNECT).
+    std::string reason = download::FailureToString(Why);
+    if (RemoteFile && !RemoteFile->FailureReason().empty()) reason += " (" + RemoteFile->FailureReason() + ")";
+    ShowFailureReason(reason);
     // A file that could not be made is not this window's: the next Download treats the name
     // like any other.
     if (Why == download::kCannotCreateFile) lastFilename_.clear();

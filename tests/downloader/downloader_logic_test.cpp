@@ -210,7 +210,7 @@ TEST(IsFetchableUrl, WhatTheEngineRefusesAtOnceIsNot) {
         bool fetchable;
     };
     for (Case c : {Case{"http://127.0.0.1/a.zip", true}, {"HTTP://host:8080/x.exe", true},
-                   {"https://host/a.zip", false}, {"file:///tmp/a.zip", false}, {"ftp://host/a.zip", false},
+                   {"https://host/a.zip", true}, {"file:///tmp/a.zip", false}, {"ftp://host/a.zip", false},
                    {"data:text/plain,a.zip", false}, {"http:///a.zip", false}, {"http://h:0/a.zip", false},
                    {"Nista", false}, {"", false}})
         EXPECT_EQ(IsFetchableUrl(c.url), c.fetchable) << c.url;
