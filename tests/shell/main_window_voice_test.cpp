@@ -26,7 +26,7 @@ protected:
         auto stand = std::make_unique<StandInBrowser>();
         browser = stand.get();
         window = std::make_unique<shell::InternetE>(
-            shell::StartupContext{folder.Path(), "", StandInRecognizer::Factory(recognizer)}, std::move(stand));
+            shell::StartupContext{.programFolder = folder.Path(), .makeRecognizer = StandInRecognizer::Factory(recognizer)}, std::move(stand));
         // Every button the poller can press reports its click by the window's design name.
         for (Gtk::Button* b : {&window->CmdBack, &window->CmdNaprijed, &window->CmdRefresh, &window->CmdHome,
                                &window->Command1, &window->cmdMy, &window->cmdOmiljene, &window->cmdOpcije,

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Gtk::Window> companion;
     app->signal_activate().connect([&] {
         window = std::make_unique<shell::InternetE>(
-            shell::StartupContext{folder, "", testing::StandInRecognizer::Factory(log)},
+            shell::StartupContext{.programFolder = folder, .makeRecognizer = testing::StandInRecognizer::Factory(log)},
             std::make_unique<testing::StandInBrowser>());
         companion = std::make_unique<Gtk::Window>();
         companion->signal_delete_event().connect([&](GdkEventAny*) {
