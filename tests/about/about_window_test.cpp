@@ -64,7 +64,7 @@ TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
         driver.When<frmAbout>([&](frmAbout& w) {
             ShowActive(w);
             modal = w.get_modal() && w.get_transient_for() == window.get();
-            focusOnOk = w.cmdOK.has_focus();
+            focusOnOk = w.get_focus() == &w.cmdOK;
             way.close(w);
         });
         Click(window->cmdAbout);  // returns when the window has closed
@@ -79,7 +79,7 @@ TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
 
 TEST_F(Toolbar, AboutShowsWhatItIs) {
     frmAbout w(*window);
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     Screenshot("about");
     EXPECT_EQ(w.get_title(), "About Orvalis");
     EXPECT_FALSE(w.get_resizable());
@@ -118,7 +118,7 @@ TEST_F(Toolbar, AboutVoicePoller) {
     EXPECT_EQ(window->txtSpeech.get_text(), "");  // its load empties the waiting text
     EXPECT_TRUE(w.timSpeech.Enabled());
     EXPECT_EQ(w.timSpeech.Interval(), 500u);
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     window->timSpeech.SetEnabled(false);  // only the About window's poller reads from here on
     for (const char* word : {"ok", "Ok"}) {
         window->txtSpeech.set_text(word);

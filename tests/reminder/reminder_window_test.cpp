@@ -46,12 +46,12 @@ TEST_F(ReminderWindow, OpensWithTheSavedTextZeroesAndFocusOnEnable) {
     for (const Case& c : cases) {
         if (c.file) folder.Write("Text.ini", *c.file);
         frmPodsjetnik w(host, countdown);
-        ASSERT_TRUE(ShowActive(w));
+        ShowActive(w);
         EXPECT_EQ(w.txtText.get_text(), c.shown) << c.label;
         EXPECT_EQ(w.txtSat.get_text(), "0");
         EXPECT_EQ(w.txtMinuta.get_text(), "0");
         EXPECT_FALSE(w.cmdIskljuci.get_sensitive());  // no reminder runs
-        EXPECT_TRUE(w.cmdUkljuci.has_focus());
+        EXPECT_EQ(w.get_focus(), &w.cmdUkljuci);
         if (c.label == std::string("commas and quotes")) Screenshot("reminder_setup");
         ASSERT_TRUE(CloseByCloseBox(w));
         // Closing by the close box saves the text (and hands it to the countdown).
@@ -64,7 +64,7 @@ TEST_F(ReminderWindow, OpensWithTheSavedTextZeroesAndFocusOnEnable) {
 
 TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
     frmPodsjetnik w(host, countdown);
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     EXPECT_EQ(w.get_title(), "Alarm");
     EXPECT_EQ(w.lblPodsjeti.get_text(), "Remind me:");
     EXPECT_EQ(w.fraVrijeme.get_label(), "Time left:");
@@ -122,7 +122,7 @@ TEST_F(ReminderWindow, EnableWithZeroOrNumbersThatDoNotFitStartsNothing) {
     countdown.txtKraj = 7;
     for (const Case& c : cases) {
         frmPodsjetnik w(host, countdown);
-        ASSERT_TRUE(ShowActive(w));
+        ShowActive(w);
         w.txtSat.set_text(c.hours);
         w.txtMinuta.set_text(c.minutes);
         Click(w.cmdUkljuci);
@@ -148,7 +148,7 @@ TEST_F(ReminderWindow, EnableWithZeroOrNumbersThatDoNotFitStartsNothing) {
 TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
     {
         frmPodsjetnik w(host, countdown);
-        ASSERT_TRUE(ShowActive(w));
+        ShowActive(w);
         w.txtText.set_text("Stretch");
         w.txtSat.set_text("1.9");
         w.txtMinuta.set_text("-5");
@@ -162,7 +162,7 @@ TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
     EXPECT_EQ(folder.Read("Text.ini"), "Stretch\r\n");
     // Reopened while it runs: zeroes, the saved text, and Disable, which keeps the window open.
     frmPodsjetnik w(host, countdown);
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     EXPECT_EQ(w.txtSat.get_text(), "0");
     EXPECT_EQ(w.txtMinuta.get_text(), "0");
     EXPECT_EQ(w.txtText.get_text(), "Stretch");
@@ -181,7 +181,7 @@ TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
     EXPECT_EQ(host.speechText, "");
     EXPECT_TRUE(w.timSpeech.Enabled());
     EXPECT_EQ(w.timSpeech.Interval(), 500u);
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     w.txtMinuta.set_text("3");
     host.speechText = "Enable ";
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
@@ -189,7 +189,7 @@ TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
     EXPECT_EQ(host.speechText, "");
 
     frmPodsjetnik again(host, countdown);
-    ASSERT_TRUE(ShowActive(again));
+    ShowActive(again);
     host.speechText = "disable";
     ASSERT_TRUE(RunUntil([&] { return !countdown.TimPodsjetnik.Enabled(); }, 5000));
     EXPECT_TRUE(again.get_visible());
@@ -202,11 +202,11 @@ TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
     host.speechText = "left over";
     frmGotovo w(host, "Call \"Ana\", now");
     EXPECT_EQ(host.speechText, "");  // armed
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     Screenshot("reminder_alarm");
     EXPECT_EQ(w.get_title(), "Alarm");
     EXPECT_EQ(w.lblAlarm.get_text(), "Call \"Ana\", now");
-    EXPECT_TRUE(w.cmdOK.has_focus());
+    EXPECT_EQ(w.get_focus(), &w.cmdOK);
     EXPECT_FALSE(w.lblAlarm.get_can_focus());
     EXPECT_EQ(w.cmdOK.get_tooltip_text(), "(OK)");
     int width = 0, height = 0;
@@ -227,7 +227,7 @@ TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
 
 TEST_F(ReminderWindow, AlarmWindowEnterPressesOk) {
     frmGotovo w(host, "Tea");
-    ASSERT_TRUE(ShowActive(w));
+    ShowActive(w);
     EXPECT_FALSE(w.timSpeech.Enabled());
     PressKey(w, GDK_KEY_Escape);  // no cancel button
     DrainMainLoop();

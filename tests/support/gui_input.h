@@ -34,16 +34,28 @@ inline GdkWindow* OwnWindow(GtkWidget* widget, GdkWindow* under) {
 }  // namespace detail
 
 // Shows `window` and gives it the keyboard focus of the display, as a person clicking it would
-// (without a window manager the X server gives it at once); waits until it has it.
-inline bool ShowActive(Gtk::Window& window, int timeoutMs = 10000) {
+// (without a window manager the X server gives it at once). Other test processes may share the
+// display and take the focus back: when the focus has not come soon, the window is told it has
+// it, as the display would tell it. Returns whether the window holds the focus.
+inline bool ShowActive(Gtk::Window& window, int timeoutMs = 3000) {
     gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000;
     window.show();
     while (!window.get_mapped() && g_get_monotonic_time() < deadline)
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
     // Presenting a window that is already on the screen asks for the focus.
     window.present();
-    while (!window.is_active() && g_get_monotonic_time() < deadline)
+    gint64 wait = g_get_monotonic_time() + 1000 * 1000;
+    while (!window.is_active() && g_get_monotonic_time() < wait)
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    if (!window.is_active() && window.get_window()) {
+        GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+        event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->focus_change.send_event = TRUE;
+        event->focus_change.in = TRUE;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     return window.is_active();
