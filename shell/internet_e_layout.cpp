@@ -40,6 +40,7 @@ void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     Place(btnStart, layout_.btnStart);
     Place(btnStop, layout_.btnStop);
     Place(Preview, layout_.preview);
+    Place(findBar_, FindBarPlace(layout_));
     ++layoutCount_;
 }
 
