@@ -330,6 +330,29 @@ TEST_F(Keys, ContextMenuHasSavePrintAndViewSource) {
     source->close();
 }
 
+// Tab and Shift+Tab go through the controls in the designed order (Stop of the voice commands
+// is skipped while it is disabled), with real key presses from the address box.
+TEST_F(Keys, TabReachesTheControlsInTheDesignedOrder) {
+    Press("F6");
+    ASSERT_TRUE(RunUntil([&] { return window_->txtAdresa.Entry().has_focus(); }, 5000));
+    auto focused = [&]() -> std::string {
+        Gtk::Widget* w = window_->get_focus();
+        return w ? w->get_name() : "";
+    };
+    const std::vector<std::string> order{"CmdBack",   "CmdRefresh", "CmdHome",       "cmdMy",
+                                         "cmdOmiljene", "cmdOpcije", "CmdNaprijed", "cmdAlarm",
+                                         "Command1",  "cmdDownloader", "cmdSacuvajStranicu", "cmdAbout",
+                                         "btnStart"};
+    for (const auto& name : order) {
+        Press("Tab");
+        EXPECT_TRUE(RunUntil([&] { return focused() == name; }, 3000)) << name << " got " << focused();
+    }
+    for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+        Press("shift+Tab");
+        EXPECT_TRUE(RunUntil([&] { return focused() == *it; }, 3000)) << *it << " got " << focused();
+    }
+}
+
 // Every key of the table is on the start page, and no key stands twice.
 TEST(KeyTable, IsOnTheStartPageAndHasNoDuplicates) {
     std::ifstream in(std::string(ORVALIS_PROGRAM_DIR) + "/start.html");
@@ -337,8 +360,9 @@ TEST(KeyTable, IsOnTheStartPageAndHasNoDuplicates) {
     ASSERT_FALSE(page.empty());
     auto table = shell::KeyTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].shown) EXPECT_NE(page.find(std::string("<kbd>") + table[i].shown + "</kbd>"), std::string::npos)
-            << table[i].shown;
+        if (table[i].shown) {
+            EXPECT_NE(page.find(std::string("<kbd>") + table[i].shown + "</kbd>"), std::string::npos) << table[i].shown;
+        }
         for (std::size_t j = i + 1; j < table.size(); ++j)
             EXPECT_FALSE(table[i].keyval == table[j].keyval && table[i].mods == table[j].mods) << i << " " << j;
     }
