@@ -36,6 +36,8 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
 }
 
 InternetE::~InternetE() {
+    settleBrowser_.disconnect();
+    endNudge_.disconnect();
     browser_->SetEvents(nullptr);
     // The browser's page area leaves the canvas before the control that owns it goes.
     canvas_.remove(browser_->Widget());

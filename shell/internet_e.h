@@ -171,6 +171,7 @@ private:
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.
     void Form_Resize(int clientWidth, int clientHeight);
+    bool NudgeBrowser();
 
     // browser events
     void OnBeforeNavigate2(const std::string& url) override;
@@ -200,6 +201,10 @@ private:
     int typingDepth_ = 0;  // inside the edit field's handling of a key
     bool changedWhileTyping_ = false;
     FindBar findBar_;
+    TwipRect placedBrowser_;
+    sigc::connection settleBrowser_;
+    bool nudgeBrowser_ = false;
+    sigc::connection endNudge_;
     sigc::connection zoomText_;
     std::string textBeforeZoom_;
     MainLayout layout_;

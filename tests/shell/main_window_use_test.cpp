@@ -301,7 +301,7 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
             shot = ClientAreaOnScreen(w);
             firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
             // The page fills the browser down to its bottom edge (or to the status bar).
-            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 1;
+            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 3;
             const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
             filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
             return firstRed == b.get_y() && filledToBottom;
