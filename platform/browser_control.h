@@ -3,6 +3,7 @@
 // handle. The real control is WebKitBrowser; tests put a stand-in in its place, so the window
 // logic can be driven with events the engine cannot give on demand.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -70,6 +71,20 @@ public:
 
     // The page area, for the window to place.
     virtual Gtk::Widget& Widget() = 0;
+
+    // --- what users of other browsers expect; a control without them does nothing ---
+    // Looks for `text` in the page without regard to case, wrapping at the ends: a new text
+    // from the top, the same text again the next (or previous) match. An empty text ends it.
+    virtual void Find(const std::string& text, bool backwards) { (void)text, (void)backwards; }
+    // Ends the search and takes its highlighting away.
+    virtual void FindFinish() {}
+    // Told the number of matches of each new search (0: none).
+    virtual void SetFindCounted(std::function<void(unsigned matches)> counted) { (void)counted; }
+    // The page's zoom, 1 for 100%.
+    virtual double Zoom() const { return 1.0; }
+    virtual void SetZoom(double zoom) { (void)zoom; }
+    // The desktop's print dialog for the page.
+    virtual void Print() {}
 };
 
 }  // namespace orvalis::platform

@@ -6,6 +6,7 @@
 
 #include "platform/address_uri.h"
 #include "platform/folder_lookup.h"
+#include "platform/page_source_window.h"
 
 namespace orvalis::platform {
 
@@ -53,11 +54,43 @@ WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::mo
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
     downloadHandler_ = g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                                         G_CALLBACK(OnDownloadStarted), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+    g_signal_connect(finder, "counted-matches", G_CALLBACK(OnCountedMatches), this);
+    g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(OnFailedToFind), this);
+
+    cancellable_ = g_cancellable_new();
+    auto action = [this](const char* name, void (*run)(WebKitBrowser*)) {
+        GSimpleAction* a = g_simple_action_new(name, nullptr);
+        g_object_set_data(G_OBJECT(a), "orvalis-run", reinterpret_cast<gpointer>(run));
+        g_signal_connect(a, "activate", G_CALLBACK(+[](GSimpleAction* self, GVariant*, gpointer browser) {
+                             auto run = reinterpret_cast<void (*)(WebKitBrowser*)>(
+                                 g_object_get_data(G_OBJECT(self), "orvalis-run"));
+                             run(static_cast<WebKitBrowser*>(browser));
+                         }),
+                         this);
+        return a;
+    };
+    savePageAction_ = action("save-page", [](WebKitBrowser* b) {
+        try {
+            b->ExecWB(kOleCmdSaveAs, kOleCmdPromptUser);
+        } catch (const BrowserError&) {
+        }
+    });
+    printAction_ = action("print", [](WebKitBrowser* b) { b->Print(); });
+    viewSourceAction_ = action("view-source", [](WebKitBrowser* b) { b->ViewSource(); });
 }
 
 WebKitBrowser::~WebKitBrowser() {
     g_signal_handler_disconnect(webkit_web_view_get_context(view_), downloadHandler_);
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    for (GSimpleAction* a : {savePageAction_, printAction_, viewSourceAction_}) {
+        g_signal_handlers_disconnect_by_data(a, this);
+        g_object_unref(a);
+    }
     events_ = nullptr;
     // A save still being written and a download still waiting for its destination outlive
     // this object; their callbacks find it gone.
@@ -324,6 +357,90 @@ gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* sug
     webkit_download_set_destination(download, uri);
     g_free(uri);
     return TRUE;
+}
+
+void WebKitBrowser::Find(const std::string& text, bool backwards) {
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+    if (text.empty()) {
+        FindFinish();
+        if (findCounted_) findCounted_(0);
+        return;
+    }
+    guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    if (text != findText_) {
+        findText_ = text;
+        webkit_find_controller_count_matches(finder, text.c_str(), options, G_MAXUINT);
+        webkit_find_controller_search(finder, text.c_str(), options | (backwards ? WEBKIT_FIND_OPTIONS_BACKWARDS : 0),
+                                      G_MAXUINT);
+    } else if (backwards) {
+        webkit_find_controller_search_previous(finder);
+    } else {
+        webkit_find_controller_search_next(finder);
+    }
+}
+
+void WebKitBrowser::FindFinish() {
+    findText_.clear();
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+}
+
+void WebKitBrowser::OnCountedMatches(WebKitFindController*, guint count, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (browser->findCounted_) browser->findCounted_(count);
+}
+
+void WebKitBrowser::OnFailedToFind(WebKitFindController*, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (browser->findCounted_) browser->findCounted_(0);
+}
+
+void WebKitBrowser::Print() {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    // The dialog is modal; printing goes on after it, and the operation with it.
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                     nullptr);
+    if (webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr) ==
+        WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        g_signal_handlers_disconnect_matched(operation, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+        g_object_unref(operation);
+    }
+}
+
+void WebKitBrowser::ViewSource() {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+    if (!resource) return;
+    webkit_web_resource_get_data(resource, cancellable_, OnSourceData, this);
+}
+
+void WebKitBrowser::OnSourceData(GObject* source, GAsyncResult* result, gpointer self) {
+    gsize length = 0;
+    GError* error = nullptr;
+    guchar* data = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+    if (!data) {
+        // Cancelled because the control has gone (self is gone too), or no data: nothing to show.
+        if (error) g_error_free(error);
+        return;
+    }
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    const gchar* uri = webkit_web_resource_get_uri(WEBKIT_WEB_RESOURCE(source));
+    auto* top = dynamic_cast<Gtk::Window*>(browser->widget_->get_toplevel());
+    PageSourceWindow::Show(uri ? uri : "", std::string(reinterpret_cast<char*>(data), length), top);
+    g_free(data);
+}
+
+gboolean WebKitBrowser::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                      gpointer self) {
+    // The engine's own items stay; the page's commands follow them.
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(browser->savePageAction_), "Save Page", nullptr));
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(browser->printAction_), "Print", nullptr));
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(browser->viewSourceAction_), "View Source", nullptr));
+    return FALSE;
 }
 
 }  // namespace orvalis::platform

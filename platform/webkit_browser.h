@@ -49,6 +49,15 @@ public:
 
     WebKitWebView* View() const { return view_; }
 
+    void Find(const std::string& text, bool backwards) override;
+    void FindFinish() override;
+    void SetFindCounted(std::function<void(unsigned)> counted) override { findCounted_ = std::move(counted); }
+    double Zoom() const override { return webkit_web_view_get_zoom_level(view_); }
+    void SetZoom(double zoom) override { webkit_web_view_set_zoom_level(view_, zoom); }
+    void Print() override;
+    // The page's source in a read-only window.
+    void ViewSource();
+
 private:
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
@@ -59,6 +68,10 @@ private:
     static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer cancel);
     static void OnSaved(GObject*, GAsyncResult*, gpointer cancel);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+    static void OnCountedMatches(WebKitFindController*, guint, gpointer);
+    static void OnFailedToFind(WebKitFindController*, gpointer);
+    static void OnSourceData(GObject*, GAsyncResult*, gpointer);
 
     void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url);
     void BeginLoad();
@@ -89,6 +102,14 @@ private:
     // The load ended by Stop, by a hand-over to a download, or by a failure whose error page
     // completes as a load of its own: no DocumentComplete for it.
     bool lastLoadSilent_ = false;
+    std::function<void(unsigned)> findCounted_;
+    std::string findText_;
+    // The page's own menu items (Save Page, Print, View Source).
+    GSimpleAction* savePageAction_ = nullptr;
+    GSimpleAction* printAction_ = nullptr;
+    GSimpleAction* viewSourceAction_ = nullptr;
+    // Cancels a source read still running when the control goes.
+    GCancellable* cancellable_ = nullptr;
     // The address of the last load that failed, while its error page loads.
     std::string failedUri_;
 };

@@ -37,6 +37,8 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
 }
 
 InternetE::~InternetE() {
+    settleBrowser_.disconnect();
+    endNudge_.disconnect();
     browser_->SetEvents(nullptr);
     // The browser's page area leaves the canvas before the control that owns it goes.
     canvas_.remove(browser_->Widget());
@@ -149,6 +151,13 @@ void InternetE::BuildControls() {
     btnStop.set_tooltip_text("Stop voice commands");
     Place(btnStop, layout_.btnStop);
 
+    // The find bar lies over the page's bottom edge while it is used (see Form_Resize).
+    findBar_.set_no_show_all(true);
+    findBar_.onFind = [this](const std::string& text, bool backwards) { browser_->Find(text, backwards); };
+    findBar_.onClose = [this] { CloseFindBar(); };
+    browser_->SetFindCounted([this](unsigned matches) { findBar_.ShowCount(matches); });
+    Place(findBar_, FindBarPlace(layout_));
+
     // Never shown; they hold state that other windows read.
     KoristimDownloader.set_no_show_all(true);
     txtSpeech.set_no_show_all(true);
@@ -197,6 +206,10 @@ void InternetE::ConnectHandlers() {
     // own button the default while it is up and leaves the window with none when it goes;
     // Open takes the role back as soon as the focus moves, and before Enter acts.
     signal_set_focus().connect([this](Gtk::Widget*) { KeepOpenTheDefault(); });
+    // The window sees a key before the control with the focus, the page included.
+    signal_key_press_event().connect(sigc::mem_fun(*this, &InternetE::Form_KeyDown), false);
+    browser_->Widget().add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    browser_->Widget().signal_scroll_event().connect(sigc::mem_fun(*this, &InternetE::Browser_Scroll), false);
     AddressEntry().signal_activate().connect(sigc::mem_fun(*this, &InternetE::KeepOpenTheDefault), false);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/status_bar.h"
 #include "platform/stretched_picture.h"
 #include "shell/address_history.h"
+#include "shell/find_bar.h"
 #include "platform/design_canvas.h"
 #include "shell/main_layout.h"
 #include "platform/settings/settings_files.h"
@@ -132,6 +133,15 @@ public:
     // The open download manager window, or nullptr.
     downloader::frmDownloader* OpenDownloadManager() const;
 
+    // --- beyond the design: the keys of other browsers, find in page, zoom ---
+    // The address box takes the focus with all its text selected.
+    void SelectAddress();
+    void OpenFindBar();
+    void CloseFindBar();
+    // One zoom step in (+1) or out (-1), or back to 100% (0).
+    void StepZoom(int direction);
+    FindBar& Finder() { return findBar_; }
+
     // The layout as last applied, in twips.
     const MainLayout& Layout() const { return layout_; }
     // How many times the layout has run (tests wait for a resize to be laid out).
@@ -179,6 +189,9 @@ private:
     void cmdAlarm_Click() { Alarm(); }
     void cmdDownloader_Click() { DownloadManager(); }
     void cmdAbout_Click() { About(); }
+    bool Form_KeyDown(GdkEventKey* event);
+    bool EscapeKey();
+    bool Browser_Scroll(GdkEventScroll* event);
     void btnStart_Click();
     void btnStop_Click();
     void timSpeech_Timer();
@@ -188,6 +201,7 @@ private:
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.
     void Form_Resize(int clientWidth, int clientHeight);
+    bool NudgeBrowser();
 
     // browser events
     void OnBeforeNavigate2(const std::string& url) override;
@@ -216,6 +230,13 @@ private:
     bool completing_ = false;
     int typingDepth_ = 0;  // inside the edit field's handling of a key
     bool changedWhileTyping_ = false;
+    FindBar findBar_;
+    TwipRect placedBrowser_;
+    sigc::connection settleBrowser_;
+    bool nudgeBrowser_ = false;
+    sigc::connection endNudge_;
+    sigc::connection zoomText_;
+    std::string textBeforeZoom_;
     MainLayout layout_;
     int layoutCount_ = 0;
     // The download manager window while it exists (one at a time). Owned here, since the

@@ -1,5 +1,6 @@
 // The main window's controls follow its size.
 #include <gdkmm/window.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
 
@@ -11,6 +12,19 @@ namespace orvalis::shell {
 using platform::PixelsToTwips;
 
 void InternetE::Form_Resize() { canvas_.queue_resize(); }
+
+bool InternetE::NudgeBrowser() {
+    nudgeBrowser_ = true;
+    canvas_.queue_resize();
+    endNudge_ = Glib::signal_timeout().connect(
+        [this] {
+            nudgeBrowser_ = false;
+            canvas_.queue_resize();
+            return false;
+        },
+        50);
+    return false;
+}
 
 void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     // Runs inside the client area's allocation, with the client size that is being given out,
@@ -32,7 +46,17 @@ void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     ApplyLayout(layout_, PixelsToTwips(width), PixelsToTwips(height), PixelsToTwips(left));
 
     Place(imgPozadina, layout_.imgPozadina);
-    Place(browser_->Widget(), layout_.browser);
+    if (!(layout_.browser == placedBrowser_)) {
+        placedBrowser_ = layout_.browser;
+        // The engine can keep drawing a page at its previous size after a quick run of size
+        // changes (maximise, restore) until it is given one more: once the sizes have settled,
+        // it gets one pixel less for one pass and then its place again.
+        settleBrowser_.disconnect();
+        settleBrowser_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &InternetE::NudgeBrowser), 300);
+    }
+    TwipRect browserPlace = layout_.browser;
+    if (nudgeBrowser_) browserPlace.height = std::max(0, browserPlace.height - 15);
+    Place(browser_->Widget(), browserPlace);
     StatusBar.SetPanelWidth(2, layout_.panel2Width);
     Place(CmdGO, layout_.cmdGO);
     Place(txtAdresa, layout_.txtAdresa);
@@ -40,6 +64,7 @@ void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     Place(btnStart, layout_.btnStart);
     Place(btnStop, layout_.btnStop);
     Place(Preview, layout_.preview);
+    Place(findBar_, FindBarPlace(layout_));
     ++layoutCount_;
 }
 

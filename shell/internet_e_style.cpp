@@ -12,6 +12,9 @@ namespace {
 constexpr char kStyle[] = R"css(
 #InternetE { background-color: #B0FFFF; }
 #InternetE .picture-button { padding: 0; min-height: 0; min-width: 0; background-image: none; }
+#InternetE .picture-button:focus { outline: 2px solid #0c2547; outline-offset: -5px; }
+#FindBar { background-color: #e8f8f8; border-top: 1px solid #7fb8bf; }
+#FindBar button, #FindBar entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }
 #InternetE .cyan { background-color: #00FFFF; }
 #InternetE .light-cyan { background-color: #80FFFF; }
 #InternetE .button-face { background-color: @theme_bg_color; }

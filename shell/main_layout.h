@@ -35,4 +35,10 @@ inline constexpr int kBrowserVerticalMargin = 2100;
 // height: the browser is then 0 high, and what is placed from its bottom edge follows that.
 void ApplyLayout(MainLayout& layout, int w, int h, int screenLeft);
 
+// The find bar: over the bottom edge of the browser, as wide as it, 28 pixels high.
+inline TwipRect FindBarPlace(const MainLayout& l) {
+    constexpr int kHeight = 28 * 15;
+    return {l.browser.left, l.browser.top + l.browser.height - kHeight, l.browser.width, kHeight};
+}
+
 }  // namespace orvalis::shell
