@@ -57,7 +57,7 @@ ORVALIS_FUZZ_TARGET {
     connection.SetPacketSize(packet);
     connection.Events().Disconnected = [&](int32_t) { ++ends; };
     connection.Events().DownloadFailed = [&](int32_t why, int32_t) {
-        if (why == 4 && ends == 0 && refusals == 0 && connection.HTTPReply() != 0) {
+        if (why == 4 && ends == 0 && refusals == 0 && connection.IsConnected()) {
             ++refusals;
             return;
         }

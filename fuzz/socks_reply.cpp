@@ -51,7 +51,12 @@ ORVALIS_FUZZ_TARGET {
                 FUZZ_CHECK(m[0] == 1 && m.size() == 3u + proxy.ProxyUsername.size() + proxy.ProxyPassword.size());
                 break;
             case State::AwaitingConnectReply:
-                FUZZ_CHECK(m.size() >= 10 && m[0] == 5 && m[1] == 1 && m[2] == 0 && (m[3] == 1 || m[3] == 3));
+                FUZZ_CHECK(m.size() >= 8 && m[0] == 5 && m[1] == 1 && m[2] == 0);
+                if (m[3] == 1)
+                    FUZZ_CHECK(m.size() == 10 && !proxy.ProxyUseRemoteDNS);
+                else
+                    FUZZ_CHECK(m[3] == 3 && proxy.ProxyUseRemoteDNS && m[4] == host.size() && m.size() == 7u + m[4] &&
+                               std::string(m.begin() + 5, m.begin() + 5 + m[4]) == host);
                 FUZZ_CHECK(m[m.size() - 2] * 256 + m[m.size() - 1] == port);
                 break;
             default: FUZZ_CHECK(false);

@@ -138,7 +138,7 @@ TEST(Trickle, OneByteASecondKeepsTheLoopResponsiveAndTheProcessorIdle) {
         gint64 last = g_get_monotonic_time();
         gint64 longest = 0;
     } ticks;
-    const guint tick = g_timeout_add(50, [](gpointer p) {
+    const guint tick = g_timeout_add(50, [](gpointer p) -> gboolean {
         auto* t = static_cast<Ticks*>(p);
         const gint64 now = g_get_monotonic_time();
         t->longest = std::max(t->longest, now - t->last);

@@ -5,6 +5,7 @@
 // or of binary garbage (start-up finishes and nothing crashes).
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -205,6 +206,13 @@ std::string ManyLines(std::size_t bytes) {
     return out;
 }
 
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 constexpr std::size_t k100MB = 100u * 1000 * 1000;
 
 class AbsurdSettings : public ::testing::TestWithParam<Absurd> {};
@@ -216,11 +224,17 @@ TEST_P(AbsurdSettings, StartUpFinishesAndNothingCrashes) {
     WriteFile(folder.File("Extenzije.ini"), a.extensions());
     WriteFile(folder.File("CfgIE.ini"), a.history());
     const auto before = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
     Window w(folder.Path());
     w.Show();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    std::printf("%s: start-up to a shown window %.2f s, %zu history entries\n", a.name, seconds, w.History().size());
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    // The figures go to the output (the soak and start-up benchmarks measure speed); the test
+    // itself asks only that start-up finishes with a usable window.
+    std::printf("%s: start-up to a shown window %.2f s wall, %.2f s processor, %zu history entries\n", a.name,
+                seconds, cpu, w.History().size());
     RecordProperty("startup_seconds", std::to_string(seconds));
+    RecordProperty("startup_cpu_seconds", std::to_string(cpu));
     EXPECT_LE(w.History().size(), 32767u);
     w.Close();
 }
