@@ -3,10 +3,12 @@
 #include <sys/socket.h>
 
 #include "download/base64.h"
+#include "download/connector.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
 #include "download/notify_window.h"
+#include "download/reply_reader.h"
 #include "download/socks_handshake.h"
 
 namespace orvalis::download {
@@ -25,7 +27,9 @@ DataConnection::~DataConnection() {
     *life_ = false;
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
-    CloseFile(fileHandle_);
+    connector_.reset();
+    originLookup_.reset();
+    ReleaseDownloadFile();
     bufferData_.clear();
     if (registered_) {
         mdlDataConnection::UnregisterConnection(this);
@@ -123,6 +127,12 @@ std::string DataConnection::GetBufferAsString() const {
 // ---------------------------------------------------------------- Disconnect
 
 void DataConnection::Disconnect() {
+    if (connecting_) {
+        // Stopped while the host is looked up or connected: the download ends here, as
+        // aborted by the user, and no connect completes behind it.
+        EndConnecting(kAborted);
+        return;
+    }
     if (!isConnected_) return;
     StepGuard guard(*this);
     abortRequested_ = true;

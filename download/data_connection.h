@@ -16,9 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "download/ipv4_resolver.h"
+
 namespace orvalis::download {
 
+class Connector;
+class HostLookup;
+class ReplyReader;
 class SocksHandshake;
+struct ReplyStep;
 
 // The seven events, in their order. `ID` is the owner's number for the connection.
 struct DataConnectionEvents {
@@ -110,6 +116,9 @@ public:
     int64_t DownloadLength() const { return downloadLength_; }
     int32_t HTTPReply() const { return httpReply_; }
     int32_t SocketHandle() const { return socketHandle_; }
+    // The system's error number (errno) of the last failure 6: why the file could not be
+    // opened or written (ENOSPC: the disk is full); 0 when there was none.
+    int FileError() const { return fileError_; }
 
     // One socket notification: 1 data can be read, 2 data can be sent, 32 the peer closed.
     void ProcessMessage(int32_t Message);
@@ -143,10 +152,18 @@ private:
     bool RaiseQuerySent();
     bool RaiseObjectMoved(const std::string& url);
 
-    // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected.
+    // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
+    // the name lookups and the connect run on the loop and end in OnConnectDone.
     void Fetch();
-    int ConnectSocket(const std::string& host, int32_t port);
+    void ConnectToTarget();
+    void OnConnectDone(int socket);
+    bool Connecting() const { return connecting_; }
+    // Ends a download whose connect is still under way: nothing was sent, nothing received.
+    void EndConnecting(int32_t why);
     bool OpenDownloadFileForFetch();
+    // Closes the download file; a file this download made and never wrote a reply into is
+    // removed, so a failed start leaves nothing behind.
+    void ReleaseDownloadFile();
 
     // Sending (data_connection_http.cpp).
     void SendStep();
@@ -159,9 +176,17 @@ private:
     // Receiving (data_connection_http.cpp).
     void ReadLoop();
     int64_t HeaderStep(const uint8_t* bytes, int64_t n);
-    void ParseReplyHeader();
-    bool ApplyPartialContent();
-    void ApplyFullContent();
+    int64_t BodyStep(const uint8_t* bytes, int64_t n);
+    // Acts on the judged reply header; false when the download ended or another took over.
+    bool ApplyReplyHeader(const ReplyStep& step);
+    bool PositionFileForBody(const ReplyStep& step);
+    void FollowRedirect(const std::string& location);
+
+    // The transport (data_connection_transport.cpp): every byte into or out of the socket
+    // passes these three, so an encrypted transport has one place to go.
+    long TransportSend(const uint8_t* data, std::size_t length, bool* wouldBlock);
+    long TransportReceive(uint8_t* buffer, std::size_t length, bool* wouldBlock);
+    int64_t TransportWaiting() const;
 
     // The proxy handshake seam (data_connection_proxy.cpp).
     bool HandshakePending() const;
@@ -172,6 +197,8 @@ private:
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
+    // The announced body has arrived: the download ends as a success, whatever follows.
+    void EndComplete();
     void StopAtMaxDownload();
     void CloseProcessing();
     bool InCloseProcessing() const { return closingSession_ == session_; }
@@ -220,10 +247,20 @@ private:
 
     // Per-download state.
     bool headerPending_ = true;
-    std::string replyHeader_;
+    std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
+    bool bodyComplete_ = false;            // the announced length has arrived
+    // The body of a refused reply goes nowhere: the file holds earlier data it would spoil.
+    bool discardBody_ = false;
     std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
     std::size_t bufferLength_ = 0;
     int fileHandle_ = -1;
+    int fileError_ = 0;
+    bool fileMadeByDownload_ = false;  // the download created the file (it did not exist)
+    bool fileGotReply_ = false;        // a reply other than a redirect came for the file
+    bool connecting_ = false;          // name lookups and connect under way
+    std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
+    std::optional<Ipv4Address> originAddress_;
+    std::unique_ptr<Connector> connector_;
     bool handshakeDone_ = false;
     uint8_t socks5Step_ = 0;
     bool abortRequested_ = false;

@@ -1,7 +1,9 @@
 // Where body bytes go (a file, the memory buffer or StreamBytes), the MaxDownload limit, and
 // close processing, which ends every download with exactly one event.
-#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <cerrno>
+#include <limits>
 
 #include "download/data_connection.h"
 #include "download/download_file.h"
@@ -11,7 +13,8 @@
 namespace orvalis::download {
 
 int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
-    if (maxDownload_ >= 0 && ReceivedBytes() + lLength >= maxDownload_) {
+    // Written as a difference, so counts near the top of the range cannot overflow.
+    if (maxDownload_ >= 0 && lLength >= maxDownload_ - ReceivedBytes()) {
         lLength = maxDownload_ - ReceivedBytes();
         if (lLength <= 0) {
             // Close processing reads what is left and drops it; outside it the limit ends
@@ -20,15 +23,18 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
             return 0;
         }
     }
-    receivedCount_ += lLength;
+    receivedCount_ = receivedCount_ > std::numeric_limits<int64_t>::max() - lLength ? std::numeric_limits<int64_t>::max()
+                                                                                    : receivedCount_ + lLength;
     const auto length = static_cast<std::size_t>(lLength);
 
     StepGuard guard(*this);
     switch (downloadType_) {
         case 0:
+            if (discardBody_) break;  // a refused reply's body, kept off earlier data
             // Written through, one call per delivery; a file that takes fewer bytes (a full
             // disk) must not end as a success with a hole in it.
             if (fileHandle_ >= 0 && !WriteAll(fileHandle_, bData, length)) {
+                fileError_ = errno;
                 EndWithFailure(kCannotCreateFile);
                 return 0;
             }
@@ -76,22 +82,24 @@ void DataConnection::CloseProcessing() {
     if (socketOpen_ && ::getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error != 0)
         readFailed_ = true;
 
-    // Read what still waits (data may arrive together with the close).
-    int waiting = 0;
-    if (socketOpen_ && ::ioctl(socketHandle_, FIONREAD, &waiting) != 0) waiting = 0;
-    drainBudget_ = waiting;
-    ProcessMessage(kCanRead);
-    if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
-    drainBudget_ = -1;
-    if (finished_) return;  // a failure ended the download while draining
+    // Read what still waits (data may arrive together with the close), unless the reply is
+    // over already: what follows its announced length is not read at all.
+    if (!bodyComplete_) {
+        drainBudget_ = TransportWaiting();
+        ProcessMessage(kCanRead);
+        if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
+        drainBudget_ = -1;
+        if (finished_) return;  // a failure ended the download while draining
+    }
 
-    if (redirecting_) {
-        // The redirected connection closed before its reply header: the download cannot
-        // end as a success, and must not end in silence either.
+    if (redirecting_ || (headerPending_ && !abortRequested_)) {
+        // Closed before a whole reply header (after garbage, or in the middle of a proxy
+        // handshake, or on a redirected connection): the download cannot end as a success,
+        // and must not end in silence either.
         EndWithFailure(kClosedEarly);
         return;
     }
-    CloseFile(fileHandle_);
+    ReleaseDownloadFile();
     isConnected_ = false;
     finished_ = true;
     if (socketOpen_) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
@@ -99,7 +107,7 @@ void DataConnection::CloseProcessing() {
     const int64_t received = ReceivedBytes();
     const bool limitReached = maxDownload_ >= 0 && received >= maxDownload_;
     const bool lengthKnown = downloadLength_ != -1;
-    const bool complete = lengthKnown && received == downloadLength_;
+    const bool complete = bodyComplete_ || (lengthKnown && received == downloadLength_);
     // A stream that broke off ends in failure 0 unless everything announced has arrived.
     if (abortRequested_) {
         RaiseDownloadFailed(kAborted);
@@ -108,6 +116,16 @@ void DataConnection::CloseProcessing() {
     } else {
         RaiseDisconnected();
     }
+}
+
+void DataConnection::EndComplete() {
+    bodyComplete_ = true;
+    StepGuard guard(*this);
+    ShutdownSocket(SHUT_RDWR);
+    CloseProcessing();
+    if (!guard.Current(*this)) return;
+    if (socketOpen_) CloseOwnSocket(-1);
+    isConnected_ = false;
 }
 
 void DataConnection::EndWithFailure(int32_t why) {
@@ -120,7 +138,7 @@ void DataConnection::CloseAndFail(int32_t why) {
     redirecting_ = false;
     pendingOutput_.clear();
     CloseOwnSocket(-1);
-    CloseFile(fileHandle_);
+    ReleaseDownloadFile();
     RaiseDownloadFailed(why);
 }
 

@@ -1,10 +1,17 @@
 // Starting a download: the URL split, the per-download state set back, the download file
-// opened, the connect and the subscription to notifications.
+// opened, and the connect. Name lookups and the connect never hold the main loop: they run as
+// steps on it and end in OnConnectDone, which subscribes the socket to notifications and
+// raises Connected (or failure 5 or 7).
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "download/connector.h"
 #include "download/data_connection.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
-#include "download/socket_io.h"
+#include "download/reply_reader.h"
 #include "download/socks_handshake.h"
 #include "download/url_parse.h"
 
@@ -35,11 +42,32 @@ void DataConnection::Fetch() {
         RaiseDownloadFailed(kBadUrl);
         return;
     }
+    const bool wasConnecting = connecting_;
+    if (!redirecting_ && downloadType_ == 0) {
+        // A file kept open by a download that no longer runs (its socket closed by a
+        // failure) is released, so the same name can be opened again.
+        if (!socketOpen_ && !wasConnecting) ReleaseDownloadFile();
+        // Opened before anything is set back: a file that cannot be opened (one that a running
+        // download holds, say) leaves that download as it was.
+        fileError_ = 0;
+        if (!OpenDownloadFileForFetch()) {
+            fileError_ = errno;
+            RaiseDownloadFailed(kCannotCreateFile);
+            return;
+        }
+    }
     ++session_;
     StepGuard guard(*this);
+    // A lookup or connect still under way belongs to the download this one replaces.
+    connector_.reset();
+    originLookup_.reset();
+    originAddress_.reset();
+    connecting_ = false;
     finished_ = false;
     headerPending_ = true;
-    replyHeader_.clear();
+    reader_.reset();
+    bodyComplete_ = false;
+    discardBody_ = false;
     handshakeDone_ = false;
     receivedCount_ = 0;
     downloadLength_ = -1;
@@ -55,15 +83,7 @@ void DataConnection::Fetch() {
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;
 
-    if (!redirecting_) {
-        // A file kept open by a download that no longer runs (its socket closed by a
-        // failure) is released, so the same name can be opened again.
-        if (!socketOpen_) CloseFile(fileHandle_);
-        if (downloadType_ == 0 && !OpenDownloadFileForFetch()) {
-            RaiseDownloadFailed(kCannotCreateFile);
-            return;
-        }
-    }
+    if (!redirecting_ && downloadType_ != 0) ReleaseDownloadFile();  // nothing goes to a file
 
     if (socketHandle_ != -1) {
         if (socketOpen_) isConnected_ = false;  // that connection is over
@@ -74,44 +94,86 @@ void DataConnection::Fetch() {
         if (!guard.Current(*this) || finished_) return;
     }
 
+    connecting_ = true;
+    // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
+    // the handshake builds its message.
+    const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;
+    if (socksNeedsAddress) {
+        originLookup_ = std::make_unique<HostLookup>();
+        originLookup_->Start(hostname_, [this](std::optional<Ipv4Address> address) {
+            originAddress_ = address;  // none: the handshake refuses with failure 8
+            ConnectToTarget();
+        });
+        return;
+    }
+    ConnectToTarget();
+}
+
+void DataConnection::ConnectToTarget() {
     const bool viaProxy = proxyType_ != 0;
-    const int socket = viaProxy ? ConnectSocket(proxyHostname_, proxyPort_) : ConnectSocket(hostname_, port_);
+    connector_ = std::make_unique<Connector>();
+    connector_->Start(viaProxy ? proxyHostname_ : hostname_, viaProxy ? proxyPort_ : port_,
+                      [this](int socket) { OnConnectDone(socket); });
+}
+
+void DataConnection::OnConnectDone(int socket) {
+    connecting_ = false;
+    if (socket >= 0 && !mdlDataConnection::AsyncSelect(socket)) {
+        ::close(socket);
+        socket = -1;
+    }
     socketHandle_ = socket;
     if (socket == -1) {
-        CloseFile(fileHandle_);
-        RaiseDownloadFailed(viaProxy ? kProxyUnreachable : kCannotConnectHost);
+        ReleaseDownloadFile();
+        redirecting_ = false;
+        RaiseDownloadFailed(proxyType_ != 0 ? kProxyUnreachable : kCannotConnectHost);
         return;
     }
     socketOpen_ = true;
     isConnected_ = true;
+    // The first "can send" notification, on the next loop pass, sends the request or the
+    // first proxy message.
     if (!redirecting_) RaiseConnected();
+}
+
+void DataConnection::EndConnecting(int32_t why) {
+    connector_.reset();
+    originLookup_.reset();
+    connecting_ = false;
+    redirecting_ = false;
+    finished_ = true;
+    ReleaseDownloadFile();
+    RaiseDownloadFailed(why);
 }
 
 bool DataConnection::OpenDownloadFileForFetch() {
     int file;
+    bool made = false;
     if (useTempFile_) {
         std::string path;
         file = CreateTemporaryDownloadFile(path);
         if (file >= 0) filename_ = std::move(path);
+        made = true;
     } else {
-        // Resuming keeps what the file holds; otherwise it is emptied (after its lock is
-        // held, so a file a running download holds is never cut).
-        file = OpenDownloadFile(filename_, useResume_);
+        // What the file holds stays until a reply is there to replace it: a 200 empties it,
+        // a 206 continues it, a refusal leaves it alone.
+        file = OpenDownloadFile(filename_, /*keepContents=*/true, &made);
     }
     if (file < 0) return false;
-    CloseFile(fileHandle_);  // the file of a download still running, which ends below
+    ReleaseDownloadFile();  // the file of a download still running, which ends below
     fileHandle_ = file;
+    fileMadeByDownload_ = made;
+    fileGotReply_ = false;
     return true;
 }
 
-int DataConnection::ConnectSocket(const std::string& host, int32_t port) {
-    const int socket = OpenConnectedSocket(host, port);
-    if (socket == -1) return -1;
-    if (!mdlDataConnection::AsyncSelect(socket)) {
-        mdlDataConnection::CloseSocket(socket);
-        return -1;
-    }
-    return socket;
+void DataConnection::ReleaseDownloadFile() {
+    if (fileHandle_ < 0) return;
+    const bool remove = fileMadeByDownload_ && !fileGotReply_ && !filename_.empty();
+    // Unlinked while still locked, so no other opener can take the name in between.
+    if (remove) ::unlink(filename_.c_str());
+    CloseFile(fileHandle_);
+    fileMadeByDownload_ = false;
 }
 
 }  // namespace orvalis::download

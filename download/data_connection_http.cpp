@@ -1,6 +1,6 @@
-// The HTTP/1.0 exchange of a download (RFC 1945): the request, the read loop, the reply header
-// collected over any number of reads, and what its status asks for.
-#include <sys/socket.h>
+// The HTTP/1.0 exchange of a download (RFC 1945): the request, the read loop, and what the
+// reply reader (reply_reader.h) makes of the reply: the header's verdict acted on, the body
+// handed to delivery up to its announced length.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +12,12 @@
 #include "download/failure_codes.h"
 #include "download/http_request.h"
 #include "download/mdl_data_connection.h"
-#include "download/reply_header.h"
-#include "download/socket_io.h"
+#include "download/reply_reader.h"
 #include "download/url_parse.h"
 
 namespace orvalis::download {
 
 namespace {
-// A reply header that grows past this without its blank line is not an HTTP reply.
-constexpr std::size_t kMaxReplyHeader = 64 * 1024;
 // What one receive call asks for at most: whole packets up to this size.
 constexpr std::size_t kReadChunk = 128 * 1024;
 constexpr std::size_t kMaxReadChunk = 8 * 1024 * 1024;
@@ -72,7 +69,7 @@ long DataConnection::SendData(const std::string& data) {
 long DataConnection::SendData(std::span<const uint8_t> data) {
     if (!socketOpen_) return -1;
     bool wouldBlock = false;
-    const long sent = download::SendData(socketHandle_, data.data(), data.size(), &wouldBlock);
+    const long sent = TransportSend(data.data(), data.size(), &wouldBlock);
     if (sent == -1 && !wouldBlock) return -1;
     const std::size_t taken = sent < 0 ? 0 : static_cast<std::size_t>(sent);
     if (taken < data.size()) {
@@ -127,10 +124,10 @@ void DataConnection::ReadLoop() {
                 if (drainBudget_ == 0) return;
                 if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
             }
-            const ssize_t n = ::recv(socketHandle_, input_->bytes.data(), want, 0);
+            bool wouldBlock = false;
+            const long n = TransportReceive(input_->bytes.data(), want, &wouldBlock);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK) readFailed_ = true;  // a reset, mostly
+                if (!wouldBlock) readFailed_ = true;  // a reset, mostly
                 return;
             }
             if (n == 0) return;
@@ -143,108 +140,147 @@ void DataConnection::ReadLoop() {
         const uint8_t* bytes = current->bytes.data() + current->pos;
         current->pos += size;
         const auto n = static_cast<int64_t>(size);
-        carried = headerPending_ ? HeaderStep(bytes, n) : DeliverData(bytes, n);
+        carried = headerPending_ ? HeaderStep(bytes, n) : BodyStep(bytes, n);
         if (!guard.Current(*this)) return;
     }
 }
 
 int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
-    const std::size_t before = replyHeader_.size();
-    replyHeader_.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
-    // Only where the new bytes can complete the blank line is searched, so a header that
-    // trickles in byte by byte costs no more than one that comes whole.
-    const std::size_t end = FindHeaderEnd(replyHeader_, before >= 3 ? before - 3 : 0);
-    if (end == std::string::npos) {
-        if (replyHeader_.size() > kMaxReplyHeader) {
-            EndWithFailure(kBadReply);
-            return 0;
-        }
-        return n;
+    if (!reader_) {
+        ReplyRules rules;
+        rules.url = url_;
+        rules.useResume = useResume_;
+        rules.resumeFrom = resumeFrom_;
+        rules.autoRedirect = autoRedirect_;
+        rules.previousLocation = redirectURL_;
+        reader_ = std::make_unique<ReplyReader>(std::move(rules));
     }
-    const std::size_t headerLength = end + 4;
-    const std::size_t bodyOffset = headerLength - before;
-    replyHeader_.resize(headerLength);
+    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    if (step.kind == ReplyStep::Kind::NeedMore) return n;
     headerPending_ = false;
-    // The body bytes of this read are kept apart: handlers run while the header is
-    // interpreted, and may read on into the receive buffer.
-    const std::vector<uint8_t> body(bytes + bodyOffset, bytes + n);
+    // The body bytes of this read are kept apart: handlers run while the header is acted
+    // on, and may read on into the receive buffer.
+    const std::vector<uint8_t> body(bytes + step.consumed, bytes + n);
 
     StepGuard guard(*this);
-    ParseReplyHeader();
-    if (!guard.Current(*this)) return 0;
+    if (!ApplyReplyHeader(step) || !guard.Current(*this)) return 0;
     const auto bodyBytes = static_cast<int64_t>(body.size());
     if (bodyBytes > 0 && !redirecting_) {
         if (!isConnected_ || finished_) return 0;  // a handler ended the download
-        DeliverData(body.data(), bodyBytes);
+        BodyStep(body.data(), bodyBytes);
     }
     return bodyBytes;
 }
 
-void DataConnection::ParseReplyHeader() {
-    redirecting_ = false;
-    std::string rest = replyHeader_;
-    const std::string statusLine = mdlDataConnection::PopLine(rest);
-    bool lengthRead = false;
-    while (!rest.empty()) {
-        const std::optional<HeaderField> field = SplitHeaderLine(mdlDataConnection::PopLine(rest));
-        if (!field) continue;
-        if (field->name == "content-length") {
-            downloadLength_ = ContentLengthOf(field->value);
-            lengthRead = true;
-        } else if (field->name == "location") {
-            redirectURL_ = TrimBlanks(field->value);
-        }
+int64_t DataConnection::BodyStep(const uint8_t* bytes, int64_t n) {
+    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    int64_t accepted = 0;
+    if (!step.body.empty()) {
+        StepGuard guard(*this);
+        accepted = DeliverData(step.body.data(), static_cast<int64_t>(step.body.size()));
+        if (!guard.Current(*this) || finished_ || !isConnected_) return accepted;
     }
-
-    httpReply_ = StatusCodeOf(statusLine);
-    switch (httpReply_) {
-        case 206:
-            receivedCount_ = resumeFrom_;
-            if (useResume_ && lengthRead) downloadLength_ += resumeFrom_;
-            ApplyPartialContent();
-            return;
-        case 200:
-            ApplyFullContent();
-            return;
-        case 301:
-        case 302:
-            if (redirectURL_.empty()) break;
-            if (!autoRedirect_) {
-                RaiseObjectMoved(redirectURL_);
-                return;
-            }
-            // A Location that would add lines to the next request, or a chain that does not
-            // end, is a reply that cannot be followed.
-            if (HoldsLineBreakOrNul(redirectURL_) || redirectCount_ >= kMaxRedirects) break;
-            ++redirectCount_;
-            redirecting_ = true;
-            url_ = redirectURL_;
-            Fetch();
-            return;
-        default:
-            break;
+    // Whatever the server sends behind the announced length is not part of the resource.
+    if (step.complete) {
+        EndComplete();
+        return 0;
     }
-    RaiseDownloadFailed(kBadReply);
+    return accepted;
 }
 
-bool DataConnection::ApplyPartialContent() {
-    if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return true;
-    // The body continues the file at ResumeFrom. A file shorter than that has a gap the body
-    // cannot fill, and writing it anywhere else would corrupt the file.
-    if (FileSize(fileHandle_) < resumeFrom_ || ::lseek(fileHandle_, resumeFrom_, SEEK_SET) < 0 ||
-        ::ftruncate(fileHandle_, resumeFrom_) != 0) {
-        EndWithFailure(kCannotCreateFile);
+bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
+    StepGuard guard(*this);
+    redirecting_ = false;
+    httpReply_ = step.status;
+    if (!step.locationValue.empty()) redirectURL_ = step.locationValue;
+    if (step.lengthRead) downloadLength_ = step.downloadLength;
+
+    // A refused reply's body is still read (the end is reported as for any download), but
+    // it is never written over data the file held before.
+    const auto refusedBodyFollows = [&] {
+        fileGotReply_ = true;
+        if (downloadType_ == 0 && fileHandle_ >= 0 && IsRegularFile(fileHandle_) && FileSize(fileHandle_) > 0)
+            discardBody_ = true;
+    };
+    switch (step.kind) {
+        case ReplyStep::Kind::Accept:
+            fileGotReply_ = true;
+            if (step.fullContent) {
+                useResume_ = false;
+            } else {
+                receivedCount_ = step.writeAt;
+            }
+            if (!PositionFileForBody(step)) return false;
+            break;
+        case ReplyStep::Kind::Redirect:
+            if (redirectCount_ < kMaxRedirects) {
+                ++redirectCount_;
+                FollowRedirect(step.location);
+                return false;  // the redirected request carries the download on
+            }
+            // A chain that does not end is a reply that cannot be followed.
+            refusedBodyFollows();
+            if (!RaiseDownloadFailed(kBadReply)) return false;
+            break;
+        case ReplyStep::Kind::Moved:
+            refusedBodyFollows();
+            if (!RaiseObjectMoved(step.location)) return false;
+            break;
+        case ReplyStep::Kind::Refused:
+            if (!step.bodyFollows) {
+                // Nothing of this reply can be used, and nothing more will come of it.
+                EndWithFailure(step.failure);
+                return false;
+            }
+            refusedBodyFollows();
+            if (!RaiseDownloadFailed(step.failure)) return false;
+            break;
+        case ReplyStep::Kind::NeedMore:
+        case ReplyStep::Kind::Body:
+            return false;
+    }
+    if (!guard.Current(*this) || finished_ || !isConnected_) return false;
+    // A reply whose announced body is empty is over with its header.
+    if (reader_->Complete()) {
+        EndComplete();
         return false;
     }
     return true;
 }
 
-void DataConnection::ApplyFullContent() {
-    useResume_ = false;
-    if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return;
-    // The whole resource replaces the file: nothing of an older, longer file stays behind.
-    if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || !EmptyFile(fileHandle_))
+void DataConnection::FollowRedirect(const std::string& location) {
+    const std::optional<HttpTarget> target = ParseHttpUrl(location);  // checked by the reader
+    if (!target) {
+        EndWithFailure(kBadUrl);
+        return;
+    }
+    redirecting_ = true;
+    url_ = location;
+    hostname_ = target->hostname;
+    port_ = target->port;
+    Fetch();
+}
+
+bool DataConnection::PositionFileForBody(const ReplyStep& step) {
+    if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return true;
+    if (step.fullContent) {
+        // The whole resource replaces the file: nothing of an older, longer file stays behind.
+        if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || !EmptyFile(fileHandle_)) {
+            fileError_ = errno;
+            EndWithFailure(kCannotCreateFile);
+            return false;
+        }
+        return true;
+    }
+    // The body continues the file at the offset asked for. A file shorter than that has a gap
+    // the body cannot fill, and writing it anywhere else would corrupt the file.
+    if (FileSize(fileHandle_) < step.writeAt || ::lseek(fileHandle_, step.writeAt, SEEK_SET) < 0 ||
+        ::ftruncate(fileHandle_, step.writeAt) != 0) {
+        fileError_ = FileSize(fileHandle_) < step.writeAt ? 0 : errno;  // 0: the file is short
         EndWithFailure(kCannotCreateFile);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orvalis::download

@@ -4,10 +4,7 @@
 // state machine of socks_handshake.h; this file moves its bytes and turns its verdicts into
 // the connection's events. Once the proxy grants the connection the HTTP request goes out as
 // for a direct connection. An HTTP proxy (ProxyType 1) has no handshake.
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "download/data_connection.h"
@@ -33,7 +30,10 @@ void DataConnection::ProxySendStep() {
         proxy.ProxyPassword = proxyPassword_;
         proxy.ProxyUseRemoteDNS = proxyUseRemoteDNS_;
         proxy.ProxyAuthentication = proxyAuthentication_;
-        handshake_ = std::make_unique<SocksHandshake>(proxy, hostname_, port_);
+        // The origin's address was looked up before the connect (never here, on the loop's
+        // time); none means it could not be, which the handshake refuses with failure 8.
+        handshake_ = std::make_unique<SocksHandshake>(
+            proxy, hostname_, port_, [address = originAddress_](const std::string&) { return address; });
     }
     // Each message goes out once, from the step that made it; a later "can send" while a
     // reply is awaited has nothing to send.
@@ -57,12 +57,10 @@ void DataConnection::ProxyReplyStep() {
     // No more than the reply's own length is read, so nothing of the origin server's
     // answer behind it is taken for the handshake.
     std::vector<uint8_t> buffer(std::min<std::size_t>(wanted, static_cast<std::size_t>(packetSize_)));
-    ssize_t n;
-    do {
-        n = ::recv(socketHandle_, buffer.data(), buffer.size(), 0);
-    } while (n < 0 && errno == EINTR);
+    bool wouldBlock = false;
+    const long n = TransportReceive(buffer.data(), buffer.size(), &wouldBlock);
     if (n < 1) {
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) readFailed_ = true;
+        if (n < 0 && !wouldBlock) readFailed_ = true;
         return;
     }
     const HandshakeAction action = handshake_->OnReply({buffer.data(), static_cast<std::size_t>(n)});

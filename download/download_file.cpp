@@ -55,10 +55,19 @@ int LockOrClose(int fd) {
 }
 }  // namespace
 
-int OpenDownloadFile(const std::string& path, bool keepContents) {
+int OpenDownloadFile(const std::string& path, bool keepContents, bool* created) {
+    if (created) *created = false;
     if (path.empty()) return -1;
-    int fd = LockOrClose(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (fd < 0) return -1;
+    // Made new when absent, so the caller knows a file it may remove again is its own.
+    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = raw >= 0;
+    if (!made && errno == EEXIST) raw = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = LockOrClose(raw);
+    if (fd < 0) {
+        if (made) ::unlink(path.c_str());
+        return -1;
+    }
+    if (created) *created = made;
     if (!keepContents && !EmptyFile(fd)) {
         ::close(fd);
         return -1;

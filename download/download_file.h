@@ -17,11 +17,12 @@ char RandomCharacter();
 // there is no temporary folder.
 std::string MakeTempFilename();
 
-// Opens `path` for writing, creating it when absent. `keepContents` keeps an existing file as
-// it is; otherwise it is emptied. The file is locked (flock, exclusive) for as long as it is
-// open, so a second opener fails while a download holds it; the file is emptied only after
-// the lock is held, never under a running download. Gives the descriptor, or -1.
-int OpenDownloadFile(const std::string& path, bool keepContents);
+// Opens `path` for writing, creating it when absent (`created` then tells so). `keepContents`
+// keeps an existing file as it is; otherwise it is emptied. The file is locked (flock,
+// exclusive) for as long as it is open, so a second opener fails while a download holds it;
+// the file is emptied only after the lock is held, never under a running download. Gives the
+// descriptor, or -1.
+int OpenDownloadFile(const std::string& path, bool keepContents, bool* created = nullptr);
 
 // Creates a new temporary download file exclusively (never through a link planted under its
 // name), trying fresh names on a clash. Gives the descriptor and sets `path`, or -1.

@@ -36,10 +36,6 @@ std::optional<HeaderField> SplitHeaderLine(std::string_view line) {
     return field;
 }
 
-std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
-    return text.find("\r\n\r\n", from);
-}
-
 std::string TrimBlanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return "";

@@ -26,9 +26,6 @@ struct HeaderField {
 // A header line split at its first ":"; nothing for a line without one.
 std::optional<HeaderField> SplitHeaderLine(std::string_view line);
 
-// The first CR LF CR LF at or after `from` in `text`, or npos.
-std::size_t FindHeaderEnd(std::string_view text, std::size_t from);
-
 // Leading and trailing blanks removed (spaces and tabs).
 std::string TrimBlanks(std::string_view text);
 

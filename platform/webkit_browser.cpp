@@ -12,6 +12,7 @@ namespace orvalis::platform {
 namespace {
 
 constexpr char kStartPage[] = "start.html";
+constexpr char kBrowserKey[] = "orvalis-browser";
 
 void ScheduleLoad(WebKitWebView* view, const std::string& uri) {
     // A load started from inside the engine's own request for a view would re-enter it.
@@ -39,6 +40,8 @@ void ScheduleLoad(WebKitWebView* view, const std::string& uri) {
 
 WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::move(programFolder)) {
     savePrompt_ = AskWhereToSave;
+    cancel_ = g_cancellable_new();
+    g_object_set_data(G_OBJECT(cancel_), kBrowserKey, this);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_object_ref_sink(view_);
     widget_ = Glib::wrap(GTK_WIDGET(view_));
@@ -56,7 +59,17 @@ WebKitBrowser::~WebKitBrowser() {
     g_signal_handler_disconnect(webkit_web_view_get_context(view_), downloadHandler_);
     g_signal_handlers_disconnect_by_data(view_, this);
     events_ = nullptr;
+    // A save still being written and a download still waiting for its destination outlive
+    // this object; their callbacks find it gone.
+    g_object_set_data(G_OBJECT(cancel_), kBrowserKey, nullptr);
+    g_cancellable_cancel(cancel_);
+    g_object_unref(cancel_);
     g_object_unref(view_);
+}
+
+WebKitBrowser* WebKitBrowser::Living(GCancellable* cancel) {
+    if (!cancel || g_cancellable_is_cancelled(cancel)) return nullptr;
+    return static_cast<WebKitBrowser*>(g_object_get_data(G_OBJECT(cancel), kBrowserKey));
 }
 
 void WebKitBrowser::StartNavigation() {
@@ -118,20 +131,34 @@ void WebKitBrowser::ExecWB(int command, int option) {
     }
     // Without a prompt there is no path to save to; the page goes where the user says.
     (void)option;
-    auto path = savePrompt_ ? savePrompt_("Save Web Page", suggested) : std::nullopt;
-    if (!path) return;
+    // The prompt runs a nested loop, in which this browser may be destroyed: it is copied,
+    // and the browser looked for again afterwards.
+    GCancellable* cancel = G_CANCELLABLE(g_object_ref(cancel_));
+    const SavePrompt prompt = savePrompt_;
+    auto path = prompt ? prompt("Save Web Page", suggested) : std::nullopt;
+    WebKitBrowser* self = Living(cancel);
+    if (!path || !self) {
+        g_object_unref(cancel);
+        return;
+    }
     GFile* file = g_file_new_for_path(path->c_str());
-    webkit_web_view_save_to_file(view_, file, WEBKIT_SAVE_MODE_MHTML, nullptr, OnSaved, this);
+    // The callback holds the cancel handle (its reference is passed on), never the browser.
+    webkit_web_view_save_to_file(self->view_, file, WEBKIT_SAVE_MODE_MHTML, cancel, OnSaved, cancel);
     g_object_unref(file);
 }
 
-void WebKitBrowser::OnSaved(GObject* source, GAsyncResult* result, gpointer self) {
+void WebKitBrowser::OnSaved(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* cancel = static_cast<GCancellable*>(data);
     GError* error = nullptr;
     bool ok = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (error) g_error_free(error);
     // The browser may have gone while the page was being written.
-    auto* browser = static_cast<WebKitBrowser*>(self);
-    if (browser->view_ == WEBKIT_WEB_VIEW(source) && browser->saveFinished_) browser->saveFinished_(ok);
+    WebKitBrowser* browser = Living(cancel);
+    if (browser && browser->view_ == WEBKIT_WEB_VIEW(source) && browser->saveFinished_) {
+        const auto finished = browser->saveFinished_;  // the handler may destroy the browser
+        finished(ok);
+    }
+    g_object_unref(cancel);
 }
 
 std::string WebKitBrowser::LocationURL() const {
@@ -263,13 +290,21 @@ void WebKitBrowser::OnIsLoading(GObject*, GParamSpec*, gpointer self) {
 void WebKitBrowser::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
     auto* browser = static_cast<WebKitBrowser*>(self);
     if (webkit_download_get_web_view(download) != browser->view_) return;
-    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), self);
+    // The download keeps the cancel handle alive as long as it lives itself, so its handler is
+    // always there to answer; once the browser has gone that answer is to cancel, never to
+    // let the engine pick a place of its own.
+    g_object_set_data_full(G_OBJECT(download), "orvalis-cancel", g_object_ref(browser->cancel_), g_object_unref);
+    g_signal_connect_object(download, "decide-destination", G_CALLBACK(OnDecideDestination), browser->cancel_,
+                            GConnectFlags(0));
 }
 
-gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self) {
-    auto* browser = static_cast<WebKitBrowser*>(self);
-    auto path = browser->savePrompt_ ? browser->savePrompt_("Save File", suggested ? suggested : "")
-                                     : std::nullopt;
+gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    auto* cancel = G_CANCELLABLE(g_object_ref(data));
+    WebKitBrowser* browser = Living(cancel);
+    // The prompt runs a nested loop, in which the browser may be destroyed: it is copied.
+    const SavePrompt prompt = browser ? browser->savePrompt_ : SavePrompt();
+    auto path = prompt ? prompt("Save File", suggested ? suggested : "") : std::nullopt;
+    g_object_unref(cancel);
     if (!path) {
         webkit_download_cancel(download);
         return TRUE;

@@ -56,8 +56,8 @@ private:
     static void OnProgress(GObject*, GParamSpec*, gpointer);
     static void OnIsLoading(GObject*, GParamSpec*, gpointer);
     static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
-    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
-    static void OnSaved(GObject*, GAsyncResult*, gpointer);
+    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer cancel);
+    static void OnSaved(GObject*, GAsyncResult*, gpointer cancel);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
 
     void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url);
@@ -65,7 +65,13 @@ private:
     void EndLoad();
     void StartNavigation();
 
+    // The browser's own object for the engine's later callbacks (a page save, a download's
+    // destination): they hold this, never the browser, and find the browser through it only
+    // while it lives. Cancelled and cleared when the browser goes.
+    static WebKitBrowser* Living(GCancellable* cancel);
+
     std::string programFolder_;
+    GCancellable* cancel_ = nullptr;
     WebKitWebView* view_ = nullptr;
     Gtk::Widget* widget_ = nullptr;
     BrowserEvents* events_ = nullptr;

@@ -49,6 +49,16 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             options.packetSize = n;
+        } else if (arg == "--idle-timeout") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            int32_t n = 0;
+            // A day at most: beyond that the wait is not a timeout any more.
+            if (!ReadNumber<int32_t>(*v, n, 1) || n > 86400) {
+                error = "--idle-timeout needs a number of seconds from 1 to 86400";
+                return std::nullopt;
+            }
+            options.idleTimeout = n;
         } else if (arg == "--user") {
             const std::string* v = value();
             if (!v) return std::nullopt;

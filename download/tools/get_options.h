@@ -17,6 +17,7 @@ struct GetOptions {
     bool noRedirect = false;
     std::optional<std::string> user;  // USER:PASS
     std::optional<int32_t> packetSize;
+    std::optional<int32_t> idleTimeout;  // seconds without data before giving up; none: wait
     std::optional<ProxySettings> proxy;  // --proxy URL
     bool memory = false;
     bool stream = false;
@@ -25,6 +26,7 @@ struct GetOptions {
 inline constexpr const char* kUsage =
     "usage: orvalis-get URL [-o FILE] [--resume-from N] [--max-download N] [--no-redirect]\n"
     "                   [--user USER:PASS] [--packet-size N] [--memory] [--stream]\n"
+    "                   [--idle-timeout SECONDS]\n"
     "                   [--proxy http://HOST:PORT | socks4://[ID@]HOST:PORT | socks4a://[ID@]HOST:PORT\n"
     "                            | socks5://[USER:PASS@]HOST:PORT | socks5h://[USER:PASS@]HOST:PORT]\n";
 

@@ -3,15 +3,19 @@
 //
 // Exit status: 0 when the download ended with Disconnected and no failure was raised;
 // 10 + the first failure code otherwise (failure 4 gives 14, failure 11 gives 21), with the
-// failure's text on standard error; 2 for a command line that cannot be used.
+// failure's text and a reason in plain words on standard error; 2 for a command line that
+// cannot be used. --idle-timeout SECONDS ends a download that receives nothing for that long
+// with failure 0.
 // Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
 // password given with --proxy is never printed.
 #include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -42,6 +46,7 @@ public:
         if (!OpenOutput()) return 2;
         start_ = g_get_monotonic_time();
         const guint signalWatch = g_unix_signal_add(SIGINT, &Get::OnInterrupt, this);
+        ArmIdleTimer();
         const guint termWatch = g_unix_signal_add(SIGTERM, &Get::OnInterrupt, this);
         connection_->FetchURLString(options_.url);
         if (!done_) {
@@ -52,6 +57,8 @@ public:
         }
         g_source_remove(signalWatch);
         g_source_remove(termWatch);
+        if (idleTimer_) g_source_remove(idleTimer_);
+        idleTimer_ = 0;
         Finish();
         connection_.reset();
         orvalis::download::mdlDataConnection::StopWinsock();
@@ -61,14 +68,24 @@ public:
 private:
     DataConnectionEvents Events() {
         DataConnectionEvents e;
+        e.Connected = [this](int32_t) { ArmIdleTimer(); };
+        e.QuerySent = [this](int32_t) { ArmIdleTimer(); };
         e.Disconnected = [this](int32_t) { End(); };
         e.DownloadFailed = [this](int32_t why, int32_t) {
-            if (!firstFailure_) firstFailure_ = why;
-            std::fprintf(stderr, "\nFailed (%d): %s\n", why, DataConnection::FailureToString(why).c_str());
+            // The stop that follows an idle timeout is that timeout's consequence, not a
+            // second failure.
+            if (!(idleTimedOut_ && why == 1)) {
+                if (!firstFailure_) firstFailure_ = why;
+                std::fprintf(stderr, "\nFailed (%d): %s\n%s\n", why, DataConnection::FailureToString(why).c_str(),
+                             Reason(why).c_str());
+            }
             // Only a refused status goes on: its body still comes, and then the end.
             if (why != 4 || !connection_ || !connection_->IsConnected()) End();
         };
-        e.BytesReceived = [this](int64_t count, int32_t) { Progress(count, false); };
+        e.BytesReceived = [this](int64_t count, int32_t) {
+            ArmIdleTimer();
+            Progress(count, false);
+        };
         e.StreamBytes = [this](int32_t count, std::span<const uint8_t> bytes, int32_t) {
             WriteOut(bytes.data(), static_cast<std::size_t>(count));
         };
@@ -76,6 +93,72 @@ private:
             std::fprintf(stderr, "\nMoved to: %s\n", url.c_str());
         };
         return e;
+    }
+
+    // What a failure means for this download, in plain words.
+    std::string Reason(int32_t why) const {
+        const DataConnection& c = *connection_;
+        const std::string host = c.ProxyType() != 0 ? c.ProxyHostname() + ":" + std::to_string(c.ProxyPort())
+                                                    : c.Hostname() + ":" + std::to_string(c.Port());
+        switch (why) {
+            case 0:
+                if (c.HTTPReply() == 0) return "The server closed the connection without sending a complete HTTP reply.";
+                return "The connection ended after " + std::to_string(c.ReceivedBytes()) + " of " +
+                       std::to_string(c.DownloadLength()) + " bytes; run again with --resume-from to continue.";
+            case 1:
+                return "Stopped before the download was complete.";
+            case 3:
+                return "The connection broke while the request was being sent.";
+            case 4:
+                if (c.HTTPReply() == 999) return "The reply was not a valid HTTP reply.";
+                if (c.HTTPReply() == 206 || c.HTTPReply() == 200)
+                    return "The reply's length or range does not fit the request (HTTP " +
+                           std::to_string(c.HTTPReply()) + "); nothing was written.";
+                return "The server answered HTTP " + std::to_string(c.HTTPReply()) + " instead of the file.";
+            case 5:
+                return "Nothing answers at " + host + ", or the host name is unknown.";
+            case 6: {
+                const std::string file = c.DownloadType() == 0 ? c.Filename() : "the output";
+                if (c.FileError() == ENOSPC || c.FileError() == EDQUOT) return "The disk is full: " + file + " could not be written.";
+                if (c.FileError() == 0 && c.HTTPReply() == 206)
+                    return file + " holds fewer bytes than --resume-from asks to continue from.";
+                if (c.FileError() != 0) return "Cannot write " + file + ": " + std::strerror(c.FileError()) + ".";
+                return "Cannot write " + file + ".";
+            }
+            case 7:
+                return "The proxy at " + host + " cannot be reached or stopped taking data.";
+            case 8:
+                return "The proxy refused to connect to " + c.Hostname() + ":" + std::to_string(c.Port()) + ".";
+            case 9:
+                return "The proxy accepts none of the login methods offered.";
+            case 10:
+                return "The proxy refused the user name or password.";
+            case 11:
+                if (c.HTTPReply() == 301 || c.HTTPReply() == 302)
+                    return "The server redirected to a URL that cannot be fetched: only http:// URLs are supported.";
+                return "Only http:// URLs with a host and a port from 1 to 65535 are supported.";
+            default:
+                return "";
+        }
+    }
+
+    // Restarted by every sign of life; when it runs out the download ends with failure 0.
+    void ArmIdleTimer() {
+        if (!options_.idleTimeout || done_) return;
+        if (idleTimer_) g_source_remove(idleTimer_);
+        idleTimer_ = g_timeout_add_seconds(static_cast<guint>(*options_.idleTimeout), &Get::OnIdle, this);
+    }
+
+    static gboolean OnIdle(gpointer self) {
+        auto* get = static_cast<Get*>(self);
+        get->idleTimer_ = 0;
+        if (!get->firstFailure_) get->firstFailure_ = 0;
+        std::fprintf(stderr, "\nFailed (0): %s\nNo data arrived for %d seconds.\n",
+                     DataConnection::FailureToString(0).c_str(), *get->options_.idleTimeout);
+        get->idleTimedOut_ = true;
+        get->connection_->Disconnect();
+        get->End();
+        return G_SOURCE_REMOVE;
     }
 
     void Configure() {
@@ -125,7 +208,9 @@ private:
     void WriteOut(const uint8_t* data, std::size_t length) {
         if (out_ && length && std::fwrite(data, 1, length, out_) != length && !writeFailed_) {
             writeFailed_ = true;
-            std::fprintf(stderr, "\norvalis-get: writing the output failed\n");
+            const int error = errno;
+            std::fprintf(stderr, "\norvalis-get: writing the output failed: %s\n",
+                         error == ENOSPC ? "the disk is full" : std::strerror(error));
         }
     }
 
@@ -176,6 +261,8 @@ private:
     std::optional<int32_t> firstFailure_;
     bool done_ = false;
     bool writeFailed_ = false;
+    bool idleTimedOut_ = false;
+    guint idleTimer_ = 0;
     FILE* out_ = nullptr;
     gint64 start_ = 0;
     gint64 lastProgress_ = 0;

@@ -17,6 +17,7 @@ namespace orvalis::download {
 namespace {
 
 using testing::EventLog;
+using testing::RunUntil;
 
 TEST(ConnectionState, Defaults) {
     DataConnection c;
@@ -147,9 +148,12 @@ TEST(ConnectionState, UnreachableHostOrProxy) {
             c.FetchURLString("http://" + std::string(k.host) + ":" + std::to_string(port) + "/a");
         else
             c.FetchURLString(url);
+        EXPECT_TRUE(log.events.empty()) << "the connect is a step on the loop, not a wait inside the call";
+        RunUntil([&] { return !log.events.empty(); });
         EXPECT_EQ(std::vector<std::string>{"Failed " + std::to_string(k.why)}, log.events) << k.host << " " << k.proxyType;
         EXPECT_EQ(-1, c.SocketHandle());
-        EXPECT_EQ("", folder.Read("x.bin"));  // emptied when the download started
+        // No reply came, so nothing of the file was touched.
+        EXPECT_EQ("old contents", folder.Read("x.bin"));
     }
 }
 
@@ -163,8 +167,11 @@ TEST(ConnectionState, TemporaryFileIsMadeWhenTheDownloadStarts) {
     EXPECT_EQ(12u, base.size());
     EXPECT_EQ(".tmp", base.substr(8));
     for (char ch : base.substr(0, 8)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << base;
+    EXPECT_EQ(0, ::access(name.c_str(), F_OK)) << "made when the download starts";
+    RunUntil([&] { return !log.events.empty(); });
     EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
-    std::remove(name.c_str());
+    // The download never got a reply: its temporary file is not left behind.
+    EXPECT_NE(0, ::access(name.c_str(), F_OK));
 }
 
 TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
@@ -203,10 +210,67 @@ TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
     EventLog log;
     DataConnection c(log.Events());
     c.SetDownloadType(1);
+    // The loop keeps running all the while: a 50 ms timer (a window's clock, say) keeps ticking.
+    int ticks = 0;
+    const guint timer = g_timeout_add(50, [](gpointer n) -> gboolean {
+        ++*static_cast<int*>(n);
+        return G_SOURCE_CONTINUE;
+    }, &ticks);
+    const gint64 start = g_get_monotonic_time();
     c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    EXPECT_LT(g_get_monotonic_time() - start, 1000000) << "FetchURLString waited for the connect";
+    EXPECT_TRUE(log.events.empty());
+    RunUntil([&] { return !log.events.empty(); }, std::chrono::seconds(30));
+    const double waited = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+    g_source_remove(timer);
     EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
+    EXPECT_GT(ticks, static_cast<int>(waited * 20 * 0.25)) << "the loop was held for part of " << waited << " s";
     for (int f : fillers) ::close(f);
     ::close(listener);
+}
+
+TEST(ConnectionState, DisconnectWhileConnectingEndsTheDownloadAsAborted) {
+    // The same unanswered connect, stopped by the user before it times out.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &l);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    ::usleep(200000);
+    EventLog log;
+    DataConnection c(log.Events());
+    c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    const std::string temporary = c.Filename();
+    testing::RunBriefly(300);
+    c.Disconnect();
+    EXPECT_EQ(std::vector<std::string>{"Failed 1"}, log.events);
+    testing::RunBriefly(200);
+    EXPECT_EQ(std::vector<std::string>{"Failed 1"}, log.events) << "nothing may follow the end";
+    EXPECT_FALSE(c.IsConnected());
+    EXPECT_NE(0, ::access(temporary.c_str(), F_OK));
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
+TEST(ConnectionState, NamesAreLookedUpOnTheLoop) {
+    // "localhost" goes through the resolver: the answer (a refused connect on port 1) comes
+    // from the loop, never from inside the call.
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetDownloadType(1);
+    c.FetchURLString("http://localhost:1/a");
+    EXPECT_TRUE(log.events.empty());
+    RunUntil([&] { return !log.events.empty(); });
+    EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
 }
 
 }  // namespace

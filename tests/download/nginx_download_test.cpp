@@ -169,6 +169,51 @@ TEST_F(NginxDownload, ResumeIntoAFileShorterThanTheOffsetFailsInsteadOfWritingAt
     EXPECT_FALSE(c->IsConnected());
 }
 
+TEST_F(NginxDownload, RangeNotSatisfiableLeavesAFinishedFileWhole) {
+    // Resuming a file that is complete already: nginx answers 416 with an error page, which
+    // must not land on the file's first bytes.
+    const std::string whole = server_->FileBytes("small.bin");
+    folder_.Write("done.bin", whole);
+    auto c = ToFile("done.bin");
+    c->SetUseResume(true);
+    c->SetResumeFrom(static_cast<int64_t>(whole.size()));
+    c->FetchURLString(server_->Url("/small.bin"));
+    RunUntil([&] { return !log_.events.empty() && log_.events.back() == "Disconnected"; });
+    EXPECT_EQ(416, c->HTTPReply());
+    EXPECT_EQ(std::vector<int32_t>{4}, log_.failures);
+    EXPECT_TRUE(SameBytes(whole, folder_.Read("done.bin")));
+}
+
+TEST_F(NginxDownload, RedirectToAnotherServerFetchesFromThatServer) {
+    HttpServerFixture other;  // a second nginx, on its own port, reached as "localhost"
+    auto c = ToFile("there.bin");
+    c->FetchURLString(server_->Url("/to/" + std::to_string(other.Port()) + "/medium.bin"));
+    Run();
+    EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "QuerySent", "Bytes", "Disconnected"}), log_.events);
+    EXPECT_TRUE(SameBytes(other.FileBytes("medium.bin"), folder_.Read("there.bin")));
+    EXPECT_EQ("http://localhost:" + std::to_string(other.Port()) + "/medium.bin", c->URL());
+    EXPECT_EQ("localhost", c->Hostname());
+    EXPECT_EQ(other.Port(), c->Port());
+}
+
+TEST_F(NginxDownload, RelativeRedirectAndOneToHttps) {
+    auto c = ToFile("relative.bin");
+    c->FetchURLString(server_->Url("/dir/relative"));
+    Run();
+    EXPECT_EQ("Disconnected", log_.events.back());
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("relative.bin")));
+    EXPECT_EQ(server_->Url("/small.bin"), c->URL());
+
+    log_ = EventLog();
+    c->Events() = log_.Events();
+    c->SetFilename(folder_.File("https.bin"));
+    c->FetchURLString(server_->Url("/dir/https"));
+    RunUntil([&] { return !log_.failures.empty(); });
+    RunBriefly(100);
+    EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 11"}), log_.events);
+    EXPECT_FALSE(c->IsConnected());
+}
+
 TEST_F(NginxDownload, BasicAuthorization) {
     auto c = ToFile("private.bin");
     c->SetUseHttpAuthorization(true);

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "support/http_server_fixture.h"
+#include "support/scripted_peer.h"
 #include "support/temp_folder.h"
 #include "tests/download/event_log.h"
 
 namespace orvalis::testing {
 namespace {
+
+using P = ScriptedPeer;
 
 struct Result {
     int status;
@@ -28,6 +31,13 @@ Result RunGet(const std::string& arguments) {
     const int raw = ::pclose(p);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+// The exit status and what went to standard error.
+Result RunGetForErrors(const std::string& arguments, const TempFolder& folder) {
+    const std::string command = std::string(ORVALIS_GET) + " " + arguments + " >/dev/null 2>" + folder.File("err.txt");
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("err.txt")};
 }
 
 class OrvalisGet : public ::testing::Test {
@@ -72,6 +82,55 @@ TEST_F(OrvalisGet, ExitStatusesAndFiles) {
             EXPECT_TRUE(SameBytes(k.file, folder_.Read("out.bin")));
         }
     }
+}
+
+TEST_F(OrvalisGet, EveryFailureSaysWhyInPlainWords) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"ftp://127.0.0.1/x", 21, "http:// URLs"},
+        {server_->Url("/dir/https"), 21, "only http:// URLs are supported"},
+        {server_->Url("/small.bin") + " -o /dev/full", 16, "The disk is full"},
+        {server_->Url("/small.bin") + " -o /nonexistent-folder/x", 16, "No such file or directory"},
+        {server_->Url("/missing"), 14, "HTTP 404"},
+        {"http://127.0.0.1:1/x", 15, "Nothing answers at 127.0.0.1:1"},
+        {"http://127.0.0.1:1/x --proxy socks5://127.0.0.1:1", 17, "proxy at 127.0.0.1:1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const Result r = RunGetForErrors(k.args + (k.args.find(" -o ") == std::string::npos ? " --memory" : ""), folder_);
+        EXPECT_EQ(k.status, r.status);
+        EXPECT_NE(std::string::npos, r.out.find(k.says)) << r.out;
+    }
+}
+
+TEST_F(OrvalisGet, AFileIsLeftAloneUntilAReplyReplacesIt) {
+    // Nothing answers: the file the user named keeps what it held.
+    folder_.Write("k", "keep me");
+    EXPECT_EQ(15, RunGet("http://127.0.0.1:1/x -o " + folder_.File("k")).status);
+    EXPECT_EQ("keep me", folder_.Read("k"));
+    // A finished file resumed at its end (nginx: 416), and at the top of the offset range.
+    const std::string whole = server_->FileBytes("small.bin");
+    folder_.Write("done.bin", whole);
+    for (const std::string& from : {std::to_string(whole.size()), std::string("9223372036854775807")}) {
+        SCOPED_TRACE(from);
+        EXPECT_EQ(14, RunGet(server_->Url("/small.bin") + " --resume-from " + from + " -o " + folder_.File("done.bin")).status);
+        EXPECT_TRUE(SameBytes(whole, folder_.Read("done.bin")));
+    }
+}
+
+TEST_F(OrvalisGet, IdleTimeoutEndsAStalledDownload) {
+    ScriptedPeer peer({{P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome"), P::WaitForClose(),
+                        P::Close()}});
+    const gint64 start = g_get_monotonic_time();
+    const Result r = RunGetForErrors(peer.Url("/stall") + " --memory --idle-timeout 1", folder_);
+    const double seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+    EXPECT_EQ(10, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("No data arrived for 1 seconds")) << r.out;
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(OrvalisGet, ResumeCompletesAPartialFile) {

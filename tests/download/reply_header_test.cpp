@@ -39,10 +39,5 @@ TEST(ReplyHeader, PopLine) {
     EXPECT_EQ("a\rb\nc", mdlDataConnection::PopLine(lone));
 }
 
-TEST(ReplyHeader, HeaderEndSearch) {
-    EXPECT_EQ(5u, FindHeaderEnd("HTTP/\r\n\r\nbody", 0));
-    EXPECT_EQ(std::string::npos, FindHeaderEnd("HTTP/\r\n\r", 0));
-}
-
 }  // namespace
 }  // namespace orvalis::download

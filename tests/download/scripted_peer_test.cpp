@@ -131,9 +131,19 @@ TEST_F(PeerDownload, EndsOfADownload) {
         {"close without a length",
          {P::ReadRequest(), P::Send(unknown + kBody.substr(0, 3000)), P::Close()},
          {"Connected", "QuerySent", "Bytes", "Disconnected"}, 3000},
+        // No reply is no success: nothing says the resource was there at all.
         {"close before any reply",
          {P::ReadRequest(), P::Close()},
-         {"Connected", "QuerySent", "Disconnected"}, 0},
+         {"Connected", "QuerySent", "Failed 0"}, 0},
+        {"close after part of a header",
+         {P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\nContent-Le"), P::Close()},
+         {"Connected", "QuerySent", "Failed 0"}, 0},
+        {"close after garbage",
+         {P::ReadRequest(), P::Send("SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n"), P::Close()},
+         {"Connected", "QuerySent", "Failed 0"}, 0},
+        {"reset before any reply",
+         {P::ReadRequest(), P::Reset()},
+         {"Connected", "QuerySent", "Failed 0"}, 0},
         {"status line without a code",
          {P::ReadRequest(), P::Send("HTTP/1.0 200\r\n\r\n" + kBody), P::Close()},
          {"Connected", "QuerySent", "Failed 4", "Bytes", "Disconnected"}, 5000},
@@ -160,7 +170,7 @@ TEST_F(PeerDownload, EndlessRedirectIsBounded) {
     EXPECT_EQ(std::vector<int32_t>{4}, log_.failures);
     EXPECT_EQ(21, peer.Connections());
     EXPECT_EQ("moved", c->GetBufferAsString());
-    EXPECT_EQ("/again", c->URL());
+    EXPECT_EQ(peer.Url("/again"), c->URL());
 }
 
 TEST_F(PeerDownload, RedirectedConnectionClosedBeforeItsReplyIsAFailure) {
@@ -192,7 +202,10 @@ TEST_F(PeerDownload, EndlessHeaderEndsInFailureFour) {
 }
 
 TEST_F(PeerDownload, LengthsBeyondTwoGibibytes) {
-    ScriptedPeer peer({{P::ReadRequest(), P::Send("HTTP/1.0 206 Partial\r\nContent-Length: 5000000000\r\n\r\nabc"), P::Close()}});
+    ScriptedPeer peer({{P::ReadRequest(),
+                        P::Send("HTTP/1.0 206 Partial\r\nContent-Range: bytes 3000000000-7999999999/8000000000\r\n"
+                                "Content-Length: 5000000000\r\n\r\nabc"),
+                        P::Close()}});
     auto c = ToBuffer();
     c->SetUseResume(true);
     c->SetResumeFrom(3000000000);

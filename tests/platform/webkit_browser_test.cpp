@@ -69,7 +69,9 @@ protected:
         server_.Serve("/frame.html", HttpResource::Page("<html><body>frame</body></html>"));
         server_.Serve("/second.html", HttpResource::Page("<html><body>second</body></html>"));
     }
-    void TearDown() override { window_.remove(); }
+    void TearDown() override {
+        if (browser_) window_.remove();
+    }
 
     // Loads `address` and waits for the load to have ended.
     void LoadAndWait(const std::string& address) {
@@ -199,6 +201,63 @@ TEST_F(WebKitBrowserTest, ResponseTheViewCannotShowGoesToSaveAs) {
     ASSERT_TRUE(RunUntil([&] { return folder_.Read("got.zip").size() == 11; }));
     EXPECT_EQ(asked, std::vector<std::string>{"archive.zip"});
     ASSERT_TRUE(RunUntil([&] { return events_.Idle(); }));
+}
+
+// The engine's callbacks may come after the browser object is gone (a page save still being
+// written, a download asking for its destination). They must not reach the freed object; the
+// sanitizer build shows it when they do.
+TEST_F(WebKitBrowserTest, PageSaveEndingAfterTheBrowserIsGoneTouchesNothingOfIt) {
+    bool finished = false;
+    browser_->SetSavePrompt([&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return folder_.File("late.mht");
+    });
+    browser_->SetSaveFinished([&](bool) { finished = true; });
+    LoadAndWait(server_.Url("/page.html"));
+    browser_->ExecWB(kOleCmdSaveAs, kOleCmdPromptUser);
+    window_.remove();
+    browser_.reset();  // the save is still under way
+    bool over = false;
+    g_timeout_add(1500, [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &over);
+    RunUntil([&] { return over; });
+    EXPECT_FALSE(finished) << "the save reported to a browser that no longer exists";
+}
+
+TEST_F(WebKitBrowserTest, DownloadAskingForItsDestinationAfterTheBrowserIsGoneIsCancelled) {
+    server_.Serve("/late.zip", HttpResource::Of("application/zip", std::string("PK\x03\x04latezip", 11)));
+    int asked = 0;
+    browser_->SetSavePrompt([&](const std::string&, const std::string&) -> std::optional<std::string> {
+        ++asked;
+        return folder_.File("late.zip");
+    });
+    bool failed = false;
+    struct Test {
+        std::function<void()> destroyBrowser;
+        bool* failed;
+    } test{[this] {
+               window_.remove();
+               browser_.reset();
+           },
+           &failed};
+    // Runs after the browser's own handler: the browser goes as soon as the download exists,
+    // before the engine asks where to put it.
+    WebKitWebContext* context = webkit_web_view_get_context(browser_->View());
+    const gulong handler = g_signal_connect(context, "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+            auto* t = static_cast<Test*>(data);
+            g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+            }), t->failed);
+            t->destroyBrowser();
+        }), &test);
+    browser_->Navigate2(server_.Url("/late.zip"));
+    RunUntil([&] { return failed; }, 10000);
+    g_signal_handler_disconnect(context, handler);
+    EXPECT_TRUE(failed) << "the download went on without anyone to say where";
+    EXPECT_EQ(0, asked);
+    EXPECT_FALSE(folder_.Exists("late.zip"));
 }
 
 TEST_F(WebKitBrowserTest, HomeIsTheProgramFoldersStartPage) {

@@ -143,6 +143,10 @@ void HttpServerFixture::WriteConfig() const {
         "        location = /redirect302 { return 302 /small.bin; }\n"
         "        location = /redirect301 { absolute_redirect off; return 301 /small.bin; }\n"
         "        location = /loop { return 302 /loop; }\n"
+        // Redirects that leave this server: to another port (and host name) and relative ones.
+        "        location ~ ^/to/([0-9]+)/(.*)$ { return 302 http://localhost:$1/$2; }\n"
+        "        location = /dir/relative { absolute_redirect off; return 302 ../small.bin; }\n"
+        "        location = /dir/https { return 302 https://127.0.0.1:" + std::to_string(port_) + "/small.bin; }\n"
         "        location /private/ {\n"
         "            auth_basic \"orvalis\";\n"
         "            auth_basic_user_file " + d + "/conf/htpasswd;\n"

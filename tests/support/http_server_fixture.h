@@ -8,6 +8,9 @@
 //   /redirect302  -> 302, absolute Location of /small.bin
 //   /redirect301  -> 301, Location "/small.bin" (relative)
 //   /loop         -> 302 to itself, forever
+//   /to/PORT/PATH -> 302 to http://localhost:PORT/PATH (another server, by another name)
+//   /dir/relative -> 302, Location "../small.bin"
+//   /dir/https    -> 302 to https:// on this port
 //   /private/...  the files behind Basic authorization (kUser, kPassword)
 //   /nolen/...    the files without Content-Length (the body ends at the close)
 //   anything else 404 with an error page

@@ -1,0 +1,207 @@
+#include "download/reply_reader.h"
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "download/reply_header.h"
+#include "download/url_parse.h"
+#include "download/url_resolve.h"
+
+namespace orvalis::download {
+
+namespace {
+
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > kInt64Max - b) return kInt64Max;
+    return a + b;
+}
+
+// The header's lines, each without its LF and an optional CR before it; the blank line that
+// ends the header is not among them.
+std::vector<std::string_view> Lines(std::string_view header) {
+    std::vector<std::string_view> lines;
+    while (!header.empty()) {
+        const std::size_t lf = header.find('\n');
+        std::string_view line = header.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) break;
+        lines.push_back(line);
+        if (lf == std::string_view::npos) break;
+        header.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits only, saturating; nothing for an empty text or any other character.
+std::optional<int64_t> Digits(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return std::nullopt;
+        const int digit = c - '0';
+        value = value > (kInt64Max - digit) / 10 ? kInt64Max : value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
+    for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+        // The line ending here is empty when the LF follows another LF, or a CR that does.
+        if (lf >= 1 && text[lf - 1] == '\n') return lf + 1;
+        if (lf >= 2 && text[lf - 1] == '\r' && text[lf - 2] == '\n') return lf + 1;
+    }
+    return std::string_view::npos;
+}
+
+int64_t ContentRangeStart(std::string_view value) {
+    const std::string trimmed = TrimBlanks(value);
+    std::string_view v = trimmed;
+    constexpr std::string_view kUnit = "bytes";
+    if (v.size() <= kUnit.size()) return -1;
+    for (std::size_t i = 0; i < kUnit.size(); ++i)
+        if ((v[i] | 0x20) != kUnit[i]) return -1;
+    v.remove_prefix(kUnit.size());
+    if (v.front() != ' ' && v.front() != '\t') return -1;
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    const std::size_t dash = v.find('-');
+    const std::size_t slash = v.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return -1;
+    const auto first = Digits(v.substr(0, dash));
+    const auto last = Digits(v.substr(dash + 1, slash - dash - 1));
+    const std::string_view length = v.substr(slash + 1);
+    if (!first || !last || *last < *first) return -1;
+    if (length != "*") {
+        const auto whole = Digits(length);
+        if (!whole || *last >= *whole) return -1;
+    }
+    return *first;
+}
+
+ReplyReader::ReplyReader(ReplyRules rules) : rules_(std::move(rules)) {}
+
+ReplyStep ReplyReader::Feed(std::span<const uint8_t> bytes) {
+    if (headerDone_) {
+        ReplyStep step;
+        step.kind = ReplyStep::Kind::Body;
+        std::size_t take = bytes.size();
+        if (remaining_ >= 0 && static_cast<uint64_t>(take) > static_cast<uint64_t>(remaining_))
+            take = static_cast<std::size_t>(remaining_);
+        if (remaining_ > 0) remaining_ -= static_cast<int64_t>(take);
+        step.body = bytes.first(take);
+        step.consumed = bytes.size();
+        step.complete = remaining_ == 0;
+        return step;
+    }
+    const std::size_t before = header_.size();
+    header_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Only where the new bytes can end the blank line is searched, so a header that trickles
+    // in byte by byte costs no more than one that comes whole.
+    const std::size_t end = FindHeaderEnd(header_, before >= 2 ? before - 2 : 0);
+    if (end == std::string::npos) {
+        if (header_.size() > kMaxReplyHeader) {
+            headerDone_ = true;
+            remaining_ = 0;
+            ReplyStep step;
+            step.consumed = bytes.size();
+            return Refuse(step, 4, false);
+        }
+        ReplyStep step;
+        step.consumed = bytes.size();
+        return step;
+    }
+    header_.resize(end);
+    headerDone_ = true;
+    return Judge(end - before);
+}
+
+ReplyStep ReplyReader::Refuse(ReplyStep step, int32_t failure, bool bodyFollows) {
+    step.kind = ReplyStep::Kind::Refused;
+    step.failure = failure;
+    step.bodyFollows = bodyFollows;
+    if (!bodyFollows) remaining_ = 0;  // nothing more belongs to this reply
+    return step;
+}
+
+ReplyStep ReplyReader::Judge(std::size_t consumed) {
+    ReplyStep step;
+    step.consumed = consumed;
+    const std::vector<std::string_view> lines = Lines(header_);
+    const std::string_view statusLine = lines.empty() ? std::string_view() : lines.front();
+
+    std::optional<int64_t> length;
+    bool lengthConflict = false;
+    std::optional<std::string> location;
+    std::optional<std::string> contentRange;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::optional<HeaderField> field = SplitHeaderLine(lines[i]);
+        if (!field) continue;
+        if (field->name == "content-length") {
+            // A list of values (a proxy may join repeated fields) must name one length.
+            std::string_view values = field->value;
+            for (;;) {
+                const std::size_t comma = values.find(',');
+                const int64_t value = ContentLengthOf(values.substr(0, comma));
+                if (value < 0 || (length && *length != value)) lengthConflict = true;
+                length = value;
+                if (comma == std::string_view::npos) break;
+                values.remove_prefix(comma + 1);
+            }
+        } else if (field->name == "location") {
+            location = TrimBlanks(field->value);
+        } else if (field->name == "content-range") {
+            contentRange = field->value;
+        }
+    }
+
+    step.status = StatusCodeOf(statusLine);
+    if (location) step.locationValue = *location;
+    if (lengthConflict) return Refuse(step, 4, false);  // RFC 9112 section 6.3, item 5
+    if (length) {
+        step.lengthRead = true;
+        step.downloadLength = *length;
+        remaining_ = *length;
+    }
+
+    switch (step.status) {
+        case 200:
+            step.kind = ReplyStep::Kind::Accept;
+            step.fullContent = true;
+            step.writeAt = 0;
+            return step;
+        case 206: {
+            const int64_t expected = rules_.useResume ? rules_.resumeFrom : 0;
+            // The body continues the file only where the request asked it to; a part from
+            // anywhere else would be spliced in at the wrong place.
+            if (!contentRange || ContentRangeStart(*contentRange) != expected) return Refuse(step, 4, false);
+            if (rules_.useResume && length) step.downloadLength = SaturatingAdd(*length, rules_.resumeFrom);
+            step.kind = ReplyStep::Kind::Accept;
+            step.writeAt = expected;
+            return step;
+        }
+        case 301:
+        case 302: {
+            const std::string value = location ? *location : rules_.previousLocation;
+            if (value.empty() || HoldsLineBreakOrNul(value)) return Refuse(step, 4, true);
+            step.location = ResolveReference(rules_.url, value);
+            if (!rules_.autoRedirect) {
+                step.kind = ReplyStep::Kind::Moved;
+                step.bodyFollows = true;
+                return step;
+            }
+            if (!ParseHttpUrl(step.location)) return Refuse(step, 11, false);
+            step.kind = ReplyStep::Kind::Redirect;
+            return step;
+        }
+        default:
+            return Refuse(step, 4, true);
+    }
+}
+
+}  // namespace orvalis::download
