@@ -1,103 +1,102 @@
-// The reply-header step of a real download fed a reply cut into packets of any size: a
-// connection on the main loop reads the reply from a loopback peer that sends the fuzz input
-// and closes. Whatever the reply, the download ends with exactly one end event, and when
-// a header ends (its first CR LF CR LF), the bytes behind it are exactly the body delivered.
-#include <glib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
+// The reply reader fed a reply cut into pieces of any size, as reads of any size deliver it:
+// the verdict on the header (kind, status, lengths, location, failure), the header collected
+// and the body framed are the same as when the whole reply comes in one piece, the reader
+// never takes more than it is given, and never more body than a Content-Length announced.
 #include <string>
+#include <vector>
 
-#include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
-#include "download/reply_header.h"
+#include "download/reply_reader.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace orvalis::download;
+using Kind = ReplyStep::Kind;
 
 namespace {
 
-// One listening socket on 127.0.0.1 for the whole run.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        port = ntohs(a.sin_port);
-    }
+struct Outcome {
+    ReplyStep verdict;  // the header's verdict; kind NeedMore when the header never ended
+    std::string header;
+    std::string body;
+    bool complete = false;
 };
 
-// Longest reply header the connection collects before it gives up on the reply.
-constexpr std::size_t kMaxHeader = 64 * 1024;
+Outcome Run(const ReplyRules& rules, std::span<const uint8_t> reply, const std::vector<uint8_t>& cuts) {
+    ReplyReader reader(rules);
+    Outcome out;
+    std::size_t pos = 0, cut = 0;
+    bool judged = false;
+    while (pos < reply.size()) {
+        std::size_t piece = cuts.empty() ? reply.size() - pos : cuts[cut++ % cuts.size()] % 200 + 1;
+        if (piece > reply.size() - pos) piece = reply.size() - pos;
+        std::span<const uint8_t> input = reply.subspan(pos, piece);
+        pos += piece;
+        while (!input.empty()) {
+            const ReplyStep step = reader.Feed(input);
+            FUZZ_CHECK(step.consumed <= input.size());
+            if (step.kind == Kind::Body) {
+                FUZZ_CHECK(judged);
+                FUZZ_CHECK(step.body.size() <= input.size());
+                FUZZ_CHECK(step.body.empty() || step.body.data() == input.data());
+                out.body.append(reinterpret_cast<const char*>(step.body.data()), step.body.size());
+                out.complete = step.complete;
+                break;
+            }
+            FUZZ_CHECK(!judged);
+            if (step.kind == Kind::NeedMore) {
+                FUZZ_CHECK(step.consumed == input.size() && !reader.HeaderDone());
+                break;
+            }
+            judged = true;
+            FUZZ_CHECK(reader.HeaderDone());
+            out.verdict = step;
+            // What lies behind the header in this input is the first body.
+            input = input.subspan(step.consumed);
+        }
+    }
+    out.header = reader.Header();
+    return out;
+}
 
 }  // namespace
 
 ORVALIS_FUZZ_TARGET {
-    static Listener listener;
     orvalis::fuzz::InputReader in(data, size);
-    const int32_t packet = in.Byte() % 64 + 1;
+    ReplyRules rules;
+    const uint8_t setup = in.Byte();
+    rules.useResume = (setup & 1) != 0;
+    rules.resumeFrom = (setup & 2) ? 1000 : 0;
+    rules.autoRedirect = (setup & 4) != 0;
+    rules.url = (setup & 8) ? "http://host:8080/dir/a.zip?q" : "http://host/a.zip";
+    if (setup & 16) rules.previousLocation = "http://earlier/x";
+    const std::string cutText = in.Text(16);
+    const std::vector<uint8_t> cuts(cutText.begin(), cutText.end());
     const std::span<const uint8_t> reply = in.Rest();
 
-    mdlDataConnection::StartWinsock();
-    // A refused status (failure 4) is reported and the body still read, so the download
-    // then ends as any other: exactly one end event follows.
-    int ends = 0, refusals = 0, failure = -1;
-    DataConnection connection;
-    connection.SetDownloadType(1);
-    connection.SetAutoRedirect(false);
-    connection.SetPacketSize(packet);
-    connection.Events().Disconnected = [&](int32_t) { ++ends; };
-    connection.Events().DownloadFailed = [&](int32_t why, int32_t) {
-        if (why == 4 && ends == 0 && refusals == 0 && connection.IsConnected()) {
-            ++refusals;
-            return;
-        }
-        ++ends;
-        failure = why;
-    };
-    connection.FetchURLString("http://127.0.0.1:" + std::to_string(listener.port) + "/");
-    FUZZ_CHECK(connection.IsConnected());
+    const Outcome whole = Run(rules, reply, {});
+    const Outcome split = Run(rules, reply, cuts.empty() ? std::vector<uint8_t>{0} : cuts);
 
-    const int peer = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
-    FUZZ_CHECK(peer >= 0);
-    const int big = 1 << 20;
-    ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    std::size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t n = ::send(peer, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        FUZZ_CHECK(n > 0);
-        sent += static_cast<std::size_t>(n);
-    }
-    ::shutdown(peer, SHUT_WR);
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (ends == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    ::close(peer);
-    FUZZ_CHECK(ends == 1);
-    for (int i = 0; i < 3; ++i) g_main_context_iteration(nullptr, FALSE);
-    FUZZ_CHECK(ends == 1);
+    // A header given up for its length holds whatever had come by then.
+    if (whole.header.size() <= kMaxReplyHeader) FUZZ_CHECK(split.header == whole.header);
+    FUZZ_CHECK(split.verdict.kind == whole.verdict.kind);
+    FUZZ_CHECK(split.verdict.status == whole.verdict.status);
+    FUZZ_CHECK(split.verdict.downloadLength == whole.verdict.downloadLength);
+    FUZZ_CHECK(split.verdict.location == whole.verdict.location);
+    FUZZ_CHECK(split.verdict.failure == whole.verdict.failure);
+    FUZZ_CHECK(split.verdict.bodyFollows == whole.verdict.bodyFollows);
+    FUZZ_CHECK(split.verdict.writeAt == whole.verdict.writeAt);
+    FUZZ_CHECK(split.body == whole.body);
+    FUZZ_CHECK(split.complete == whole.complete);
 
+    // The header is a prefix of the reply, and the body what follows it, cut at the length.
     const std::string text(reinterpret_cast<const char*>(reply.data()), reply.size());
-    const std::size_t end = FindHeaderEnd(text, 0);
-    const std::string body = connection.GetBufferAsString();
-    // The header is collected packet by packet and given up once it has grown past the limit.
-    const std::size_t collectedAtMost = (kMaxHeader / static_cast<std::size_t>(packet) + 1) * static_cast<std::size_t>(packet);
-    if (end == std::string::npos || end + 4 > collectedAtMost) {
-        FUZZ_CHECK(body.empty());
-    } else {
-        FUZZ_CHECK(body == text.substr(end + 4));
-        std::string header = text.substr(0, end + 4);
-        FUZZ_CHECK(connection.HTTPReply() == StatusCodeOf(mdlDataConnection::PopLine(header)));
+    FUZZ_CHECK(text.compare(0, whole.header.size(), whole.header) == 0);
+    if (whole.verdict.kind != Kind::NeedMore) {
+        const std::string behind = text.substr(whole.header.size());
+        FUZZ_CHECK(behind.compare(0, whole.body.size(), whole.body) == 0);
+        if (whole.verdict.lengthRead && whole.verdict.downloadLength >= 0 &&
+            !(whole.verdict.kind == Kind::Refused && !whole.verdict.bodyFollows))
+            FUZZ_CHECK(static_cast<int64_t>(whole.body.size()) <=
+                       whole.verdict.downloadLength - (whole.verdict.kind == Kind::Accept ? whole.verdict.writeAt : 0));
     }
-    FUZZ_CHECK(failure == -1 || failure == 0 || failure == 4);
-    FUZZ_CHECK(refusals <= 1);
     return 0;
 }
