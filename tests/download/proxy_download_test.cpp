@@ -9,6 +9,7 @@
 #include "download/data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
+#include "support/scripted_peer.h"
 #include "tests/download/event_log.h"
 
 namespace orvalis::testing {
@@ -93,6 +94,44 @@ TEST_F(ProxyDownload, EveryProxyKindCarriesTheFileWhole) {
     }
 }
 
+TEST_F(ProxyDownload, RedirectToAnotherHostAsksTheProxyForThatHost) {
+    // The first server (127.0.0.1) sends the download to the origin under another name and
+    // port; the proxy must be asked for that host, not for the first one again.
+    const int origin = servers_->StartOrigin();
+    ASSERT_NE(0, origin) << servers_->OriginLog();
+    const std::string elsewhere = "http://localhost:" + std::to_string(origin) + "/small.bin";
+    struct Case {
+        const char* name;
+        ProxyServer server;
+        int32_t type;
+        bool remoteDns;
+    };
+    for (const Case& k : {Case{"Dante SOCKS5, remote DNS", ProxyServer::Dante, 3, true},
+                          Case{"Dante SOCKS4, local lookup", ProxyServer::Dante, 2, false},
+                          Case{"HTTP proxy", ProxyServer::Tinyproxy, 1, false}}) {
+        SCOPED_TRACE(k.name);
+        ScriptedPeer first({{ScriptedPeer::ReadRequest(),
+                             ScriptedPeer::Send("HTTP/1.0 302 Found\r\nLocation: " + elsewhere + "\r\n\r\n"),
+                             ScriptedPeer::Close()}});
+        const int port = servers_->Start(k.server);
+        ASSERT_NE(0, port) << servers_->Log(k.server);
+        EventLog log;
+        DataConnection c(log.Events());
+        c.SetDownloadType(1);
+        c.SetProxyType(k.type);
+        c.SetProxyHostname("127.0.0.1");
+        c.SetProxyPort(port);
+        c.SetProxyUseRemoteDNS(k.remoteDns);
+        c.FetchURLString(first.Url("/start"));
+        RunUntil([&] { return log.ended; });
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "QuerySent", "Bytes", "Disconnected"}), log.events)
+            << servers_->Log(k.server);
+        EXPECT_TRUE(SameBytes(TestBytes(150000, 11), c.GetBufferAsString()));
+        EXPECT_EQ(1, first.Connections());
+        EXPECT_EQ(elsewhere, c.URL());
+    }
+}
+
 TEST_F(ProxyDownload, ProxyThatDoesNotListenFailsWithSeven) {
     for (int32_t type : {1, 2, 3}) {
         EventLog log;
@@ -102,6 +141,7 @@ TEST_F(ProxyDownload, ProxyThatDoesNotListenFailsWithSeven) {
         c.SetProxyHostname("127.0.0.1");
         c.SetProxyPort(PickFreeLoopbackPort());
         c.FetchURLString("http://127.0.0.1:1/a");
+        RunUntil([&] { return !log.events.empty(); });
         EXPECT_EQ(std::vector<std::string>{"Failed 7"}, log.events) << type;
     }
 }

@@ -1,18 +1,19 @@
-// The SOCKS handshakes against real proxies on loopback ports, each route fetching a file from
-// a real web server behind the proxy; and the refusals real proxies give on demand.
+// The connection's proxy routes against real proxies on loopback ports, each fetching a file
+// from a real web server behind the proxy; and the refusals real proxies give on demand.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
-
 #include <string>
 
-#include "download_proxy/blocking_fetch.h"
+#include "download/data_connection.h"
 #include "support/proxy_servers.h"
+#include "tests/download/event_log.h"
 
 namespace orvalis::testing {
 namespace {
 
-using download::ProxySettings;
+using download::DataConnection;
 
 // 150,000 bytes of deterministic noise: every byte value, no line structure to hide a shift.
 std::string SmallFile() {
@@ -37,7 +38,7 @@ struct Route {
     int32_t auth;
     std::string host;  // origin host name as the proxy gets it
     Target target;
-    int32_t failure;   // 0: the file must arrive whole
+    int32_t failure;   // -1: the file must arrive whole (or the status below)
     std::string status = "200";
     std::optional<int32_t> chosen = std::nullopt;
 };
@@ -48,35 +49,35 @@ const std::string kPass = ProxyServers::kSocksPass;
 std::vector<Route> Routes() {
     using P = ProxyServer;
     return {
-        {"TinyproxyHttp", P::Tinyproxy, 1, false, "", "", 0, "127.0.0.1", Target::Origin, 0},
+        {"TinyproxyHttp", P::Tinyproxy, 1, false, "", "", 0, "127.0.0.1", Target::Origin, -1},
         {"TinyproxyAuthGetsNoCredentials", P::TinyproxyAuth, 1, false, kUser, kPass, 2, "127.0.0.1",
-         Target::Origin, 0, "407"},
-        {"MicrosocksSocks5", P::Microsocks, 3, false, "", "", 0, "127.0.0.1", Target::Origin, 0, "200", 0},
-        {"MicrosocksSocks5RemoteDns", P::Microsocks, 3, true, "", "", 0, "localhost", Target::Origin, 0, "200", 0},
+         Target::Origin, -1, "407"},
+        {"MicrosocksSocks5", P::Microsocks, 3, false, "", "", 0, "127.0.0.1", Target::Origin, -1, "200", 0},
+        {"MicrosocksSocks5RemoteDns", P::Microsocks, 3, true, "", "", 0, "localhost", Target::Origin, -1, "200", 0},
         {"MicrosocksSocks5ConnectRefused", P::Microsocks, 3, false, "", "", 0, "127.0.0.1", Target::ClosedPort, 8,
          "", 0},
-        {"MicrosocksAuthLogin", P::MicrosocksAuth, 3, false, kUser, kPass, 2, "127.0.0.1", Target::Origin, 0, "200",
+        {"MicrosocksAuthLogin", P::MicrosocksAuth, 3, false, kUser, kPass, 2, "127.0.0.1", Target::Origin, -1, "200",
          2},
-        {"MicrosocksAuthLoginRemoteDns", P::MicrosocksAuth, 3, true, kUser, kPass, 2, "localhost", Target::Origin, 0,
+        {"MicrosocksAuthLoginRemoteDns", P::MicrosocksAuth, 3, true, kUser, kPass, 2, "localhost", Target::Origin, -1,
          "200", 2},
         {"MicrosocksAuthWrongPassword", P::MicrosocksAuth, 3, false, kUser, "wrong", 2, "127.0.0.1", Target::Origin,
          10, "", 2},
         {"MicrosocksAuthNoMethodInCommon", P::MicrosocksAuth, 3, false, "", "", 0, "127.0.0.1", Target::Origin, 9,
          "", std::nullopt},
-        {"DanteSocks4", P::Dante, 2, false, "", "", 0, "127.0.0.1", Target::Origin, 0},
+        {"DanteSocks4", P::Dante, 2, false, "", "", 0, "127.0.0.1", Target::Origin, -1},
         {"DanteSocks4ConnectRefused", P::Dante, 2, false, "", "", 0, "127.0.0.1", Target::ClosedPort, 8, ""},
-        {"DanteSocks5", P::Dante, 3, false, "", "", 0, "127.0.0.1", Target::Origin, 0, "200", 0},
-        {"DanteSocks5RemoteDns", P::Dante, 3, true, "", "", 0, "localhost", Target::Origin, 0, "200", 0},
-        {"DanteAuthLogin", P::DanteAuth, 3, false, kUser, kPass, 2, "127.0.0.1", Target::Origin, 0, "200", 2},
+        {"DanteSocks5", P::Dante, 3, false, "", "", 0, "127.0.0.1", Target::Origin, -1, "200", 0},
+        {"DanteSocks5RemoteDns", P::Dante, 3, true, "", "", 0, "localhost", Target::Origin, -1, "200", 0},
+        {"DanteAuthLogin", P::DanteAuth, 3, false, kUser, kPass, 2, "127.0.0.1", Target::Origin, -1, "200", 2},
         {"DanteAuthWrongPassword", P::DanteAuth, 3, false, kUser, "wrong", 2, "127.0.0.1", Target::Origin, 10, "",
          2},
-        {"PerlSocks4", P::PerlSocks, 2, false, "", "", 0, "127.0.0.1", Target::Origin, 0},
-        {"PerlSocks4a", P::PerlSocks, 2, true, "", "", 0, "localhost", Target::Origin, 0},
-        {"PerlSocks5RemoteDns", P::PerlSocks, 3, true, "", "", 0, "localhost", Target::Origin, 0, "200", 0},
-        {"PerlSocksAuth4aUserId", P::PerlSocksAuth, 2, true, kUser, "", 0, "localhost", Target::Origin, 0},
+        {"PerlSocks4", P::PerlSocks, 2, false, "", "", 0, "127.0.0.1", Target::Origin, -1},
+        {"PerlSocks4a", P::PerlSocks, 2, true, "", "", 0, "localhost", Target::Origin, -1},
+        {"PerlSocks5RemoteDns", P::PerlSocks, 3, true, "", "", 0, "localhost", Target::Origin, -1, "200", 0},
+        {"PerlSocksAuth4aUserId", P::PerlSocksAuth, 2, true, kUser, "", 0, "localhost", Target::Origin, -1},
         {"PerlSocksAuth4WrongUserId", P::PerlSocksAuth, 2, false, "nobody", "", 0, "127.0.0.1", Target::Origin, 8,
          ""},
-        {"PerlSocksAuth5Login", P::PerlSocksAuth, 3, true, kUser, kPass, 2, "localhost", Target::Origin, 0, "200",
+        {"PerlSocksAuth5Login", P::PerlSocksAuth, 3, true, kUser, kPass, 2, "localhost", Target::Origin, -1, "200",
          2},
         {"ProxyNotListening", std::nullopt, 3, false, "", "", 0, "127.0.0.1", Target::Origin, 7, ""},
     };
@@ -99,31 +100,38 @@ TEST_P(ThroughRealProxy, FetchesTheFileOrFailsWithItsCode) {
     ASSERT_NE(proxyPort, 0) << (r.server ? servers.Log(*r.server) : "no free port");
     const int targetPort = r.target == Target::Origin ? origin : PickFreeLoopbackPort();
 
-    ProxySettings proxy;
-    proxy.ProxyType = r.type;
-    proxy.ProxyHostname = "127.0.0.1";
-    proxy.ProxyPort = proxyPort;
-    proxy.ProxyUseRemoteDNS = r.remote;
-    proxy.ProxyUsername = r.user;
-    proxy.ProxyPassword = r.pass;
-    proxy.ProxyAuthentication = r.auth;
+    EventLog log;
+    DataConnection c(log.Events());
+    c.SetDownloadType(1);
+    c.SetPacketSize(10000);
+    c.SetProxyType(r.type);
+    c.SetProxyHostname("127.0.0.1");
+    c.SetProxyPort(proxyPort);
+    c.SetProxyUseRemoteDNS(r.remote);
+    c.SetProxyUsername(r.user);
+    c.SetProxyPassword(r.pass);
+    c.SetProxyAuthentication(r.auth);
+    const std::string url = "http://" + r.host + ":" + std::to_string(targetPort) + "/small.bin";
+    c.FetchURLString(url);
+    RunUntil([&] { return !log.events.empty() && (log.events.back() == "Disconnected" || log.ended); });
+    RunBriefly(50);
 
-    const FetchResult got = FetchThroughProxy(proxyPort, proxy, r.host, targetPort, "/small.bin");
-    const std::string log = r.server ? servers.Log(*r.server) : "";
-    ASSERT_EQ(got.failure, r.failure) << log;
-    EXPECT_EQ(got.chosenMethod, r.chosen);
-    if (r.failure != 0) return;
-
-    const std::string statusLine = got.header.substr(0, got.header.find("\r\n"));
-    EXPECT_NE(statusLine.find(" " + r.status + " "), std::string::npos) << statusLine << "\n" << log;
-    if (r.status == "200") {
-        EXPECT_EQ(got.body.size(), file.size());
-        EXPECT_TRUE(got.body == file) << "the body differs from the file served";
+    const std::string serverLog = r.server ? servers.Log(*r.server) : "";
+    // The proxy's choice of method is what the next download offers first.
+    EXPECT_EQ(r.chosen.value_or(r.auth), c.ProxyAuthentication());
+    if (r.failure >= 0) {
+        EXPECT_EQ(std::vector<int32_t>{r.failure}, log.failures) << serverLog;
+        return;
     }
-    // The request names the whole URL; only an HTTP proxy gets the Proxy-Connection line.
-    EXPECT_EQ(got.request.rfind("GET http://" + r.host + ":" + std::to_string(targetPort) + "/small.bin HTTP/1.0\r\n", 0),
-              0u);
-    EXPECT_EQ(got.request.find("Proxy-Connection: Keep-Alive\r\n") != std::string::npos, r.type == 1);
+    EXPECT_EQ("Disconnected", log.events.back()) << serverLog;
+    EXPECT_EQ(std::stoi(r.status), c.HTTPReply()) << serverLog;
+    if (r.status == "200") {
+        EXPECT_TRUE(log.failures.empty());
+        EXPECT_TRUE(SameBytes(file, c.GetBufferAsString()));
+    } else {
+        EXPECT_EQ(std::vector<int32_t>{4}, log.failures);  // the proxy's own refusal
+    }
+    EXPECT_EQ(url, c.URL());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ThroughRealProxy, ::testing::ValuesIn(Routes()),

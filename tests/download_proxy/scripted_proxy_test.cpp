@@ -1,21 +1,21 @@
-// The handshakes over real sockets against a scripted proxy, for the replies real proxies do
-// not give on demand: one byte per write, refusals, method 255, a method nobody offered, a
-// connect reply carrying a domain name or an IPv6 address, and HTTP bytes that arrive in the
-// same write as the grant.
+// The connection's SOCKS handshakes over real sockets against a scripted proxy, for the replies
+// real proxies do not give on demand: one byte per write, refusals, method 255, a method nobody
+// offered, a connect reply carrying a domain name or an IPv6 address, and HTTP bytes that
+// arrive in the same write as the grant. The connection itself runs them, on the main loop.
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
-#include "download_proxy/blocking_fetch.h"
+#include "download/data_connection.h"
 #include "support/scripted_proxy_peer.h"
+#include "tests/download/event_log.h"
 
 namespace orvalis::testing {
 namespace {
 
-using download::ProxySettings;
+using download::DataConnection;
 using S = ScriptedProxyPeer;
 
 std::string Raw(std::initializer_list<int> bytes) {
@@ -39,7 +39,7 @@ struct Scripted {
     int32_t port;
     std::vector<ScriptedProxyPeer::Step> script;
     std::vector<std::string> handshakeSent;  // what the proxy must have read, step by step
-    int32_t failure;
+    int32_t failure;                         // -1: the download ends as a success
     std::string body;
 };
 
@@ -53,22 +53,22 @@ std::vector<Scripted> Cases() {
         {"Socks4RefusalByteByByte", 2, false, "", "", 0, "192.0.2.1", 80,
          {S::Expect(9), S::Trickle(Raw({0, 91, 0, 0, 0, 0, 0, 0}))}, {socks4}, 8, ""},
         {"Socks4GrantAndHttpInOneWrite", 2, false, "", "", 0, "192.0.2.1", 80,
-         {S::Expect(9), S::Send(Raw({0, 90, 0, 0, 0, 0, 0, 0}) + kHttpReply), S::ExpectHeader()}, {socks4}, 0,
+         {S::Expect(9), S::Send(Raw({0, 90, 0, 0, 0, 0, 0, 0}) + kHttpReply), S::ExpectHeader()}, {socks4}, -1,
          "hello"},
         {"Socks4aGrantByteByByte", 2, true, "id", "", 0, "abcd", 80,
          {S::Expect(16), S::Trickle(Raw({0, 90, 0, 0, 0, 0, 0, 0})), S::ExpectHeader(), S::Send(kHttpReply)},
-         {Raw({4, 1, 0, 80, 0, 0, 0, 1}) + "id" + Raw({0}) + "abcd" + Raw({0})}, 0, "hello"},
+         {Raw({4, 1, 0, 80, 0, 0, 0, 1}) + "id" + Raw({0}) + "abcd" + Raw({0})}, -1, "hello"},
         {"Socks5DomainReplyByteByByte", 3, true, "", "", 0, "abcd", 8080,
          {S::Expect(3), S::Trickle(Raw({5, 0})), S::Expect(11), S::Trickle(kDomainGrant), S::ExpectHeader(),
           S::Send(kHttpReply)},
-         {Raw({5, 1, 0}), connectAbcd}, 0, "hello"},
+         {Raw({5, 1, 0}), connectAbcd}, -1, "hello"},
         {"Socks5LoginAndIpv6ReplyByteByByte", 3, true, "tuser", "tpass", 2, "abcd", 8080,
          {S::Expect(4), S::Trickle(Raw({5, 2})), S::Expect(13), S::Trickle(Raw({1, 0})), S::Expect(11),
           S::Trickle(kIpv6Grant), S::ExpectHeader(), S::Send(kHttpReply)},
-         {Raw({5, 2, 2, 0}), login, connectAbcd}, 0, "hello"},
+         {Raw({5, 2, 2, 0}), login, connectAbcd}, -1, "hello"},
         {"Socks5DomainGrantAndHttpInOneWrite", 3, true, "", "", 0, "abcd", 8080,
          {S::Expect(3), S::Send(Raw({5, 0})), S::Expect(11), S::Send(kDomainGrant + kHttpReply), S::ExpectHeader()},
-         {Raw({5, 1, 0}), connectAbcd}, 0, "hello"},
+         {Raw({5, 1, 0}), connectAbcd}, -1, "hello"},
         {"Socks5NoAcceptableMethod", 3, true, "tuser", "tpass", 2, "abcd", 80,
          {S::Expect(4), S::Send(Raw({5, 255}))}, {Raw({5, 2, 2, 0})}, 9, ""},
         {"Socks5MethodNotOffered", 3, true, "", "", 0, "abcd", 80,
@@ -79,8 +79,9 @@ std::vector<Scripted> Cases() {
         {"Socks5ConnectRefusedByteByByte", 3, true, "", "", 0, "abcd", 8080,
          {S::Expect(3), S::Send(Raw({5, 0})), S::Expect(11), S::Trickle(Raw({5, 1, 0, 1, 0, 0, 0, 0, 0, 0}))},
          {Raw({5, 1, 0}), connectAbcd}, 8, ""},
+        // A proxy that closes in the middle of a reply: no HTTP reply ever came, no success.
         {"Socks5ClosedInsideAReply", 3, true, "", "", 0, "abcd", 8080,
-         {S::Expect(3), S::Send(Raw({5})), S::Close()}, {Raw({5, 1, 0})}, kClosedEarly, ""},
+         {S::Expect(3), S::Send(Raw({5})), S::Close()}, {Raw({5, 1, 0})}, 0, ""},
     };
 }
 
@@ -90,27 +91,41 @@ TEST_P(ThroughScriptedProxy, SendsTheRightBytesAndEndsAsScripted) {
     const Scripted& c = GetParam();
     ScriptedProxyPeer peer(c.script);
     ASSERT_NE(peer.Port(), 0);
-    ProxySettings proxy;
-    proxy.ProxyType = c.type;
-    proxy.ProxyPort = peer.Port();
-    proxy.ProxyUseRemoteDNS = c.remote;
-    proxy.ProxyUsername = c.user;
-    proxy.ProxyPassword = c.pass;
-    proxy.ProxyAuthentication = c.auth;
+    EventLog log;
+    DataConnection d(log.Events());
+    d.SetDownloadType(1);
+    d.SetProxyType(c.type);
+    d.SetProxyHostname("127.0.0.1");
+    d.SetProxyPort(peer.Port());
+    d.SetProxyUseRemoteDNS(c.remote);
+    d.SetProxyUsername(c.user);
+    d.SetProxyPassword(c.pass);
+    d.SetProxyAuthentication(c.auth);
+    const std::string url = "http://" + c.host + ":" + std::to_string(c.port) + "/f";
+    d.FetchURLString(url);
+    RunUntil([&] { return log.ended; });
+    RunBriefly(50);
 
-    const FetchResult got = FetchThroughProxy(peer.Port(), proxy, c.host, c.port, "/f");
-    EXPECT_EQ(got.failure, c.failure);
     const std::vector<std::string> received = peer.Received();
     ASSERT_GE(received.size(), c.handshakeSent.size());
     for (std::size_t i = 0; i < c.handshakeSent.size(); ++i) EXPECT_EQ(received[i], c.handshakeSent[i]) << "message " << i;
-    if (c.failure != 0) {
+    if (c.failure >= 0) {
+        EXPECT_EQ(std::vector<int32_t>{c.failure}, log.failures);
+        EXPECT_EQ("Failed " + std::to_string(c.failure), log.events.back());
         EXPECT_EQ(received.size(), c.handshakeSent.size()) << "something was sent after the failure";
         return;
     }
+    EXPECT_EQ("Disconnected", log.events.back());
+    EXPECT_TRUE(log.failures.empty());
     ASSERT_EQ(received.size(), c.handshakeSent.size() + 1);
-    EXPECT_EQ(received.back(), got.request);
-    EXPECT_EQ(got.header, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n");
-    EXPECT_EQ(got.body, c.body);
+    // After the grant, the request the connection would send directly: the whole URL, the
+    // origin in the Host line, no proxy line and no proxy credentials.
+    EXPECT_EQ("GET " + url + " HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tolvane Download Class\r\nHost: " + c.host +
+                  "\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n",
+              received.back());
+    EXPECT_EQ(200, d.HTTPReply());
+    EXPECT_EQ(5, d.DownloadLength());
+    EXPECT_EQ(c.body, d.GetBufferAsString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThroughScriptedProxy, ::testing::ValuesIn(Cases()),
