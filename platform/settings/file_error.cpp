@@ -21,7 +21,8 @@ FileError FileError::FromErrno(int err) {
         case ENOENT:
         case ENOTDIR: return FromNumber(kPathNotFound);
         case ENOSPC:
-        case EDQUOT: return FromNumber(kDiskFull);
+        case EDQUOT:
+        case EFBIG: return FromNumber(kDiskFull);  // a file size limit is a quota too
         case EACCES:
         case EPERM:
         case EROFS: return FromNumber(kPermissionDenied);

@@ -48,6 +48,28 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Where writing `path` must land: the file itself, or, when `path` is a symbolic link (a
+// settings file a user keeps elsewhere), the file the link leads to, followed link by link as
+// an editor saving through the link does. The link stays a link; only its target is replaced.
+// A link whose target does not exist yet leads to that name, which the write creates.
+std::string WriteTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) throw FileError::FromErrno(errno);
+        target.resize(static_cast<std::size_t>(n));
+        if (!target.empty() && target[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+        }
+        current = std::move(target);
+    }
+    throw FileError::FromErrno(ELOOP);  // a loop of links names no file
+}
+
 }  // namespace
 
 LineFileReader::LineFileReader(const std::string& path) : data_(ReadWholeFile(path)) {}
@@ -94,7 +116,8 @@ std::string LineFileReader::ReadValue() {
     return platform::DecodeLine(raw);
 }
 
-void WriteLineFile(const std::string& path, const std::vector<std::string>& lines) {
+void WriteLineFile(const std::string& linkOrFile, const std::vector<std::string>& lines) {
+    const std::string path = WriteTarget(linkOrFile);
     std::string bytes;
     for (const auto& line : lines) {
         bytes += line;
@@ -107,12 +130,14 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     // Refuse a folder (or anything else that is not a plain file) standing at the path before
     // the old file could be replaced by the rename below.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw FileError::FromNumber(kPathFileAccessError);
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    if (replacing && !S_ISREG(st.st_mode)) throw FileError::FromNumber(kPathFileAccessError);
 
     std::string temp = path + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw FileError::FromErrno(errno);
+    // The new file keeps the permissions of the one it replaces (a file made private stays so).
+    if (replacing) ::fchmod(fd, st.st_mode & 07777);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);

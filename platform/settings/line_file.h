@@ -43,7 +43,9 @@ private:
 
 // Creates `path` anew with each line followed by CR LF. An empty list gives an empty file.
 // The lines go to a new file that then replaces the old one, so a failed write (a full disk)
-// leaves the previous content in place. Throws FileError on failure.
+// leaves the previous content in place. A `path` that is a symbolic link is written through:
+// the file it leads to is replaced the same way and the link stays. Throws FileError on
+// failure.
 void WriteLineFile(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates `path` anew holding exactly `bytes`, the same safe way (new file, then rename). Files

@@ -1,0 +1,258 @@
+// The main window's settings files under faults: CfgIE.ini in a read-only or full folder (the
+// previous file kept whole, the warning at shutdown), Moja.ini written into the same (the
+// previous file kept whole, the error to the caller), settings files that are symbolic links
+// to files elsewhere (written through the link, the link kept), and settings files of 100 MB
+// or of binary garbage (start-up finishes and nothing crashes).
+#include <gtest/gtest.h>
+#include <gtkmm/messagedialog.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+
+#include "hardening/faulty_disk.h"
+#include "platform/settings/line_file.h"
+#include "platform/settings/settings_files.h"
+#include "shell/internet_e.h"
+#include "support/gtk_environment.h"
+#include "support/main_loop_wait.h"
+#include "tests/support/stand_in_browser.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+
+namespace orvalis::testing {
+namespace {
+
+constexpr char kMoja[] = "http://my.example/\r\nFalse\r\n 1 \r\n";
+constexpr char kExtensions[] = "zip,rar\r\nexe\r\n";
+constexpr char kHistory[] = "A\r\nB\r\nC\r\n";
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The main window over a given program folder, with a stand-in browser control.
+struct Window {
+    explicit Window(const std::string& folder) {
+        auto stand = std::make_unique<StandInBrowser>();
+        window = std::make_unique<shell::InternetE>(shell::StartupContext{folder, ""}, std::move(stand));
+    }
+    ~Window() {
+        window.reset();
+        DrainMainLoop();
+    }
+    void Show() {
+        window->show();
+        RunUntil([&] { return window->get_mapped(); });
+        DrainMainLoop();
+    }
+    // Closes the window by its close box, answering the warning if one comes, and gives the
+    // warning's title and text ("" when none came).
+    std::pair<std::string, std::string> Close() {
+        if (!window->get_realized()) Show();
+        std::pair<std::string, std::string> warning;
+        auto answer = Glib::signal_timeout().connect([&] {
+            for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                auto* box = dynamic_cast<Gtk::MessageDialog*>(top);
+                if (!box || !box->get_mapped()) continue;
+                warning = {box->get_title(), box->property_text().get_value()};
+                box->response(Gtk::RESPONSE_OK);
+                return false;
+            }
+            return true;
+        }, 20);
+        window->close();
+        EXPECT_TRUE(RunUntil([&] { return !window->get_visible(); }));
+        answer.disconnect();
+        return warning;
+    }
+    std::vector<std::string> History() const { return window->History().Entries(); }
+    std::unique_ptr<shell::InternetE> window;
+};
+
+void WriteSettings(const std::string& folder) {
+    WriteFile(folder + "/Moja.ini", kMoja);
+    WriteFile(folder + "/Extenzije.ini", kExtensions);
+    WriteFile(folder + "/CfgIE.ini", kHistory);
+}
+
+TEST(HistoryFault, ReadOnlyFolderKeepsTheFileAndWarns) {
+    TempFolder folder;
+    WriteSettings(folder.Path());
+    Window w(folder.Path());
+    EXPECT_EQ(w.History(), (std::vector<std::string>{"C", "B", "A"}));
+    w.Show();
+    std::pair<std::string, std::string> warning;
+    {
+        ReadOnlyAccess readOnly(folder.Path());
+        warning = w.Close();
+    }
+    EXPECT_EQ(warning, (std::pair<std::string, std::string>{"70", "Permission denied"}));
+    EXPECT_EQ(folder.Read("CfgIE.ini"), kHistory);
+    EXPECT_FALSE(folder.Exists("CfgIE.ini.new"));
+}
+
+TEST(HistoryFault, FullFolderKeepsTheFileAndWarns) {
+    FullFolder disk(64 * 1024);
+    WriteSettings(disk.Path());
+    Window w(disk.Path());
+    w.Show();
+    disk.Fill();
+    const auto warning = w.Close();
+    disk.EndLimit();
+    SCOPED_TRACE(disk.How());
+    EXPECT_EQ(warning, (std::pair<std::string, std::string>{"61", "Disk full"}));
+    EXPECT_EQ(disk.Folder().Read("CfgIE.ini"), kHistory);
+    EXPECT_FALSE(disk.Folder().Exists("CfgIE.ini.new"));
+}
+
+TEST(MojaFault, ReadOnlyOrFullFolderKeepsTheFileAndReportsTheError) {
+    {
+        TempFolder folder;
+        WriteFile(folder.File("Moja.ini"), kMoja);
+        ReadOnlyAccess readOnly(folder.Path());
+        try {
+            settings::WriteMoja(folder.Path(), "http://new/", true, false);
+            ADD_FAILURE() << "writing into a read-only folder succeeded";
+        } catch (const settings::FileError& e) {
+            EXPECT_EQ(e.Number(), settings::kPermissionDenied);
+        }
+        EXPECT_EQ(folder.Read("Moja.ini"), kMoja);
+    }
+    {
+        FullFolder disk(64 * 1024);
+        WriteFile(disk.Folder().File("Moja.ini"), kMoja);
+        disk.Fill();
+        int number = 0;
+        try {
+            settings::WriteMoja(disk.Path(), "http://new/", true, false);
+        } catch (const settings::FileError& e) {
+            number = e.Number();
+        }
+        disk.EndLimit();
+        EXPECT_EQ(number, settings::kDiskFull) << disk.How();
+        EXPECT_EQ(disk.Folder().Read("Moja.ini"), kMoja);
+        EXPECT_FALSE(disk.Folder().Exists("Moja.ini.new"));
+    }
+}
+
+TEST(SymbolicLinks, SettingsAreWrittenThroughTheLinkAndTheLinkStays) {
+    TempFolder program, elsewhere;
+    WriteFile(elsewhere.File("history.txt"), kHistory);
+    WriteFile(elsewhere.File("moja.txt"), kMoja);
+    ::chmod(elsewhere.File("moja.txt").c_str(), 0600);
+    WriteFile(program.File("Extenzije.ini"), kExtensions);
+    std::filesystem::create_symlink(elsewhere.File("history.txt"), program.File("CfgIE.ini"));
+    // A relative link, through a second link, as a user's dotfile setup may have it.
+    std::filesystem::create_symlink("moja.txt", elsewhere.File("moja-link.txt"));
+    std::filesystem::create_symlink(elsewhere.File("moja-link.txt"), program.File("Moja.ini"));
+
+    Window w(program.Path());
+    EXPECT_EQ(w.History(), (std::vector<std::string>{"C", "B", "A"}));  // read through the link
+    EXPECT_EQ(w.Close().first, "");
+    settings::WriteMoja(program.Path(), "http://new/", true, false);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(program.File("CfgIE.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(program.File("Moja.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(elsewhere.File("moja-link.txt")));
+    EXPECT_EQ(ReadFile(elsewhere.File("history.txt")), "C\r\nB\r\nA\r\n");
+    EXPECT_EQ(ReadFile(elsewhere.File("moja.txt")), "http://new/\r\nTrue\r\n 0 \r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.File("moja.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file behind the link keeps its permissions";
+
+    // A link whose file does not exist yet: the write creates that file, the link stays.
+    std::filesystem::remove(elsewhere.File("history.txt"));
+    Window again(program.Path());
+    EXPECT_EQ(again.Close().first, "");
+    EXPECT_TRUE(std::filesystem::is_symlink(program.File("CfgIE.ini")));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.File("history.txt")));
+}
+
+// Start-up over settings files that are far too big or not text at all: it finishes, the
+// window shows, the history holds at most the list's 32,767 entries.
+struct Absurd {
+    const char* name;
+    std::function<std::string()> moja, extensions, history;
+};
+
+void PrintTo(const Absurd& a, std::ostream* out) { *out << a.name; }
+
+std::string Garbage(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string out(size, '\0');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
+}
+
+std::string ManyLines(std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + 64);
+    for (std::size_t i = 0; out.size() < bytes; ++i) out += "http://example.com/page/" + std::to_string(i) + "\r\n";
+    return out;
+}
+
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+constexpr std::size_t k100MB = 100u * 1000 * 1000;
+
+class AbsurdSettings : public ::testing::TestWithParam<Absurd> {};
+
+TEST_P(AbsurdSettings, StartUpFinishesAndNothingCrashes) {
+    const Absurd& a = GetParam();
+    TempFolder folder;
+    WriteFile(folder.File("Moja.ini"), a.moja());
+    WriteFile(folder.File("Extenzije.ini"), a.extensions());
+    WriteFile(folder.File("CfgIE.ini"), a.history());
+    const auto before = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
+    Window w(folder.Path());
+    w.Show();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    // The figures go to the output (the soak and start-up benchmarks measure speed); the test
+    // itself asks only that start-up finishes with a usable window.
+    std::printf("%s: start-up to a shown window %.2f s wall, %.2f s processor, %zu history entries\n", a.name,
+                seconds, cpu, w.History().size());
+    RecordProperty("startup_seconds", std::to_string(seconds));
+    RecordProperty("startup_cpu_seconds", std::to_string(cpu));
+    EXPECT_LE(w.History().size(), 32767u);
+    w.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AbsurdSettings,
+    ::testing::Values(
+        Absurd{"HistoryOf100MBOfLines", [] { return std::string(kMoja); }, [] { return std::string(kExtensions); },
+               [] { return ManyLines(k100MB); }},
+        Absurd{"HistoryOneLineOf100MB", [] { return std::string(kMoja); }, [] { return std::string(kExtensions); },
+               [] { return std::string(k100MB, 'a'); }},
+        Absurd{"MojaAndExtensionsOf100MB", [] { return std::string(k100MB, '7'); },
+               [] { return std::string(k100MB, ','); }, [] { return std::string(kHistory); }},
+        Absurd{"BinaryGarbageEverywhere", [] { return Garbage(1 << 20, 1); }, [] { return Garbage(1 << 20, 2); },
+               [] { return Garbage(1 << 20, 3); }},
+        Absurd{"GarbageHistoryBehindGoodSettings", [] { return std::string(kMoja); },
+               [] { return std::string(kExtensions); }, [] { return Garbage(8 << 20, 4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvalis::testing
