@@ -161,7 +161,7 @@ TEST(ProxyIni, ReadsTheFourLinesAndTheOptionalType) {
     };
     const std::vector<Case> cases = {
         {"absent", std::nullopt, {"", 0, "", "", 0}, 0},
-        {"the design's four lines", "192.168.1.1\r\n1080\r\nAdministrator\r\nQuorv\r\n",
+        {"the four default lines", "192.168.1.1\r\n1080\r\nAdministrator\r\nQuorv\r\n",
          {"192.168.1.1", 1080, "Administrator", "Quorv", 0}, 0},
         {"SOCKS5 with a user", "127.0.0.1\r\n1080\r\nu\r\np\r\n3\r\n", {"127.0.0.1", 1080, "u", "p", 3}, 2},
         {"SOCKS5 without a user", "127.0.0.1\r\n1080\r\n\r\n\r\n3\r\n", {"127.0.0.1", 1080, "", "", 3}, 0},
