@@ -35,7 +35,7 @@ inline std::string RunProgram(const std::vector<std::string>& argv) {
                            nullptr, &out, nullptr, &status, nullptr);
     std::string text = out ? out : "";
     g_free(out);
-    return ok && g_spawn_check_exit_status(status, nullptr) ? text : std::string();
+    return ok && g_spawn_check_wait_status(status, nullptr) ? text : std::string();
 }
 
 // Real input: xdotool through the X test extension, then the events are handled.

@@ -282,7 +282,6 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         }, 10000);
     };
     auto check = [&](const char* when) {
-        RunUntil([] { return false; }, 700);  // the page has been drawn at its new size
         auto b = browser_->Widget().get_allocation();
         EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
         EXPECT_EQ(b.get_x(), platform::TwipsToPixels(45)) << when;
@@ -292,14 +291,24 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         EXPECT_TRUE(w.CmdGO.get_mapped() && w.Preview.get_mapped() && w.btnStart.get_mapped()) << when;
         auto start = w.btnStart.get_allocation();
         EXPECT_LE(start.get_y() + start.get_height(), w.get_allocated_height()) << when;
-        auto shot = ClientAreaOnScreen(w);
-        SaveShot(shot, std::string("layout-") + when);
+        // The engine may take a moment to draw a newly exposed area on a busy machine; a
+        // band that stays is what this looks for.
         int x = b.get_x() + 100;
-        EXPECT_EQ(FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y()), b.get_y()) << when;
-        // The page fills the browser down to its bottom edge (or to the status bar).
-        int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 1;
-        const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
-        EXPECT_TRUE(p[0] > 0xe0 && p[1] < 0x20) << when;
+        int firstRed = -1;
+        bool filledToBottom = false;
+        Glib::RefPtr<Gdk::Pixbuf> shot;
+        RunUntil([&] {
+            shot = ClientAreaOnScreen(w);
+            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
+            // The page fills the browser down to its bottom edge (or to the status bar).
+            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 1;
+            const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
+            filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
+            return firstRed == b.get_y() && filledToBottom;
+        }, 5000);
+        SaveShot(shot, std::string("layout-") + when);
+        EXPECT_EQ(firstRed, b.get_y()) << when;
+        EXPECT_TRUE(filledToBottom) << when;
     };
     check("at first");
     for (int round = 0; round < 3; ++round) {
