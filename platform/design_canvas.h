@@ -75,10 +75,16 @@ protected:
                                     allocation.get_width(), dockedHeight_);
             } else if (auto it = places_.find(child); it != places_.end()) {
                 const Rect& r = it->second;
-                a = Gtk::Allocation(ox + r.x, oy + r.y, std::max(r.width, minW), std::max(r.height, minH));
+                const int width = std::max(r.width, minW);
+                // A wrapping label is only as tall as its text needs at the width it gets.
+                child->get_preferred_height_for_width(width, minH, natH);
+                a = Gtk::Allocation(ox + r.x, oy + r.y, width, std::max(r.height, minH));
             } else {
+                // As a plain Gtk::Fixed does: the child's minimum size, height for its width.
+                Gtk::Requisition minimum, natural;
+                child->get_preferred_size(minimum, natural);
                 int x = child_property_x(*child), y = child_property_y(*child);
-                a = Gtk::Allocation(ox + x, oy + y, minW, minH);
+                a = Gtk::Allocation(ox + x, oy + y, minimum.width, minimum.height);
             }
             child->size_allocate(a);
         }

@@ -14,6 +14,7 @@
 #include "support/modal_driver.h"
 #include "support/screenshot.h"
 #include "support/stand_in_browser.h"
+#include "support/stand_in_recognizer.h"
 #include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -34,6 +35,8 @@ protected:
         browser = stand.get();
         shell::StartupContext context{folder.Path(), "http://page.example/"};
         context.reminderMinuteMs = 50;
+        // Voice commands start without a microphone: phrases are handed in by the test.
+        context.makeRecognizer = StandInRecognizer::Factory(recognizerLog);
         window = std::make_unique<shell::InternetE>(context, std::move(stand));
         ShowActive(*window);
     }
@@ -41,6 +44,7 @@ protected:
         window.reset();
         DrainMainLoop();
     }
+    StandInRecognizer::Log recognizerLog;
     TempFolder folder;
     StandInBrowser* browser = nullptr;
     std::unique_ptr<shell::InternetE> window;

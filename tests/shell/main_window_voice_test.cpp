@@ -1,6 +1,8 @@
 // Voice commands of the real main window, with phrases handed in where the recogniser
 // delivers them: Start and Stop, the text channel, the command poller, and "exit".
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <gtkmm/dialog.h>
 
 #include <algorithm>
@@ -32,12 +34,27 @@ protected:
                                &window->Command1, &window->cmdMy, &window->cmdOmiljene, &window->cmdOpcije,
                                &window->cmdAlarm, &window->cmdDownloader, &window->cmdSacuvajStranicu,
                                &window->cmdAbout, &window->CmdGO})
-            b->signal_clicked().connect([this, b] { clicked.push_back(b->get_name()); }, false);
+            b->signal_clicked().connect(
+                [this, b] {
+                    clicked.push_back(b->get_name());
+                    if (onClick) onClick(b->get_name());
+                    // The companion windows would open modal and wait for a user: the
+                    // click is recorded and goes no further.
+                    if (IsCompanionOpener(*b)) g_signal_stop_emission_by_name(b->gobj(), "clicked");
+                },
+                false);
     }
     void TearDown() override {
         window.reset();
         DrainMainLoop();
     }
+
+    bool IsCompanionOpener(Gtk::Button& b) const {
+        return &b == &window->cmdOmiljene || &b == &window->cmdOpcije || &b == &window->cmdAlarm ||
+               &b == &window->cmdDownloader || &b == &window->cmdAbout;
+    }
+    // Runs after a button's click has been recorded, as the button's own action would.
+    std::function<void(const std::string&)> onClick;
 
     void Start() { window->btnStart.clicked(); }
     void Hear(const std::string& phrase) { recognizer.live->Hear(phrase); }
@@ -192,7 +209,9 @@ TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee)
     // A window opened by "favorites" empties the field as it loads (the arming step); here
     // its opener leaves another word behind instead, which the later rows of the same tick
     // then act on.
-    window->cmdOmiljene.signal_clicked().connect([this] { window->txtSpeech.set_text("save"); });
+    onClick = [this](const std::string& name) {
+        if (name == "cmdOmiljene") window->txtSpeech.set_text("save");
+    };
     Hear("favorites");
     Tick();
     EXPECT_EQ(clicked, (std::vector<std::string>{"cmdOmiljene", "cmdSacuvajStranicu"}));
@@ -201,12 +220,14 @@ TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee)
     // The arming step run while opening: the field is empty, no later row acts.
     clicked.clear();
     platform::GuiTimer companion{500};
-    auto arming = window->cmdOpcije.signal_clicked().connect([&] { host::ArmVoice(*window, companion); });
+    onClick = [&](const std::string& name) {
+        if (name == "cmdOpcije") host::ArmVoice(*window, companion);
+    };
     Hear("options");
     Tick();
     EXPECT_EQ(clicked, std::vector<std::string>{"cmdOpcije"});
     EXPECT_TRUE(companion.Enabled());
-    arming.disconnect();
+    onClick = nullptr;
 }
 
 TEST_F(VoiceWindow, ACompanionPollerArmsOnlyWhenVoiceIsOnAtItsLoad) {
