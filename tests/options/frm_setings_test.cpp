@@ -88,7 +88,7 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
     EXPECT_EQ(f.TextMoja.get_text(), "");
     EXPECT_EQ(f.timSpeech.Interval(), 500u);
     EXPECT_FALSE(f.timSpeech.Enabled());
-    EXPECT_TRUE(f.TextMoja.has_focus());
+    EXPECT_EQ(f.get_focus(), &f.TextMoja);
 }
 
 TEST(OptionsWindow, TabGoesThroughTheControlsInOrder) {
