@@ -122,7 +122,7 @@ public:
     void StopLoading();
     void MyPage();
     void SavePage();
-    // The companion windows of the toolbar (each opens its window as its issue builds it).
+    // The companion windows of the toolbar, each shown modal over this window.
     void Favorites();
     void Options();
     void Alarm();
