@@ -24,7 +24,7 @@ std::vector<std::string> SplitOpenCommand(const std::string& command) {
 
 namespace {
 
-// Desktop Entry Specification, "The Exec key": a word holding a reserved character is quoted,
+// freedesktop Desktop Entry standard, "The Exec key": a word holding a reserved character is quoted,
 // and inside the quotes ", `, $ and \ are escaped. Other words stay bare (openers that split
 // the Exec line on blanks, as xdg-open 1.1 does, then still find the program).
 std::string QuoteExecWord(const std::string& word) {

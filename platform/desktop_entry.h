@@ -1,5 +1,5 @@
 #pragma once
-// Freedesktop desktop entries (Desktop Entry Specification) for the file types the
+// Freedesktop desktop entries (freedesktop Desktop Entry standard) for the file types the
 // program associates with itself: the text of an entry, and the Exec line made from a
 // registry-style open command ("program" "%1").
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // mimeapps.list (the freedesktop "Association between MIME types and applications"
-// specification): the user's choice of the program that opens each type.
+// standard): the user's choice of the program that opens each type.
 #include <string>
 
 namespace orvalis::platform {

@@ -13,7 +13,7 @@ namespace orvalis::platform {
 
 namespace {
 
-// A relative value is invalid by the specification and must be ignored.
+// A relative value is invalid by the XDG standard and must be ignored.
 std::string BaseFolder(const char* variable, const char* fallbackBelowHome) {
     const char* value = std::getenv(variable);
     if (value && value[0] == '/') return value;

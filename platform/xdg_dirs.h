@@ -1,5 +1,5 @@
 #pragma once
-// The user's base folders of the XDG Base Directory Specification. They are read from the
+// The user's base folders of the XDG Base Directory standard. They are read from the
 // environment at every call (never cached), so a test can point them at a temporary folder.
 #include <string>
 
