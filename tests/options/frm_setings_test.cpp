@@ -91,9 +91,7 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
     EXPECT_EQ(f.get_focus(), &f.TextMoja);
 }
 
-// Disabled: on the 24-bit display the test command uses, Tab stops at "Internet Settings" when
-// pressed from this test (it passes on an 8-bit display); to be fixed before it runs again.
-TEST(OptionsWindow, DISABLED_TabGoesThroughTheControlsInOrder) {
+TEST(OptionsWindow, TabGoesThroughTheControlsInOrder) {
     OptionsUnderTest t;
     frmSetings& f = t.Open();
     // Tab visits the selected one of the two option buttons; arrows move within them.

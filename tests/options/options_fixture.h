@@ -11,34 +11,13 @@
 #include <string>
 
 #include "options/frm_setings.h"
+#include "support/gui_input.h"
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
 #include "support/xdg_sandbox.h"
 #include "tests/support/stand_in_host.h"
 
 namespace orvalis::testing {
-
-// One key going down and up, delivered to `window` as the display delivers it.
-inline void PressKey(Gtk::Window& window, guint keyval) {
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.keyval = keyval;
-        GdkKeymapKey* keys = nullptr;
-        gint n = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
-                                              &n) &&
-            n > 0) {
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            g_free(keys);
-        }
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
-}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,8 +52,9 @@ public:
     options::frmSetings& Open() {
         form = std::make_unique<options::frmSetings>(host);
         host.Window().show();
-        form->show();
-        RunUntil([&] { return form->get_mapped(); });
+        // The window holds the keyboard focus, as one a user has just opened does: Tab moves
+        // on from a button only in the focused window.
+        ShowActive(*form);
         DrainMainLoop();
         return *form;
     }
