@@ -7,6 +7,8 @@ SANITIZE ?= OFF
 PREFIX ?= /usr/local
 # `make fuzz`: seconds each fuzz target runs, and the clang build the targets live in.
 FUZZ_SECONDS ?= 60
+# ... and the inputs after which a target stops early (-1: no limit).
+FUZZ_RUNS ?= -1
 FUZZ_BUILD_DIR ?= build-fuzz
 
 .PHONY: run test build deps configure clean bench install package fuzz
@@ -42,7 +44,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DORVALIS_FUZZ=ON -DORVALIS_TESTS=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets
-	./scripts/fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) ./scripts/fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -3,6 +3,9 @@
 #
 #   fuzz.sh [BUILD_DIR] [SECONDS] [TARGET...]     defaults: build-fuzz, 60, every target
 #
+# FUZZ_RUNS=N ends a target after N inputs when that comes before its time is up (the full
+# campaign: FUZZ_SECONDS=1800 FUZZ_RUNS=10000000).
+#
 # The committed corpus fuzz/corpus/<target>/ is read as the seed and never written to; what
 # the run finds new goes to BUILD_DIR/fuzz-corpus/<target>/ (kept between runs, so later runs
 # start where earlier ones stopped), a crashing input to BUILD_DIR/fuzz-findings/<target>/.
@@ -28,7 +31,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     log=$build/fuzz-$target.log
     echo "fuzz: $target for ${seconds}s" >&2
-    if "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
+    if "$exe" -max_total_time="$seconds" -runs="${FUZZ_RUNS:--1}" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
         -artifact_prefix="$findings/" "$work" "$here/fuzz/corpus/$target" > "$log" 2>&1; then
         result=ok
     else
@@ -37,7 +40,8 @@ for target in "${targets[@]}"; do
         tail -40 "$log" >&2
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    summary+=("$(printf '%-20s %-8s %12s inputs   corpus %s' "$target" "$result" "${runs:-?}" "$(ls "$work" | wc -l)")")
+    took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+    summary+=("$(printf '%-20s %-8s %12s inputs %6s s   corpus %s' "$target" "$result" "${runs:-?}" "${took:-?}" "$(ls "$work" | wc -l)")")
 done
 echo
 printf '%s\n' "${summary[@]}"

@@ -15,7 +15,9 @@
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "install_fixture.h"
 
@@ -80,6 +82,21 @@ int CloseWindowsOf(pid_t pid) {
     return asked;
 }
 
+// A sanitizer setting as the program's user can use it: a suppressions file it names may lie
+// in a folder that user cannot enter, so a readable copy beside the installed program is named.
+std::string ReadableBy(const std::string& copyPath, const std::string& settings) {
+    const std::string key = "suppressions=";
+    size_t at = settings.find(key);
+    if (at == std::string::npos) return settings;
+    size_t start = at + key.size(), end = settings.find(':', start);
+    const std::string original = settings.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::error_code ec;
+    fs::copy_file(original, copyPath, fs::copy_options::overwrite_existing, ec);
+    if (ec) return settings;
+    ::chmod(copyPath.c_str(), 0644);
+    return settings.substr(0, start) + copyPath + (end == std::string::npos ? "" : settings.substr(end));
+}
+
 TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     InstalledCopy copy;
@@ -108,13 +125,20 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
     const std::string program = copy.Path("bin/orvalis");
     const std::string envHome = "HOME=" + home, envXauth = "XAUTHORITY=" + xauthority,
                       envDisplay = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    std::vector<std::string> sanitizerSettings;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            sanitizerSettings.push_back(std::string(name) + "=" + ReadableBy(copy.root.File(name), value));
     pid_t pid = ::fork();
     if (pid == 0) {
         if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
         if (::chdir(home.c_str()) != 0) ::_exit(126);
         const char* argv[] = {program.c_str(), nullptr};
-        const char* envp[] = {envHome.c_str(), envXauth.c_str(), envDisplay.c_str(), "PATH=/usr/bin:/bin", nullptr};
-        ::execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        std::vector<const char*> envp = {envHome.c_str(), envXauth.c_str(), envDisplay.c_str(), "PATH=/usr/bin:/bin"};
+        // A sanitizer build's program keeps the run's report settings (its leak suppressions).
+        for (const std::string& kept : sanitizerSettings) envp.push_back(kept.c_str());
+        envp.push_back(nullptr);
+        ::execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
