@@ -44,9 +44,7 @@ protected:
     void TearDown() override {
         window_.reset();
         DrainMainLoop();
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(Downloads().Folder().Path()))
-            std::filesystem::remove_all(entry.path(), ec);
+        Downloads().Empty();
     }
 
     // Opens the window with `address` in the main window's address box, shown not modal.
