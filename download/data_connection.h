@@ -227,7 +227,8 @@ private:
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
     // The announced body has arrived: the download ends as a success, whatever follows.
     void EndComplete();
-    void StopAtMaxDownload();
+    // Shuts the socket and runs close processing (its events), then closes what is still open.
+    void CloseNow();
     void CloseProcessing();
     bool InCloseProcessing() const { return closingSession_ == session_; }
     // Ends the download at once with a failure: socket and file closed, no later event.

@@ -20,7 +20,7 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
         if (lLength <= 0) {
             // Close processing reads what is left and drops it; outside it the limit ends
             // the download here.
-            if (!InCloseProcessing()) StopAtMaxDownload();
+            if (!InCloseProcessing()) CloseNow();
             return 0;
         }
     }
@@ -59,15 +59,6 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
     }
     if (!RaiseBytesReceived()) return 0;
     return lLength;
-}
-
-void DataConnection::StopAtMaxDownload() {
-    StepGuard guard(*this);
-    ShutdownSocket(SHUT_RDWR);
-    CloseProcessing();
-    if (!guard.Current(*this)) return;
-    if (socketOpen_) CloseOwnSocket(-1);
-    isConnected_ = false;
 }
 
 void DataConnection::CloseProcessing() {
@@ -135,6 +126,10 @@ void DataConnection::CloseProcessing() {
 
 void DataConnection::EndComplete() {
     bodyComplete_ = true;
+    CloseNow();
+}
+
+void DataConnection::CloseNow() {
     StepGuard guard(*this);
     ShutdownSocket(SHUT_RDWR);
     CloseProcessing();

@@ -9,19 +9,14 @@
 #include "download/reply_reader.h"
 #include "download/url_parse.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reply_rules_input.h"
 
 using namespace orvalis::download;
 using Kind = ReplyStep::Kind;
 
 ORVALIS_FUZZ_TARGET {
     orvalis::fuzz::InputReader in(data, size);
-    ReplyRules rules;
-    const uint8_t setup = in.Byte();
-    rules.useResume = (setup & 1) != 0;
-    rules.resumeFrom = (setup & 2) ? 1000 : 0;
-    rules.autoRedirect = (setup & 4) != 0;
-    rules.url = (setup & 8) ? "http://host:8080/dir/a.zip?q" : "http://host/a.zip";
-    if (setup & 16) rules.previousLocation = "http://earlier/x";
+    const ReplyRules rules = orvalis::fuzz::ReplyRulesFrom(in.Byte());
     const std::span<const uint8_t> reply = in.Rest();
     const std::string text(reinterpret_cast<const char*>(reply.data()), reply.size());
 

@@ -7,6 +7,7 @@
 
 #include "download/reply_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reply_rules_input.h"
 
 using namespace orvalis::download;
 using Kind = ReplyStep::Kind;
@@ -61,13 +62,7 @@ Outcome Run(const ReplyRules& rules, std::span<const uint8_t> reply, const std::
 
 ORVALIS_FUZZ_TARGET {
     orvalis::fuzz::InputReader in(data, size);
-    ReplyRules rules;
-    const uint8_t setup = in.Byte();
-    rules.useResume = (setup & 1) != 0;
-    rules.resumeFrom = (setup & 2) ? 1000 : 0;
-    rules.autoRedirect = (setup & 4) != 0;
-    rules.url = (setup & 8) ? "http://host:8080/dir/a.zip?q" : "http://host/a.zip";
-    if (setup & 16) rules.previousLocation = "http://earlier/x";
+    const ReplyRules rules = orvalis::fuzz::ReplyRulesFrom(in.Byte());
     const std::string cutText = in.Text(16);
     const std::vector<uint8_t> cuts(cutText.begin(), cutText.end());
     const std::span<const uint8_t> reply = in.Rest();

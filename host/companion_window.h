@@ -16,6 +16,7 @@
 
 #include "host/main_window_host.h"
 #include "platform/design_canvas.h"
+#include "platform/focus_chain.h"
 #include "platform/gui_timer.h"
 #include "platform/twips.h"
 
@@ -116,17 +117,7 @@ protected:
         button.set_focus_on_click(true);
     }
     // The Tab order of the client area's controls.
-    void SetTabOrder(std::initializer_list<Gtk::Widget*> order) {
-        GList* chain = nullptr;
-        for (auto* w : order) chain = g_list_append(chain, w->gobj());
-        // GTK 3 still honours an explicit focus chain; it is the only way to give Tab an order
-        // that differs from the placement of the controls.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        gtk_container_set_focus_chain(GTK_CONTAINER(canvas_.gobj()), chain);
-#pragma GCC diagnostic pop
-        g_list_free(chain);
-    }
+    void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { platform::SetFocusChain(canvas_, order); }
     // The button Enter presses wherever the focus stands.
     void SetDefaultButton(Gtk::Button& button) {
         button.set_can_default(true);

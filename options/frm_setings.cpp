@@ -9,6 +9,7 @@
 
 #include "options/c_associate.h"
 #include "platform/desktop_registry.h"
+#include "platform/focus_chain.h"
 #include "platform/folder_lookup.h"
 #include "platform/network_settings.h"
 #include "platform/numeric_value.h"
@@ -200,17 +201,8 @@ void frmSetings::ApplyStyle() {
 }
 
 void frmSetings::SetFocusOrder() {
-    std::vector<Gtk::Widget*> order = {&TextMoja,   &cmdInternetSet, &optSat,  &optDatum, &chkIzbrisi, &chkDownloader,
-                                       &chkHTML,    &chkHTM,         &chkSHTML, &chkPHP,  &CmdOK,      &CmdCansel};
-    GList* chain = nullptr;
-    for (auto* w : order) chain = g_list_append(chain, w->gobj());
-    // GTK 3 still honours an explicit focus chain; the only way to give Tab the design's order
-    // rather than the order of placement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    gtk_container_set_focus_chain(GTK_CONTAINER(canvas_.gobj()), chain);
-#pragma GCC diagnostic pop
-    g_list_free(chain);
+    platform::SetFocusChain(canvas_, {&TextMoja, &cmdInternetSet, &optSat, &optDatum, &chkIzbrisi, &chkDownloader,
+                                      &chkHTML, &chkHTM, &chkSHTML, &chkPHP, &CmdOK, &CmdCansel});
 }
 
 void frmSetings::ConnectHandlers() {

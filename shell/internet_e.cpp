@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/focus_chain.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
 #include "shell/vrati_str_do.h"
@@ -168,19 +169,9 @@ void InternetE::BuildControls() {
 }
 
 void InternetE::SetFocusOrder() {
-    std::vector<Gtk::Widget*> order = {&browser_->Widget(), &CmdGO, &txtAdresa, &CmdBack, &CmdRefresh,
-                                       &CmdHome, &cmdMy, &cmdOmiljene, &cmdOpcije, &CmdNaprijed,
-                                       &cmdAlarm, &Command1, &cmdDownloader, &cmdSacuvajStranicu,
-                                       &cmdAbout, &btnStart, &btnStop};
-    GList* chain = nullptr;
-    for (auto* w : order) chain = g_list_append(chain, w->gobj());
-    // GTK 3 still honours an explicit focus chain; it is the only way to give Tab an order
-    // that differs from the placement of the controls.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    gtk_container_set_focus_chain(GTK_CONTAINER(canvas_.gobj()), chain);
-#pragma GCC diagnostic pop
-    g_list_free(chain);
+    platform::SetFocusChain(canvas_, {&browser_->Widget(), &CmdGO, &txtAdresa, &CmdBack, &CmdRefresh, &CmdHome, &cmdMy,
+                                      &cmdOmiljene, &cmdOpcije, &CmdNaprijed, &cmdAlarm, &Command1, &cmdDownloader,
+                                      &cmdSacuvajStranicu, &cmdAbout, &btnStart, &btnStop});
 }
 
 void InternetE::ConnectHandlers() {

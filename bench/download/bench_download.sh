@@ -18,26 +18,11 @@ set +m
 GET=${1:-build/Orvalis/orvalis-get}
 ROUNDS=${2:-5}
 BYTES=${BENCH_BYTES:-1073741824}
-[[ -x $GET ]] || { echo "bench: $GET is not built (make bench)" >&2; exit 1; }
-GET=$(cd "$(dirname "$GET")" && pwd)/$(basename "$GET")
-for tool in nginx curl openssl /usr/bin/time; do
-    command -v "$tool" > /dev/null || [[ -x /usr/sbin/$tool ]] || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
-
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-bench-XXXXXX")
-NGINX_PID=
-cleanup() {
-    [[ -n $NGINX_PID ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
-    rm -rf "$DIR"
-}
-trap cleanup EXIT
-mkdir -p "$DIR"/{www,logs,tmp,out}
-
-echo "bench: generating $BYTES bytes of test data" >&2
-head -c "$BYTES" /dev/zero |
-    openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
-        > "$DIR/www/big.bin"
+# shellcheck source=bench/loopback_nginx.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../loopback_nginx.sh"
+bench_built GET
+bench_need nginx curl openssl /usr/bin/time
+bench_begin
 
 # A throwaway CA and a server certificate for 127.0.0.1 (P-256, as most sites use today).
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/ca.key" \
@@ -49,45 +34,9 @@ printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$DIR/serv
 openssl x509 -req -in "$DIR/server.csr" -CA "$DIR/ca.pem" -CAkey "$DIR/ca.key" -set_serial 2 -days 2 \
     -extfile "$DIR/server.ext" -out "$DIR/server.pem" 2> /dev/null
 
-calc() { awk "BEGIN { print $* }"; }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for _ in $(seq 100); do
-    PORT=$((20000 + RANDOM % 12000))
-    listening "$PORT" || break
-done
-for _ in $(seq 100); do
-    TLS_PORT=$((20000 + RANDOM % 12000))
-    [[ $TLS_PORT != "$PORT" ]] && ! listening "$TLS_PORT" && break
-done
-cat > "$DIR/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $DIR/tmp/nginx.pid;
-error_log $DIR/logs/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $DIR/tmp/body;
-    proxy_temp_path $DIR/tmp/proxy;
-    fastcgi_temp_path $DIR/tmp/fastcgi;
-    uwsgi_temp_path $DIR/tmp/uwsgi;
-    scgi_temp_path $DIR/tmp/scgi;
-    default_type application/octet-stream;
-    sendfile on;
-    server { listen 127.0.0.1:$PORT; root $DIR/www; }
-    server {
-        listen 127.0.0.1:$TLS_PORT ssl;
-        ssl_protocols TLSv1.2 TLSv1.3;
-        ssl_certificate $DIR/server.pem;
-        ssl_certificate_key $DIR/server.key;
-        root $DIR/www;
-    }
-}
-CONF
-"$NGINX" -p "$DIR" -c "$DIR/nginx.conf" -e "$DIR/logs/error.log" > "$DIR/logs/nginx.out" 2>&1 &
-NGINX_PID=$!
-for _ in $(seq 100); do listening "$PORT" && listening "$TLS_PORT" && break; sleep 0.1; done
-listening "$PORT" && listening "$TLS_PORT" || { echo "bench: nginx did not start" >&2; exit 1; }
+bench_free_port PORT
+bench_free_port TLS_PORT "$PORT"
+bench_nginx "$PORT" "$TLS_PORT"
 URL="http://127.0.0.1:$PORT/big.bin"
 TLS_URL="https://127.0.0.1:$TLS_PORT/big.bin"
 
@@ -112,7 +61,6 @@ run() {
     printf 'bench: %-18s wall %6.2f s  cpu %6.2f s  peak %7d KiB\n' "$name" "$wall" "$(tail -1 "$DIR/$name.times" | cut -d' ' -f2)" "$rss" >&2
 }
 
-median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 col() { cut -d' ' -f"$2" "$DIR/$1.times" | median; }
 
 # compare LABEL GET_NAME CURL_NAME: the table and the ratios of two sets of runs.
@@ -151,10 +99,7 @@ fi
 # The same through a SOCKS5 proxy (dante), when it is installed.
 DANTED=$(command -v danted || echo /usr/sbin/danted)
 if [[ ${BENCH_SOCKS:-1} == 1 && -x $DANTED ]]; then
-    for _ in $(seq 100); do
-        SOCKS_PORT=$((20000 + RANDOM % 12000))
-        [[ $SOCKS_PORT != "$PORT" ]] && ! listening "$SOCKS_PORT" && break
-    done
+    bench_free_port SOCKS_PORT "$PORT"
     {
         echo "logoutput: $DIR/logs/dante.log"
         echo "internal: 127.0.0.1 port = $SOCKS_PORT"

@@ -16,62 +16,18 @@ ROUNDS=${2:-3}
 BYTES=${BENCH_BYTES:-1073741824}
 GET=$BUILD/Orvalis/orvalis-get
 WIN=$BUILD/bench/downloader/downloader_window_bench
-for exe in "$GET" "$WIN"; do
-    [[ -x $exe ]] || { echo "bench: $exe is not built (make bench)" >&2; exit 1; }
-done
-GET=$(cd "$(dirname "$GET")" && pwd)/$(basename "$GET")
-WIN=$(cd "$(dirname "$WIN")" && pwd)/$(basename "$WIN")
-for tool in nginx openssl xvfb-run /usr/bin/time; do
-    command -v "$tool" > /dev/null || [[ -x /usr/sbin/$tool ]] || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+# shellcheck source=bench/loopback_nginx.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../loopback_nginx.sh"
+bench_built GET
+bench_built WIN
+bench_need nginx openssl xvfb-run /usr/bin/time
+bench_begin
 
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-bench-XXXXXX")
-NGINX_PID=
-cleanup() {
-    [[ -n $NGINX_PID ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null
-    rm -rf "$DIR"
-}
-trap cleanup EXIT
-mkdir -p "$DIR"/{www,logs,tmp,out}
-
-echo "bench: generating $BYTES bytes of test data" >&2
-head -c "$BYTES" /dev/zero |
-    openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
-        > "$DIR/www/big.bin"
-
-calc() { awk "BEGIN { print $* }"; }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for _ in $(seq 100); do
-    PORT=$((20000 + RANDOM % 12000))
-    listening "$PORT" || break
-done
-cat > "$DIR/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $DIR/tmp/nginx.pid;
-error_log $DIR/logs/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $DIR/tmp/body;
-    proxy_temp_path $DIR/tmp/proxy;
-    fastcgi_temp_path $DIR/tmp/fastcgi;
-    uwsgi_temp_path $DIR/tmp/uwsgi;
-    scgi_temp_path $DIR/tmp/scgi;
-    default_type application/octet-stream;
-    sendfile on;
-    server { listen 127.0.0.1:$PORT; root $DIR/www; }
-}
-CONF
-"$NGINX" -p "$DIR" -c "$DIR/nginx.conf" -e "$DIR/logs/error.log" > "$DIR/logs/nginx.out" 2>&1 &
-NGINX_PID=$!
-for _ in $(seq 100); do listening "$PORT" && break; sleep 0.1; done
-listening "$PORT" || { echo "bench: nginx did not start" >&2; exit 1; }
+bench_free_port PORT
+bench_nginx "$PORT"
 URL="http://127.0.0.1:$PORT/big.bin"
 MIB=$(calc "$BYTES / 1048576")
 
-median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 
 for ((i = 1; i <= ROUNDS; i++)); do

@@ -191,23 +191,46 @@ TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
 namespace orvalis::download {
 namespace {
 
-TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
-    // A listener whose accept queue is full drops further connection attempts unanswered.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
-    ASSERT_EQ(0, ::listen(listener, 0));
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &l);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(f);
+// A listener on 127.0.0.1 whose accept queue is full: it drops further connection attempts
+// unanswered, as a host that does not answer does.
+class UnansweredListener {
+public:
+    UnansweredListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) == 0 &&
+                     ::listen(listener_, 0) == 0 &&
+                     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) == 0;
+        if (!listening_) return;
+        for (int i = 0; i < 4; ++i) {
+            const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(f, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+            fillers_.push_back(f);
+        }
+        ::usleep(200000);
     }
-    ::usleep(200000);
+    ~UnansweredListener() {
+        for (int f : fillers_) ::close(f);
+        ::close(listener_);
+    }
+    UnansweredListener(const UnansweredListener&) = delete;
+    UnansweredListener& operator=(const UnansweredListener&) = delete;
+
+    bool Listening() const { return listening_; }
+    int Port() const { return ntohs(address_.sin_port); }
+
+private:
+    int listener_ = -1;
+    sockaddr_in address_{};
+    bool listening_ = false;
+    std::vector<int> fillers_;
+};
+
+TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
+    UnansweredListener host;
+    ASSERT_TRUE(host.Listening());
     EventLog log;
     DataConnection c(log.Events());
     c.SetDownloadType(1);
@@ -218,7 +241,7 @@ TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
         return G_SOURCE_CONTINUE;
     }, &ticks);
     const gint64 start = g_get_monotonic_time();
-    c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    c.FetchURLString("http://127.0.0.1:" + std::to_string(host.Port()) + "/a");
     EXPECT_LT(g_get_monotonic_time() - start, 1000000) << "FetchURLString waited for the connect";
     EXPECT_TRUE(log.events.empty());
     RunUntil([&] { return !log.events.empty(); }, std::chrono::seconds(30));
@@ -226,30 +249,15 @@ TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
     g_source_remove(timer);
     EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
     EXPECT_GT(ticks, static_cast<int>(waited * 20 * 0.25)) << "the loop was held for part of " << waited << " s";
-    for (int f : fillers) ::close(f);
-    ::close(listener);
 }
 
 TEST(ConnectionState, DisconnectWhileConnectingEndsTheDownloadAsAborted) {
     // The same unanswered connect, stopped by the user before it times out.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
-    ASSERT_EQ(0, ::listen(listener, 0));
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &l);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(f);
-    }
-    ::usleep(200000);
+    UnansweredListener host;
+    ASSERT_TRUE(host.Listening());
     EventLog log;
     DataConnection c(log.Events());
-    c.FetchURLString("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a");
+    c.FetchURLString("http://127.0.0.1:" + std::to_string(host.Port()) + "/a");
     const std::string temporary = c.Filename();
     testing::RunBriefly(300);
     c.Disconnect();
@@ -258,8 +266,6 @@ TEST(ConnectionState, DisconnectWhileConnectingEndsTheDownloadAsAborted) {
     EXPECT_EQ(std::vector<std::string>{"Failed 1"}, log.events) << "nothing may follow the end";
     EXPECT_FALSE(c.IsConnected());
     EXPECT_NE(0, ::access(temporary.c_str(), F_OK));
-    for (int f : fillers) ::close(f);
-    ::close(listener);
 }
 
 TEST(ConnectionState, NamesAreLookedUpOnTheLoop) {

@@ -8,6 +8,7 @@
 #include "download/data_connection.h"
 #include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "tests/download/event_log.h"
 
@@ -16,13 +17,8 @@ namespace {
 
 using download::DataConnection;
 
-class NginxDownload : public ::testing::Test {
+class NginxDownload : public SuiteServer<HttpServerFixture> {
 protected:
-    static void SetUpTestSuite() { server_ = new HttpServerFixture(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override { download::mdlDataConnection::StartWinsock(); }
 
     // A connection writing into `name` in the test folder.
@@ -34,12 +30,9 @@ protected:
     }
     void Run() { RunUntil([&] { return log_.ended; }); }
 
-    static HttpServerFixture* server_;
     TempFolder folder_;
     EventLog log_;
 };
-
-HttpServerFixture* NginxDownload::server_ = nullptr;
 
 TEST_F(NginxDownload, PlainDownloadToFileRaisesTheEventsInOrder) {
     auto c = ToFile("small.bin");

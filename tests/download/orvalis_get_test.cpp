@@ -7,6 +7,7 @@
 
 #include "support/http_server_fixture.h"
 #include "support/scripted_peer.h"
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "tests/download/event_log.h"
 
@@ -40,17 +41,10 @@ Result RunGetForErrors(const std::string& arguments, const TempFolder& folder) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("err.txt")};
 }
 
-class OrvalisGet : public ::testing::Test {
+class OrvalisGet : public SuiteServer<HttpServerFixture> {
 protected:
-    static void SetUpTestSuite() { server_ = new HttpServerFixture(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static HttpServerFixture* server_;
     TempFolder folder_;
 };
-HttpServerFixture* OrvalisGet::server_ = nullptr;
 
 TEST_F(OrvalisGet, ExitStatusesAndFiles) {
     const std::string out = folder_.File("out.bin");

@@ -8,6 +8,7 @@
 
 #include "download/data_connection.h"
 #include "download/mdl_data_connection.h"
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "support/tls_server_fixture.h"
 #include "tests/download/event_log.h"
@@ -18,13 +19,8 @@ namespace {
 using download::DataConnection;
 using Site = TlsServerFixture::Site;
 
-class HttpsDownload : public ::testing::Test {
+class HttpsDownload : public SuiteServer<TlsServerFixture> {
 protected:
-    static void SetUpTestSuite() { server_ = new TlsServerFixture(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override { download::mdlDataConnection::StartWinsock(); }
 
     std::unique_ptr<DataConnection> Make(int32_t downloadType = 0, const std::string& file = "out.bin") {
@@ -37,12 +33,9 @@ protected:
     }
     void Run() { RunUntil([&] { return log_.ended; }); }
 
-    static TlsServerFixture* server_;
     TempFolder folder_;
     EventLog log_;
 };
-
-TlsServerFixture* HttpsDownload::server_ = nullptr;
 
 TEST_F(HttpsDownload, FileMemoryAndStreamAreByteExact) {
     const std::string want = server_->FileBytes("medium.bin");

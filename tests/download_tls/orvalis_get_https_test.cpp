@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "support/tls_server_fixture.h"
 #include "tests/download/event_log.h"
@@ -27,20 +28,13 @@ Result RunGet(const std::string& arguments, const TempFolder& folder) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("err.txt")};
 }
 
-class OrvalisGetHttps : public ::testing::Test {
+class OrvalisGetHttps : public SuiteServer<TlsServerFixture> {
 protected:
-    static void SetUpTestSuite() { server_ = new TlsServerFixture(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     std::string Out() const { return " -o " + folder_.File("out.bin"); }
     std::string CaCert() const { return " --cacert " + server_->CaFile(); }
 
-    static TlsServerFixture* server_;
     TempFolder folder_;
 };
-TlsServerFixture* OrvalisGetHttps::server_ = nullptr;
 
 TEST_F(OrvalisGetHttps, TrustedThroughCacertTheFileArrivesWhole) {
     const Result r = RunGet(server_->Url(Site::Good, "/medium.bin") + " --packet-size 10000" + Out() + CaCert(), folder_);

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_folder.h"
@@ -20,6 +21,12 @@ public:
     std::string Path() const { return downloads_.Path() + "/"; }
     std::string File(const std::string& name) const { return downloads_.File(name); }
     const TempFolder& Folder() const { return downloads_; }
+    // Removes what a test left in the folder, so the next one starts from an empty folder.
+    void Empty() const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(downloads_.Path(), ec))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
 
 private:
     TempFolder config_;

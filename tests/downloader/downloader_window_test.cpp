@@ -17,6 +17,7 @@
 #include "support/main_loop_wait.h"
 #include "support/proxy_servers.h"
 #include "support/stand_in_host.h"
+#include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "tests/downloader/download_folder_env.h"
 
@@ -34,19 +35,12 @@ int64_t FileSize(const std::string& path) {
     return ec ? -1 : static_cast<int64_t>(size);
 }
 
-class DownloaderWindow : public ::testing::Test {
+class DownloaderWindow : public SuiteServer<HttpServerFixture> {
 protected:
-    static void SetUpTestSuite() { server_ = new HttpServerFixture(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void TearDown() override {
         window_.reset();
         DrainMainLoop();
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(Downloads().Folder().Path()))
-            std::filesystem::remove_all(entry.path(), ec);
+        Downloads().Empty();
     }
 
     // Opens the window with `address` in the main window's address box, shown not modal.
@@ -70,7 +64,6 @@ protected:
     std::string Progress() { return window_->lblDownloadStatus.get_text(); }
     std::string StatusTooltip() { return window_->lblStatus.get_has_tooltip() ? window_->lblStatus.get_tooltip_text() : ""; }
 
-    static HttpServerFixture* server_;
     StandInHost host_{TempFolderPath()};
     std::unique_ptr<frmDownloader> window_;
     std::vector<std::string> statuses_;
@@ -81,8 +74,6 @@ private:
         return folder.Path();
     }
 };
-
-HttpServerFixture* DownloaderWindow::server_ = nullptr;
 
 TEST_F(DownloaderWindow, LoadsWithTheAddressAndItsProposedFileName) {
     Open(server_->Url("/files/setup.exe"));

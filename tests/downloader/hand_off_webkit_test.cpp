@@ -63,9 +63,7 @@ protected:
     void TearDown() override {
         window_.reset();
         DrainMainLoop();
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(Downloads().Folder().Path()))
-            std::filesystem::remove_all(entry.path(), ec);
+        Downloads().Empty();
     }
     bool Idle() {
         return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible();

@@ -11,56 +11,20 @@
 
 #include "desktop.h"
 #include "platform/page_source_window.h"
-#include "platform/webkit_browser.h"
-#include "shell/internet_e.h"
+#include "real_window_fixture.h"
 #include "shell/key_table.h"
 #include "support/gtk_environment.h"
-#include "support/loopback_http_server.h"
-#include "support/main_loop_wait.h"
-#include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
 namespace orvalis::testing {
 namespace {
 
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
-
-// Runs a script in the page and gives back its result as text.
-std::string Evaluate(WebKitWebView* view, const std::string& script) {
-    struct Answer {
-        bool done = false;
-        std::string text;
-    };
-    auto* answer = new Answer;  // kept should the answer come after the wait has given up
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* a = static_cast<Answer*>(data);
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) {
-                gchar* text = jsc_value_to_string(value);
-                a->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            }
-            a->done = true;
-        },
-        answer);
-    if (!RunUntil([&] { return answer->done; }, 5000)) return "";
-    std::string text = answer->text;
-    delete answer;
-    return text;
-}
-
-class Keys : public ::testing::Test {
+class Keys : public RealWindowTest {
 protected:
     void SetUp() override {
         if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        folder_.Write("Sun.gif", kGif);
-        folder_.Write("Static.gif", kGif);
-        folder_.Write("start.html", "<html><body>start</body></html>");
+        WriteStartFiles();
         folder_.Write("Moja.ini", "http://127.0.0.1:9/\r\nTrue\r\n 0 \r\n");
         folder_.Write("Extenzije.ini", "zip\r\n");
         server_.Serve("/one.html", HttpResource::Page("<html><body><input id='field'>one</body></html>"));
@@ -68,26 +32,8 @@ protected:
         server_.Serve("/fruit.html", HttpResource::Page(
             "<html><body><p><span id='a1'>apple</span> pear <span id='a2'>Apple</span> plum "
             "<span id='a3'>APPLE</span></p></body></html>"));
-        auto browser = std::make_unique<platform::WebKitBrowser>(folder_.Path());
-        browser_ = browser.get();
-        window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""}, std::move(browser));
-        window_->show();
-        ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         Click(window_->LblAdresa, 2, 2);  // the pointer over the window: it gets the keys
-    }
-    void TearDown() override {
-        window_.reset();
-        DrainMainLoop();
-    }
-    bool Idle() {
-        return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible() &&
-               window_->Preview.ShownFile() == folder_.File("Static.gif");
-    }
-    bool Shows(const std::string& address) { return Idle() && window_->AddressText() == address; }
-    void OpenAndWait(const std::string& address) {
-        window_->SetAddressText(address);
-        window_->Open();
-        ASSERT_TRUE(RunUntil([&] { return Shows(address); })) << address;
     }
     void Press(const std::string& keys) { Xdo({"key", "--clearmodifiers", keys}); }
     bool AddressSelectedWithFocus() {
@@ -96,20 +42,11 @@ protected:
         return window_->txtAdresa.Entry().has_focus() && start == 0 &&
                end == static_cast<int>(window_->AddressText().size()) && end > 0;
     }
-    long Count(const std::string& target) {
-        auto r = server_.Requests();
-        return std::count(r.begin(), r.end(), target);
-    }
     // Puts the keyboard focus into the page (a click on it).
     void FocusPage() {
         Click(browser_->Widget(), 200, 200);
         ASSERT_TRUE(RunUntil([&] { return browser_->Widget().has_focus(); }, 5000));
     }
-
-    TempFolder folder_;
-    LoopbackHttpServer server_;
-    platform::WebKitBrowser* browser_ = nullptr;
-    std::unique_ptr<shell::InternetE> window_;
 };
 
 // Ctrl+L, F6 and Alt+D select the address box, from inside the page too (a keyboard user can

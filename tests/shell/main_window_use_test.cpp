@@ -10,20 +10,13 @@
 #include "desktop.h"
 #include "platform/save_prompt.h"
 #include "platform/twips.h"
-#include "platform/webkit_browser.h"
-#include "shell/internet_e.h"
+#include "real_window_fixture.h"
 #include "support/gtk_environment.h"
-#include "support/loopback_http_server.h"
-#include "support/main_loop_wait.h"
-#include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
 namespace orvalis::testing {
 namespace {
-
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
 
 // A block at the page's top left that a click at (40, 40) of the page hits.
 std::string BigBlock(const std::string& inner) {
@@ -36,39 +29,13 @@ void SaveShot(const Glib::RefPtr<Gdk::Pixbuf>& shot, const std::string& name) {
 }
 
 // The text the page shows.
-std::string PageText(WebKitWebView* view) {
-    struct Answer {
-        bool done = false;
-        std::string text;
-    };
-    auto* answer = new Answer;  // kept should the answer come after the wait has given up
-    webkit_web_view_evaluate_javascript(
-        view, "document.body ? document.body.innerText : ''", -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* a = static_cast<Answer*>(data);
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) {
-                gchar* text = jsc_value_to_string(value);
-                a->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            }
-            a->done = true;
-        },
-        answer);
-    if (!RunUntil([&] { return answer->done; }, 5000)) return "";
-    std::string text = answer->text;
-    delete answer;
-    return text;
-}
+std::string PageText(WebKitWebView* view) { return Evaluate(view, "document.body ? document.body.innerText : ''"); }
 
-class UserAtTheWindow : public ::testing::Test {
+class UserAtTheWindow : public RealWindowTest {
 protected:
     void SetUp() override {
         if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        folder_.Write("Sun.gif", kGif);
-        folder_.Write("Static.gif", kGif);
-        folder_.Write("start.html", "<html><body>start</body></html>");
+        WriteStartFiles();
         server_.Serve("/links.html", HttpResource::Page(BigBlock(
             "<a href='/page' style='display:block;width:300px;height:100px;background:#f00'>link</a>")));
         server_.Serve("/page", HttpResource::Page("<html><body>page</body></html>"));
@@ -83,28 +50,10 @@ protected:
         folder_.Write("Moja.ini", myPage + "\r\nTrue\r\n 0 \r\n");
         folder_.Write("Extenzije.ini", "zip\r\n");
         folder_.Write("CfgIE.ini", history);
-        auto browser = std::make_unique<platform::WebKitBrowser>(folder_.Path());
-        browser_ = browser.get();
-        window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""}, std::move(browser));
-        window_->show();
-        ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         // The pointer rests over the window, so the display gives it the keyboard.
         Xdo({"mousemove", "--sync", "0", "0"});
         Click(window_->LblAdresa, 2, 2);
-    }
-    void TearDown() override {
-        window_.reset();
-        DrainMainLoop();
-    }
-    bool Idle() {
-        return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible() &&
-               window_->Preview.ShownFile() == folder_.File("Static.gif");
-    }
-    bool Shows(const std::string& address) { return Idle() && window_->AddressText() == address; }
-    void OpenAndWait(const std::string& address) {
-        window_->SetAddressText(address);
-        window_->Open();
-        ASSERT_TRUE(RunUntil([&] { return Shows(address); })) << address << " shows " << window_->AddressText();
     }
     // Types into the address box with real keys, Enter included.
     void TypeAddressAndEnter(const std::string& text) {
@@ -113,15 +62,6 @@ protected:
         Xdo({"type", "--delay", "5", text});
         Xdo({"key", "Return"});
     }
-    long Count(const std::string& target) {
-        auto r = server_.Requests();
-        return std::count(r.begin(), r.end(), target);
-    }
-
-    TempFolder folder_;
-    LoopbackHttpServer server_;
-    platform::WebKitBrowser* browser_ = nullptr;
-    std::unique_ptr<shell::InternetE> window_;
 };
 
 // A link, a form and My Page each show the address they open, even where a longer address in

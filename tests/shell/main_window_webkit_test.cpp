@@ -3,42 +3,21 @@
 
 #include <algorithm>
 
-#include "platform/webkit_browser.h"
-#include "shell/internet_e.h"
+#include "real_window_fixture.h"
 #include "support/gtk_environment.h"
-#include "support/loopback_http_server.h"
-#include "support/main_loop_wait.h"
-#include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
 namespace orvalis::testing {
 namespace {
 
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
-
-class RealBrowserWindow : public ::testing::Test {
+class RealBrowserWindow : public RealWindowTest {
 protected:
     void SetUp() override {
-        folder_.Write("Sun.gif", kGif);
-        folder_.Write("Static.gif", kGif);
-        folder_.Write("start.html", "<html><body>start</body></html>");
+        WriteStartFiles();
         server_.Serve("/page.html", HttpResource::Page("<html><body><h1>Page</h1><iframe src=\"/frame.html\"></iframe></body></html>"));
         server_.Serve("/frame.html", HttpResource::Page("<html><body>frame</body></html>"));
-        window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""},
-                                                    std::make_unique<platform::WebKitBrowser>(folder_.Path()));
-        window_->show();
-        // The start page has loaded.
-        ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
-    }
-    void TearDown() override {
-        window_.reset();
-        DrainMainLoop();
-    }
-    bool Idle() {
-        return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible() &&
-               window_->Preview.ShownFile() == folder_.File("Static.gif");
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
     }
     void OpenAndWait(const std::string& address, const std::string& finalAddress) {
         window_->SetAddressText(address);
@@ -46,10 +25,6 @@ protected:
         EXPECT_EQ(window_->StatusBar.PanelText(1), "Opening: " + address);
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == finalAddress; })) << address;
     }
-
-    TempFolder folder_;
-    LoopbackHttpServer server_;
-    std::unique_ptr<shell::InternetE> window_;
 };
 
 TEST_F(RealBrowserWindow, PageWithFrameEndsReadyWithThePagesAddress) {

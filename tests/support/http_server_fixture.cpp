@@ -32,6 +32,25 @@ std::string TestBytes(std::size_t size, uint32_t seed) {
     return bytes;
 }
 
+std::string NginxConfigHead(const std::string& folder) {
+    const std::string& d = folder;
+    return
+        "daemon off;\n"
+        "master_process off;\n"
+        "pid " + d + "/tmp/nginx.pid;\n"
+        "error_log " + d + "/logs/error.log info;\n"
+        "events { worker_connections 256; }\n"
+        "http {\n"
+        "    access_log " + d + "/logs/access.log;\n"
+        "    client_body_temp_path " + d + "/tmp/body;\n"
+        "    proxy_temp_path " + d + "/tmp/proxy;\n"
+        "    fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
+        "    uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
+        "    scgi_temp_path " + d + "/tmp/scgi;\n"
+        "    default_type application/octet-stream;\n"
+        "    sendfile on;\n";
+}
+
 namespace {
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -123,20 +142,7 @@ void HttpServerFixture::WriteFiles() const {
 void HttpServerFixture::WriteConfig() const {
     const std::string& d = folder_;
     const std::string config =
-        "daemon off;\n"
-        "master_process off;\n"
-        "pid " + d + "/tmp/nginx.pid;\n"
-        "error_log " + d + "/logs/error.log info;\n"
-        "events { worker_connections 256; }\n"
-        "http {\n"
-        "    access_log " + d + "/logs/access.log;\n"
-        "    client_body_temp_path " + d + "/tmp/body;\n"
-        "    proxy_temp_path " + d + "/tmp/proxy;\n"
-        "    fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
-        "    uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
-        "    scgi_temp_path " + d + "/tmp/scgi;\n"
-        "    default_type application/octet-stream;\n"
-        "    sendfile on;\n"
+        NginxConfigHead(d) +
         "    server {\n"
         "        listen 127.0.0.1:" + std::to_string(port_) + ";\n"
         "        root " + d + "/www;\n"

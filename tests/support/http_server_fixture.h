@@ -24,6 +24,10 @@ namespace orvalis::testing {
 // Deterministic pseudo-random bytes: the same size and seed always give the same bytes.
 std::string TestBytes(std::size_t size, uint32_t seed);
 
+// The start of a test nginx's configuration, up to the server blocks of its open http block:
+// one process in the foreground, its pid, logs and temporary files under `folder`.
+std::string NginxConfigHead(const std::string& folder);
+
 class HttpServerFixture {
 public:
     static constexpr std::size_t kSmallSize = 150000;

@@ -19,13 +19,14 @@
 #include <random>
 #include <thread>
 
+#include "support/child_process.h"
+
 namespace orvalis::testing {
 
 namespace {
 
 // Servers get this long to start listening; a slow, shared machine needs headroom.
 constexpr auto kStartLimit = std::chrono::seconds(15);
-constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 sockaddr_in LoopbackAddress(int port) {
@@ -43,49 +44,6 @@ bool BindsOnLoopback(int port) {
     const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return free;
-}
-
-bool Exited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == pid;
-}
-
-// Runs `argv` in a session of its own (so stopping it reaches everything it forks), its output
-// into `logPath`. Returns the process id, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& logPath) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (log < 0 || null < 0) {
-        if (log >= 0) ::close(log);
-        if (null >= 0) ::close(null);
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(log, STDOUT_FILENO);
-        ::dup2(log, STDERR_FILENO);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(log);
-    ::close(null);
-    return pid;
-}
-
-// Stops the session led by `pid`: TERM, a grace period, then KILL; always reaps the leader.
-void Terminate(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(-pid, SIGTERM);
-    const auto limit = std::chrono::steady_clock::now() + kStopGrace;
-    bool gone = false;
-    while (!(gone = Exited(pid)) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(kPoll);
-    ::kill(-pid, SIGKILL);  // forked helpers that outlive their leader go too
-    if (!gone) ::waitpid(pid, nullptr, 0);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -225,7 +183,7 @@ ProxyServers::ProxyServers() {
 }
 
 ProxyServers::~ProxyServers() {
-    for (auto& [name, server] : running_) Terminate(server.pid);
+    for (auto& [name, server] : running_) StopSession(server.pid);
 }
 
 const char* ProxyServers::Name(ProxyServer which) {
@@ -249,11 +207,7 @@ void ProxyServers::WriteFile(const std::string& name, const std::string& bytes) 
 bool ProxyServers::CanRun(ProxyServer which) {
     if (which != ProxyServer::DanteAuth) return true;
     if (::geteuid() != 0) return false;
-    const pid_t pid = Spawn({"unshare", "--mount", "--propagation", "private", "true"}, "/dev/null");
-    if (pid < 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunToEnd({"unshare", "--mount", "--propagation", "private", "true"}, "/dev/null");
 }
 
 int ProxyServers::Launch(const std::string& name, const std::string& configName,
@@ -264,18 +218,18 @@ int ProxyServers::Launch(const std::string& name, const std::string& configName,
         const int port = PickFreeLoopbackPort();
         if (port == 0) return 0;
         if (!configName.empty()) WriteText(Path(configName), configure(port));
-        const pid_t pid = Spawn(command(port), Path(name + ".out"));
+        const pid_t pid = StartInSession(command(port), Path(name + ".out"));
         if (pid < 0) return 0;
         const auto limit = std::chrono::steady_clock::now() + kStartLimit;
         bool ready = false;
         bool died = false;
         while (std::chrono::steady_clock::now() < limit) {
-            if (Exited(pid)) {
+            if (HasExited(pid)) {
                 died = true;  // port taken after all, or a bad configuration: try another port
                 break;
             }
             if (LoopbackPortAccepts(port)) {
-                ready = !Exited(pid);
+                ready = !HasExited(pid);
                 died = !ready;
                 break;
             }
@@ -285,7 +239,7 @@ int ProxyServers::Launch(const std::string& name, const std::string& configName,
             running_[name] = Running{pid, port};
             return port;
         }
-        if (!died) Terminate(pid);
+        if (!died) StopSession(pid);
         else ::kill(-pid, SIGKILL);
     }
     return 0;
@@ -386,7 +340,7 @@ int ProxyServers::Start(ProxyServer which) {
 void ProxyServers::StopProcess(const std::string& name) {
     auto found = running_.find(name);
     if (found == running_.end()) return;
-    Terminate(found->second.pid);
+    StopSession(found->second.pid);
     running_.erase(found);
 }
 

@@ -14,51 +14,21 @@ namespace orvalis::testing {
 
 ScriptedPeer::ScriptedPeer(std::vector<PeerScript> scripts) : scripts_(std::move(scripts)) {
     if (scripts_.empty()) throw std::invalid_argument("a scripted peer needs a script");
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("scripted peer cannot listen");
-    port_ = ntohs(address.sin_port);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    thread_ = std::thread([this] { Serve(); });
+    loop_.Start([this](int fd) {
+        const int index = connections_++;
+        Play(fd, scripts_[std::min<std::size_t>(static_cast<std::size_t>(index), scripts_.size() - 1)]);
+    });
 }
 
-ScriptedPeer::~ScriptedPeer() {
-    stopping_ = true;
-    (void)!::write(wakeWrite_, "x", 1);
-    thread_.join();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
-}
+ScriptedPeer::~ScriptedPeer() { loop_.Stop(); }
 
 std::string ScriptedPeer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(loop_.Port()) + path;
 }
 
 std::vector<std::string> ScriptedPeer::Requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
-}
-
-void ScriptedPeer::Serve() {
-    while (!stopping_) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0) continue;
-        if (fds[1].revents) return;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        const int index = connections_++;
-        const PeerScript& script = scripts_[std::min<std::size_t>(static_cast<std::size_t>(index), scripts_.size() - 1)];
-        Play(fd, script);
-    }
 }
 
 namespace {
@@ -92,13 +62,13 @@ void ScriptedPeer::Play(int fd, const PeerScript& script) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     bool open = true;
     for (const PeerStep& step : script) {
-        if (!open || stopping_) break;
+        if (!open || loop_.Stopping()) break;
         switch (step.kind) {
             case PeerStep::Kind::ReadRequest: {
                 std::string request;
                 char buffer[4096];
                 while (request.find("\r\n\r\n") == std::string::npos) {
-                    if (!Wait(fd, POLLIN, wakeRead_)) break;
+                    if (!Wait(fd, POLLIN, loop_.WakeFd())) break;
                     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
                     if (n <= 0) break;
                     request.append(buffer, static_cast<std::size_t>(n));
@@ -108,16 +78,16 @@ void ScriptedPeer::Play(int fd, const PeerScript& script) {
                 break;
             }
             case PeerStep::Kind::Send:
-                open = SendAll(fd, step.bytes.data(), step.bytes.size(), wakeRead_);
+                open = SendAll(fd, step.bytes.data(), step.bytes.size(), loop_.WakeFd());
                 break;
             case PeerStep::Kind::Dribble:
                 for (char c : step.bytes) {
-                    if (!(open = SendAll(fd, &c, 1, wakeRead_))) break;
+                    if (!(open = SendAll(fd, &c, 1, loop_.WakeFd()))) break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
                 }
                 break;
             case PeerStep::Kind::SendForever:
-                while (open && !stopping_) open = SendAll(fd, step.bytes.data(), step.bytes.size(), wakeRead_);
+                while (open && !loop_.Stopping()) open = SendAll(fd, step.bytes.data(), step.bytes.size(), loop_.WakeFd());
                 break;
             case PeerStep::Kind::Pause:
                 std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
@@ -135,7 +105,7 @@ void ScriptedPeer::Play(int fd, const PeerScript& script) {
             }
             case PeerStep::Kind::WaitForClose: {
                 char buffer[4096];
-                while (Wait(fd, POLLIN, wakeRead_) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+                while (Wait(fd, POLLIN, loop_.WakeFd()) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
                 }
                 break;
             }

@@ -7,8 +7,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/accept_loop.h"
 
 namespace orvalis::testing {
 
@@ -39,7 +40,7 @@ public:
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return loop_.Port(); }
     std::string Url(const std::string& path) const;
     std::vector<std::string> Requests() const;
     int Connections() const { return connections_.load(); }
@@ -55,18 +56,13 @@ public:
     static PeerStep WaitForClose() { return {PeerStep::Kind::WaitForClose, "", 0}; }
 
 private:
-    void Serve();
     void Play(int fd, const PeerScript& script);
 
     std::vector<PeerScript> scripts_;
-    int listener_ = -1;
-    int port_ = 0;
-    int wakeRead_ = -1, wakeWrite_ = -1;
     std::atomic<int> connections_{0};
-    std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
-    std::thread thread_;
+    AcceptLoop loop_{"scripted peer"};  // last: its thread uses the members above
 };
 
 }  // namespace orvalis::testing

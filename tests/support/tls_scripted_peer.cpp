@@ -22,34 +22,19 @@ TlsScriptedPeer::TlsScriptedPeer(const std::string& certificateFile, const std::
     if (!context_ || SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("scripted TLS peer: certificate or key not usable");
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("scripted TLS peer cannot listen");
-    port_ = ntohs(address.sin_port);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    thread_ = std::thread([this] { Serve(); });
+    loop_.Start([this](int fd) {
+        Play(fd);
+        ::close(fd);
+    });
 }
 
 TlsScriptedPeer::~TlsScriptedPeer() {
-    stopping_ = true;
-    (void)!::write(wakeWrite_, "x", 1);
-    thread_.join();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    loop_.Stop();
     SSL_CTX_free(context_);
 }
 
 std::string TlsScriptedPeer::Url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(port_) + path;
+    return "https://127.0.0.1:" + std::to_string(loop_.Port()) + path;
 }
 
 std::vector<std::string> TlsScriptedPeer::Requests() const {
@@ -78,18 +63,6 @@ std::vector<std::string> TlsScriptedPeer::CutIntoRecords(const std::string& repl
         size = growing ? size + 1 : size - 1;
     }
     return records;
-}
-
-void TlsScriptedPeer::Serve() {
-    while (!stopping_) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0) continue;
-        if (fds[1].revents) return;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        Play(fd);
-        ::close(fd);
-    }
 }
 
 void TlsScriptedPeer::Play(int fd) {

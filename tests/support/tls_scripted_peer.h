@@ -2,11 +2,11 @@
 // A loopback TLS server that plays a script on each connection, in a thread of its own, for
 // what a real server does not do on demand: a reply cut into TLS records of chosen sizes, and
 // a close with or without the close_notify alert. Its certificate is a test certificate.
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/accept_loop.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -29,7 +29,7 @@ public:
     TlsScriptedPeer(const TlsScriptedPeer&) = delete;
     TlsScriptedPeer& operator=(const TlsScriptedPeer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return loop_.Port(); }
     std::string Url(const std::string& path) const;
     std::vector<std::string> Requests() const;
 
@@ -38,18 +38,13 @@ public:
     static std::vector<std::string> CutIntoRecords(const std::string& reply, std::size_t largest);
 
 private:
-    void Serve();
     void Play(int fd);
 
     TlsPeerScript script_;
     SSL_CTX* context_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    int wakeRead_ = -1, wakeWrite_ = -1;
-    std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
-    std::thread thread_;
+    AcceptLoop loop_{"scripted TLS peer"};  // last: its thread uses the members above
 };
 
 }  // namespace orvalis::testing

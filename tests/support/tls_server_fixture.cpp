@@ -84,20 +84,7 @@ std::string TlsServerFixture::Config() const {
                  "        }\n" + extra + "    }\n";
         return block;
     };
-    return "daemon off;\n"
-           "master_process off;\n"
-           "pid " + d + "/tmp/nginx.pid;\n"
-           "error_log " + d + "/logs/error.log info;\n"
-           "events { worker_connections 256; }\n"
-           "http {\n"
-           "    access_log " + d + "/logs/access.log;\n"
-           "    client_body_temp_path " + d + "/tmp/body;\n"
-           "    proxy_temp_path " + d + "/tmp/proxy;\n"
-           "    fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
-           "    uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
-           "    scgi_temp_path " + d + "/tmp/scgi;\n"
-           "    default_type application/octet-stream;\n"
-           "    sendfile on;\n"
+    return NginxConfigHead(d) +
            "    ssl_protocols TLSv1.2 TLSv1.3;\n" +
            site(Site::Good, "        location = /to-http { return 302 " + Url(Site::Plain, "/small.bin") + "; }\n"
                             "        location = /redirect302 { return 302 " + Url(Site::Good, "/small.bin") + "; }\n") +
