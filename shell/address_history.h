@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings/settings_files.h"
+
 namespace orvalis::shell {
 
 class AddressHistory {
 public:
-    static constexpr std::size_t kMaxEntries = 32767;
+    static constexpr std::size_t kMaxEntries = settings::kHistoryCapacity;  // 32,767
 
     // False, and nothing changes, when the list is full.
     bool Append(const std::string& entry);
