@@ -1,6 +1,5 @@
 // Start-up and shutdown of the main window.
-#include <gtkmm/messagedialog.h>
-
+#include "host/file_warning.h"
 #include "platform/program_folder.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
@@ -88,15 +87,9 @@ void InternetE::Form_Unload() {
     try {
         WriteHistory(SettingsFolder(), HistoryToWrite());
     } catch (const FileError& e) {
-        ShowHistoryWarning(e.Number(), e.what());
+        // The history of this run is lost; the user is told so.
+        host::ShowFileWarning(*this, e, "HistoryWarning");
     }
-}
-
-void InternetE::ShowHistoryWarning(int number, const std::string& message) {
-    Gtk::MessageDialog box(*this, message, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
-    box.set_name("HistoryWarning");
-    box.set_title(std::to_string(number));
-    box.run();
 }
 
 bool InternetE::on_delete_event(GdkEventAny*) {
