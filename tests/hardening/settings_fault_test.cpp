@@ -5,7 +5,6 @@
 // or of binary garbage (start-up finishes and nothing crashes).
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,8 +14,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <random>
 
+#include "hardening/absurd_files.h"
 #include "hardening/faulty_disk.h"
 #include "platform/settings/line_file.h"
 #include "platform/settings/settings_files.h"
@@ -194,29 +193,6 @@ struct Absurd {
 };
 
 void PrintTo(const Absurd& a, std::ostream* out) { *out << a.name; }
-
-std::string Garbage(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string out(size, '\0');
-    for (char& c : out) c = static_cast<char>(random());
-    return out;
-}
-
-std::string ManyLines(std::size_t bytes) {
-    std::string out;
-    out.reserve(bytes + 64);
-    for (std::size_t i = 0; out.size() < bytes; ++i) out += "http://example.com/page/" + std::to_string(i) + "\r\n";
-    return out;
-}
-
-double ProcessCpuSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-constexpr std::size_t k100MB = 100u * 1000 * 1000;
 
 class AbsurdSettings : public ::testing::TestWithParam<Absurd> {};
 
