@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/file_warning.h"
 #include "host/voice_poll.h"
 #include "platform/program_folder.h"
 #include "platform/settings/line_file.h"
@@ -97,18 +98,27 @@ void frmFavorite::Form_Load() {
     host::ArmVoice(host_, timSpeech);
     // Pairs of lines, name then address, as long as the file has text; a name on the last line
     // stays without its address. Every line goes to lstTemp, every name to lstStranice.
+    // A list holds at most kFavoritesCapacity names, and a line longer than a name or address
+    // anyone typed takes its pair out of the list: a huge or foreign file opens at once, and
+    // the file written at closing holds nothing of that kind.
     try {
         settings::LineFileReader file(FilePath());
-        while (!file.AtEnd()) {
-            std::string name = file.ReadLine();
-            lstTemp.push_back(name);
-            lstStranice.AddItem(name);
-            if (file.AtEnd()) break;
-            lstTemp.push_back(file.ReadLine());
+        while (!file.AtEnd() && static_cast<std::size_t>(lstStranice.ListCount()) < kFavoritesCapacity) {
+            std::optional<std::string> name = file.ReadLine(settings::kLongestLine);
+            std::optional<std::string> address;
+            if (!file.AtEnd()) {
+                address = file.ReadLine(settings::kLongestLine);
+                if (!address) continue;
+            }
+            if (!name) continue;
+            lstTemp.push_back(*name);
+            lstStranice.AddItem(*name);
+            if (address) lstTemp.push_back(std::move(*address));
         }
     } catch (const settings::FileError&) {
         // No file, or one that cannot be read: no favorites.
     }
+    atOpening_ = lstTemp;
 }
 
 void frmFavorite::Command1_Click() {
@@ -150,8 +160,10 @@ void frmFavorite::Command2_Click() { Close(); }
 void frmFavorite::Form_Unload() {
     try {
         settings::WriteLineFile(FilePath(), lstTemp);
-    } catch (const settings::FileError&) {
-        // The window closes all the same; the previous file stays as it was.
+    } catch (const settings::FileError& e) {
+        // The window closes all the same and the previous file stays as it was. When that
+        // loses what was saved or deleted in this window, the user is told so.
+        if (lstTemp != atOpening_) host::ShowFileWarning(*this, e, "FavoritesWarning");
     }
 }
 

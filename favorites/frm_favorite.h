@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/frame.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace orvalis::favorites {
 
 inline constexpr char kFavoritesFile[] = "Favorite.ini";
+// How many favorites the list holds, as many as the address box's list.
+inline constexpr std::size_t kFavoritesCapacity = 32767;
 
 class frmFavorite : public host::CompanionWindow {
 public:
@@ -43,6 +46,8 @@ private:
     void Form_Unload() override;
     void timSpeech_Timer() override;
     std::string FilePath() const;
+
+    std::vector<std::string> atOpening_;  // lstTemp as the load left it
 };
 
 }  // namespace orvalis::favorites

@@ -8,6 +8,13 @@ namespace orvalis::favorites {
 ListBox::ListBox() : store_(Gtk::ListStore::create(columns_)), view_(store_) {
     view_.set_headers_visible(false);
     view_.append_column("", columns_.text);
+    // Every row one line of one font: the view takes the rows' height from the first one and
+    // the column's width from the list, instead of measuring every name, so a list of
+    // thousands of names opens at once. A name wider than the list is cut at its edge.
+    Gtk::TreeViewColumn* column = view_.get_column(0);
+    column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+    column->set_expand(true);
+    view_.set_fixed_height_mode(true);
     view_.set_enable_search(false);
     view_.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
     set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);

@@ -70,7 +70,11 @@ ORVALIS_FUZZ_TARGET {
             FUZZ_CHECK(CodePoints(read[i]) == raw[i].size());
     }
 
-    // The history: the lines in reverse order; an empty file is "input past end of file".
+    // The history: the lines in reverse order, as many as the list holds, without the lines too
+    // long to be an address; an empty file is "input past end of file".
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < read.size() && expected.size() < kHistoryCapacity; ++i)
+        if (raw[i].size() <= kLongestLine) expected.push_back(read[i]);
     std::vector<std::string> history;
     int error = 0;
     try {
@@ -82,12 +86,17 @@ ORVALIS_FUZZ_TARGET {
         FUZZ_CHECK(error == kInputPastEndOfFile);
     } else {
         FUZZ_CHECK(error == 0);
-        FUZZ_CHECK(std::equal(history.begin(), history.end(), read.rbegin(), read.rend()));
-        // Written back and read again, the history is the same list.
+        FUZZ_CHECK(std::equal(history.begin(), history.end(), expected.rbegin(), expected.rend()));
+        // Written back and read again, the history is the same list (an empty list is an
+        // empty file, which reads as "input past end of file").
         WriteHistory(folder.Path(), history);
-        std::vector<std::string> again = ReadHistory(folder.Path());
-        std::reverse(again.begin(), again.end());
-        FUZZ_CHECK(again == history);
+        if (!history.empty()) {
+            std::vector<std::string> again = ReadHistory(folder.Path());
+            std::reverse(again.begin(), again.end());
+            FUZZ_CHECK(again == history || std::any_of(history.begin(), history.end(), [](const std::string& h) {
+                           return h.size() > kLongestLine;  // grown past the bound by its decoding
+                       }));
+        }
     }
 
     // Moja.ini: the lines present, in order, and an error exactly when fewer than three.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/file_warning.h"
 #include "host/voice_poll.h"
 #include "platform/program_folder.h"
 #include "platform/settings/line_file.h"
@@ -110,10 +111,12 @@ void frmPodsjetnik::Form_Load() {
     if (!countdown_.TimPodsjetnik.Enabled()) cmdIskljuci.set_sensitive(false);
     try {
         settings::LineFileReader file(TextFile(host_));
-        txtText.set_text(file.ReadLine());
+        // A line far too long for a reminder text (a foreign file) is passed over unread.
+        if (auto text = file.ReadLine(settings::kLongestLine)) txtText.set_text(*text);
     } catch (const settings::FileError&) {
         // Missing or empty: the suggested text stays.
     }
+    atOpening_ = txtText.get_text();
 }
 
 void frmPodsjetnik::cmdUkljuci_Click() {
@@ -148,8 +151,10 @@ void frmPodsjetnik::Form_Unload() {
     countdown_.txtZaPosjetnik = text;
     try {
         settings::WriteLineFile(TextFile(host_), {text});
-    } catch (const settings::FileError&) {
-        // The running reminder has its text all the same.
+    } catch (const settings::FileError& e) {
+        // The running reminder has its text all the same; when the next opening would not
+        // show it, the user is told so.
+        if (text != atOpening_) host::ShowFileWarning(*this, e, "ReminderWarning");
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 
+#include <string>
+
 #include "host/companion_window.h"
 #include "reminder/countdown.h"
 
@@ -42,6 +44,7 @@ private:
     void MarkOutOfRange(Gtk::Entry& box);
 
     Countdown& countdown_;
+    std::string atOpening_;  // the text as the load left it
 };
 
 }  // namespace orvalis::reminder

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/settings/line_file.h"
+
 namespace orvalis::shell {
 
 std::string AddressHistory::Fold(std::string_view text) {
@@ -21,7 +23,10 @@ std::string AddressHistory::Fold(std::string_view text) {
 }
 
 bool AddressHistory::Append(const std::string& entry) {
-    if (Full()) return false;
+    // An address longer than the history file keeps a line (a pasted data: address of
+    // megabytes) is not remembered either: the next start-up would pass it over, and until then
+    // it would weigh on every completion and on the file written at shutdown.
+    if (Full() || entry.size() > settings::kLongestLine) return false;
     entries_.push_back(entry);
     folded_.push_back(Fold(entry));
     return true;

@@ -7,13 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings/settings_files.h"
+
 namespace orvalis::shell {
 
 class AddressHistory {
 public:
-    static constexpr std::size_t kMaxEntries = 32767;
+    static constexpr std::size_t kMaxEntries = settings::kHistoryCapacity;  // 32,767
 
-    // False, and nothing changes, when the list is full.
+    // False, and nothing changes, when the list is full or the entry is longer than
+    // settings::kLongestLine.
     bool Append(const std::string& entry);
     // Replaces the whole list; entries past the limit are not taken.
     void Assign(std::vector<std::string> entries);

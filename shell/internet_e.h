@@ -173,7 +173,6 @@ private:
     void OpenStartPage();
     void Form_Unload();
     std::vector<std::string> HistoryToWrite() const;
-    void ShowHistoryWarning(int number, const std::string& message);
 
     // handlers
     void CmdGO_Click() { Open(); }

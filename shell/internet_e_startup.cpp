@@ -1,6 +1,5 @@
 // Start-up and shutdown of the main window.
-#include <gtkmm/messagedialog.h>
-
+#include "host/file_warning.h"
 #include "platform/program_folder.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
@@ -27,18 +26,17 @@ void InternetE::Form_Load() {
         OpenStartPage();
 
         LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));
-        moja.ReadLine();  // My Page: read only when its button is pressed
-        if (MojaSelectsDate(moja.ReadLine())) StatusBar.SetPanelStyle(2, platform::kPanelDate);
-        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadLine()));
+        moja.SkipLine();  // My Page: read only when its button is pressed
+        // A line too long to be a setting selects nothing (the time; the switch off).
+        if (MojaSelectsDate(moja.ReadLine(kLongestLine).value_or(""))) StatusBar.SetPanelStyle(2, platform::kPanelDate);
+        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadLine(kLongestLine).value_or("")));
 
         LoadExtensions(SettingsFolder(), downloadExtensions);
 
-        std::vector<std::string> stored = ReadHistory(SettingsFolder());
         // The list holds 32,767 entries; inserting the lines at the top one by one would
-        // fail at the next line, so the file's first 32,767 lines are the ones kept.
-        if (stored.size() > AddressHistory::kMaxEntries)
-            stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
-        history_.Assign(std::move(stored));
+        // fail at the next line, so the file's first 32,767 lines are the ones kept, and the
+        // reader reads no further.
+        history_.Assign(ReadHistory(SettingsFolder()));
         txtAdresa.SetItems(history_.Entries());
         historyComplete_ = true;
     } catch (const FileError&) {
@@ -77,10 +75,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
     // so one run with a broken Moja.ini or Extenzije.ini does not wipe the stored history.
     AddressHistory whole;
     try {
-        std::vector<std::string> stored = ReadHistory(SettingsFolder());
-        if (stored.size() > AddressHistory::kMaxEntries)
-            stored.erase(stored.begin(), stored.end() - static_cast<long>(AddressHistory::kMaxEntries));
-        whole.Assign(std::move(stored));
+        whole.Assign(ReadHistory(SettingsFolder()));
     } catch (const FileError&) {
     }
     for (const auto& entry : history_.Entries())
@@ -92,15 +87,9 @@ void InternetE::Form_Unload() {
     try {
         WriteHistory(SettingsFolder(), HistoryToWrite());
     } catch (const FileError& e) {
-        ShowHistoryWarning(e.Number(), e.what());
+        // The history of this run is lost; the user is told so.
+        host::ShowFileWarning(*this, e, "HistoryWarning");
     }
-}
-
-void InternetE::ShowHistoryWarning(int number, const std::string& message) {
-    Gtk::MessageDialog box(*this, message, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
-    box.set_name("HistoryWarning");
-    box.set_title(std::to_string(number));
-    box.run();
 }
 
 bool InternetE::on_delete_event(GdkEventAny*) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/text_codec.h"
 
@@ -12,29 +13,27 @@ namespace orvalis::settings {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError::FromNumber(kFileNotFound);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw FileError::FromNumber(kFileNotFound);
-    }
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            throw FileError::FromErrno(err);
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return data;
+// The size of one piece read from a file.
+constexpr std::size_t kPiece = 64 * 1024;
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF in [begin, end), or end. memchr keeps a huge line (a file that is one
+// line of megabytes) cheap to pass over.
+const char* FindLineEnd(const char* begin, const char* end) {
+    const void* lf = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    const char* limit = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(limit - begin));
+    return cr ? static_cast<const char*>(cr) : limit;
+}
+
+// Finders for the other stops, a byte at a time.
+template <typename Stop>
+auto Finder(Stop stop) {
+    return [stop](const char* begin, const char* end) {
+        while (begin != end && !stop(*begin)) ++begin;
+        return begin;
+    };
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -72,48 +71,105 @@ std::string WriteTarget(const std::string& path) {
 
 }  // namespace
 
-LineFileReader::LineFileReader(const std::string& path) : data_(ReadWholeFile(path)) {}
+LineFileReader::LineFileReader(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError::FromNumber(kFileNotFound);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        throw FileError::FromNumber(kFileNotFound);
+    }
+}
 
-bool LineFileReader::AtLineEnd() const { return data_[pos_] == '\r' || data_[pos_] == '\n'; }
+LineFileReader::~LineFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineFileReader::Fill() {
+    if (fd_ < 0) return false;
+    // Only called once everything buffered has been consumed, so the buffer starts afresh and
+    // never holds more than one piece.
+    buffer_.resize(kPiece);
+    pos_ = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : 0;
+            buffer_.clear();
+            ::close(fd_);
+            fd_ = -1;
+            if (err != 0) throw FileError::FromErrno(err);
+            return false;
+        }
+        buffer_.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+template <typename Find>
+void LineFileReader::Scan(Find find, std::optional<std::string>& kept, std::size_t longest) {
+    while (More()) {
+        const char* begin = buffer_.data() + pos_;
+        const char* end = buffer_.data() + buffer_.size();
+        const char* at = find(begin, end);
+        const auto length = static_cast<std::size_t>(at - begin);
+        if (kept) {
+            if (kept->size() + length > longest)
+                kept.reset();
+            else
+                kept->append(begin, length);
+        }
+        pos_ += length;
+        if (at != end) return;
+    }
+}
 
 void LineFileReader::ConsumeLineEnd() {
-    if (pos_ < data_.size() && data_[pos_] == '\r') {
+    if (More() && buffer_[pos_] == '\r') {
         ++pos_;
-        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-    } else if (pos_ < data_.size() && data_[pos_] == '\n') {
+        if (More() && buffer_[pos_] == '\n') ++pos_;
+    } else if (More() && buffer_[pos_] == '\n') {
         ++pos_;
     }
 }
 
-std::string LineFileReader::ReadLine() {
+std::optional<std::string> LineFileReader::ReadLine(std::size_t longest) {
     if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
-    std::size_t start = pos_;
-    while (pos_ < data_.size() && !AtLineEnd()) ++pos_;
-    std::string line = platform::DecodeLine(std::string_view(data_).substr(start, pos_ - start));
+    std::optional<std::string> raw(std::in_place);
+    Scan(FindLineEnd, raw, longest);
     ConsumeLineEnd();
-    return line;
+    if (!raw) return std::nullopt;
+    return platform::DecodeLine(*raw);
+}
+
+std::string LineFileReader::ReadLine() { return *ReadLine(std::string::npos); }
+
+void LineFileReader::SkipLine() {
+    if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
+    std::optional<std::string> none;
+    Scan(FindLineEnd, none, 0);
+    ConsumeLineEnd();
 }
 
 std::string LineFileReader::ReadValue() {
     if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
-    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t')) ++pos_;
-    std::string_view raw;
-    if (pos_ < data_.size() && data_[pos_] == '"') {
-        std::size_t start = ++pos_;
-        while (pos_ < data_.size() && data_[pos_] != '"' && !AtLineEnd()) ++pos_;
-        raw = std::string_view(data_).substr(start, pos_ - start);
-        while (pos_ < data_.size() && data_[pos_] != ',' && !AtLineEnd()) ++pos_;
+    std::optional<std::string> none;
+    Scan(Finder([](char c) { return c != ' ' && c != '\t'; }), none, 0);
+    std::optional<std::string> raw(std::in_place);
+    if (More() && buffer_[pos_] == '"') {
+        ++pos_;
+        Scan(Finder([](char c) { return c == '"' || IsLineEnd(c); }), raw, std::string::npos);
+        Scan(Finder([](char c) { return c == ',' || IsLineEnd(c); }), none, 0);
     } else {
-        std::size_t start = pos_;
-        while (pos_ < data_.size() && data_[pos_] != ',' && !AtLineEnd()) ++pos_;
-        raw = std::string_view(data_).substr(start, pos_ - start);
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+        Scan(Finder([](char c) { return c == ',' || IsLineEnd(c); }), raw, std::string::npos);
+        while (!raw->empty() && (raw->back() == ' ' || raw->back() == '\t')) raw->pop_back();
     }
-    if (pos_ < data_.size() && data_[pos_] == ',')
+    if (More() && buffer_[pos_] == ',')
         ++pos_;
     else
         ConsumeLineEnd();
-    return platform::DecodeLine(raw);
+    return platform::DecodeLine(*raw);
 }
 
 void WriteLineFile(const std::string& linkOrFile, const std::vector<std::string>& lines) {

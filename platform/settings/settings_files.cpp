@@ -25,8 +25,8 @@ std::vector<std::string> ReadHistory(const std::string& folder) {
     LineFileReader file(InFolder(folder, kHistoryFile));
     std::vector<std::string> lines;
     do {
-        lines.push_back(file.ReadLine());
-    } while (!file.AtEnd());
+        if (auto line = file.ReadLine(kLongestLine)) lines.push_back(std::move(*line));
+    } while (lines.size() < kHistoryCapacity && !file.AtEnd());
     // Inserting each line at the top is the same as reversing the file's order.
     std::reverse(lines.begin(), lines.end());
     return lines;

@@ -4,6 +4,7 @@
 // manager). Every function opens, works and closes; errors come back as FileError so that
 // start-up can stop at the failing step.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ using DownloadExtensions = std::array<std::string, kExtensionSlots>;
 // 62 on an empty one, 9 on a 27th value; values read before a failure stay in their slots.
 void LoadExtensions(const std::string& folder, DownloadExtensions& downloadExtensions);
 
+// How many entries the address box's list, and so CfgIE.ini, holds.
+inline constexpr std::size_t kHistoryCapacity = 32767;
+
 // The address box's list as start-up leaves it: CfgIE.ini's lines in reverse file order
 // (each line read goes to the top). Fails with 53 on a missing file and 62 on an empty one.
+// Only what the list can hold is read: the file's first kHistoryCapacity addresses, the rest
+// of the file is never looked at. A line longer than kLongestLine is no address and is left
+// out, so start-up stays quick and the list small whatever the file holds.
 std::vector<std::string> ReadHistory(const std::string& folder);
 
 // Creates CfgIE.ini anew: every entry of the list, first to last, each followed by CR LF.

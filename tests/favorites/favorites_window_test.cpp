@@ -2,6 +2,7 @@
 // driven through its controls with real key and mouse events.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/messagedialog.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "support/gtk_environment.h"
 #include "support/gui_input.h"
 #include "support/main_loop_wait.h"
+#include "support/modal_driver.h"
 #include "support/screenshot.h"
 #include "support/stand_in_host.h"
 #include "support/temp_folder.h"
@@ -269,8 +271,17 @@ TEST_F(Favorites, AFailedWriteKeepsTheFavoritesTheUserHad) {
         w.lstStranice.SetListIndex(0);
         Click(w.cmdBrisi);
         UnwritableFolder refuse(folder.Path());
+        // The deletion cannot be kept: the window closes all the same, and says so.
+        std::string warning;
+        ModalDriver driver;
+        driver.When<Gtk::MessageDialog>([&](Gtk::MessageDialog& box) {
+            warning = box.property_text().get_value();
+            box.response(Gtk::RESPONSE_OK);
+        });
         Click(w.Command2);
-        EXPECT_FALSE(w.get_visible());  // closes all the same, and says nothing
+        EXPECT_TRUE(driver.Finish());
+        EXPECT_FALSE(w.get_visible());
+        EXPECT_FALSE(warning.empty());
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), before);
     EXPECT_FALSE(folder.Exists("Favorite.ini.new"));

@@ -5,17 +5,17 @@
 // or of binary garbage (start-up finishes and nothing crashes).
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <random>
 
+#include "hardening/absurd_files.h"
 #include "hardening/faulty_disk.h"
 #include "platform/settings/line_file.h"
 #include "platform/settings/settings_files.h"
@@ -184,36 +184,15 @@ TEST(SymbolicLinks, SettingsAreWrittenThroughTheLinkAndTheLinkStays) {
 }
 
 // Start-up over settings files that are far too big or not text at all: it finishes, the
-// window shows, the history holds at most the list's 32,767 entries.
+// window shows, the history holds at most the list's 32,767 entries, and shutdown writes back
+// only what the list holds (never a line that is no address).
 struct Absurd {
     const char* name;
     std::function<std::string()> moja, extensions, history;
+    long entries = -1;  // the history's size after start-up, where it is known (-1: any up to the limit)
 };
 
 void PrintTo(const Absurd& a, std::ostream* out) { *out << a.name; }
-
-std::string Garbage(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string out(size, '\0');
-    for (char& c : out) c = static_cast<char>(random());
-    return out;
-}
-
-std::string ManyLines(std::size_t bytes) {
-    std::string out;
-    out.reserve(bytes + 64);
-    for (std::size_t i = 0; out.size() < bytes; ++i) out += "http://example.com/page/" + std::to_string(i) + "\r\n";
-    return out;
-}
-
-double ProcessCpuSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-constexpr std::size_t k100MB = 100u * 1000 * 1000;
 
 class AbsurdSettings : public ::testing::TestWithParam<Absurd> {};
 
@@ -236,16 +215,31 @@ TEST_P(AbsurdSettings, StartUpFinishesAndNothingCrashes) {
     RecordProperty("startup_seconds", std::to_string(seconds));
     RecordProperty("startup_cpu_seconds", std::to_string(cpu));
     EXPECT_LE(w.History().size(), 32767u);
+    if (a.entries >= 0) EXPECT_EQ(static_cast<long>(w.History().size()), a.entries);
+    const std::size_t kept = w.History().size();
     w.Close();
+    const std::string written = folder.Read("CfgIE.ini");
+    if (a.entries >= 0) EXPECT_EQ(static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n')), kept);
+    // Written back: at most the list's entries, none longer than an address can be (a line
+    // read as Windows-1252 may take up to three bytes a character in UTF-8).
+    std::size_t lines = 0, longest = 0;
+    for (std::size_t at = 0; at < written.size(); ++lines) {
+        const std::size_t end = std::min(written.find("\r\n", at), written.size());
+        longest = std::max(longest, end - at);
+        at = end + 2;
+    }
+    EXPECT_LE(lines, 32767u);
+    EXPECT_LE(longest, 3 * settings::kLongestLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AbsurdSettings,
     ::testing::Values(
         Absurd{"HistoryOf100MBOfLines", [] { return std::string(kMoja); }, [] { return std::string(kExtensions); },
-               [] { return ManyLines(k100MB); }},
+               [] { return ManyLines(k100MB); }, 32767},
+        // One line of 100 MB is no address: left out, and not written back at shutdown.
         Absurd{"HistoryOneLineOf100MB", [] { return std::string(kMoja); }, [] { return std::string(kExtensions); },
-               [] { return std::string(k100MB, 'a'); }},
+               [] { return std::string(k100MB, 'a'); }, 0},
         Absurd{"MojaAndExtensionsOf100MB", [] { return std::string(k100MB, '7'); },
                [] { return std::string(k100MB, ','); }, [] { return std::string(kHistory); }},
         Absurd{"BinaryGarbageEverywhere", [] { return Garbage(1 << 20, 1); }, [] { return Garbage(1 << 20, 2); },

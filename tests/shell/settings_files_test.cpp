@@ -40,6 +40,23 @@ TEST(LineFileReader, LineRulesAndEndOfFile) {
     EXPECT_EQ(ErrorNumberOf([&] { LineFileReader missing(dir.File("nope")); }), kFileNotFound);
 }
 
+TEST(LineFileReader, ReadsInPiecesAndBoundsLongLines) {
+    TempFolder dir;
+    const std::string longest(kLongestLine, 'a');
+    // A CR LF split between two pieces of the file (64 KiB each) is still one line end; a line
+    // one byte over the bound is passed over whole and the reading goes on after it.
+    dir.Write("f", std::string(65535, 'x') + "\r\n" + longest + "\r\n" + longest + "b\nnext\r\nlast");
+    LineFileReader r(dir.File("f"));
+    EXPECT_EQ(r.ReadLine(kLongestLine), std::string(65535, 'x'));
+    EXPECT_EQ(r.ReadLine(kLongestLine), longest);
+    EXPECT_EQ(r.ReadLine(kLongestLine), std::nullopt);
+    EXPECT_FALSE(r.AtEnd());
+    r.SkipLine();
+    EXPECT_EQ(r.ReadLine(), "last");
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(ErrorNumberOf([&] { r.SkipLine(); }), kInputPastEndOfFile);
+}
+
 TEST(LineFileReader, ValueRules) {
     struct Case {
         const char* bytes;
@@ -112,6 +129,26 @@ TEST(History, EdgeCases) {
 
     WriteHistory(dir.Path(), {});
     EXPECT_EQ(dir.Read("CfgIE.ini"), "");
+}
+
+TEST(History, ReadsOnlyWhatTheListHoldsAndLeavesOutLinesThatAreNoAddress) {
+    TempFolder dir;
+    std::string file;
+    for (int i = 0; i < 40000; ++i) {
+        file += "http://e/" + std::to_string(i) + "\r\n";
+        if (i == 5) file += std::string(kLongestLine + 1, 'z') + "\r\n";  // not an address: left out
+    }
+    dir.Write("CfgIE.ini", file);
+    Lines list = ReadHistory(dir.Path());
+    ASSERT_EQ(list.size(), kHistoryCapacity);
+    // The file's first 32,767 addresses, the last read at the top.
+    EXPECT_EQ(list.front(), "http://e/32766");
+    EXPECT_EQ(list[list.size() - 6], "http://e/5");
+    EXPECT_EQ(list[list.size() - 7], "http://e/6");
+    EXPECT_EQ(list.back(), "http://e/0");
+
+    dir.Write("CfgIE.ini", std::string(kLongestLine + 1, 'z'));  // only a line that is no address
+    EXPECT_EQ(ReadHistory(dir.Path()), Lines{});
 }
 
 TEST(History, Windows1252LineReadsBackAsTheSameText) {

@@ -2,6 +2,7 @@
 // arithmetic and the command line.
 #include <gtest/gtest.h>
 
+#include "platform/settings/line_file.h"
 #include "shell/address_history.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
@@ -39,6 +40,12 @@ TEST(AddressHistory, ExactContainsAndTheLimit) {
     EXPECT_TRUE(h.Append("http://a/"));
     EXPECT_TRUE(h.Contains("http://a/"));
     EXPECT_FALSE(h.Contains("http://A/"));
+    // An address as long as a history line may be is remembered; a longer one is not, as the
+    // next start-up would pass it over.
+    const std::string longest = "data:," + std::string(settings::kLongestLine - 6, 'a');
+    EXPECT_TRUE(h.Append(longest));
+    EXPECT_FALSE(h.Append(longest + "a"));
+    EXPECT_EQ(h.Size(), 2u);
     std::vector<std::string> full(AddressHistory::kMaxEntries, "x");
     h.Assign(full);
     EXPECT_TRUE(h.Full());
