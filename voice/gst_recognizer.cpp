@@ -147,6 +147,8 @@ void GstRecognizer::TuneDecoder() {
             cmd_ln_set_int_r(config, setting.name, static_cast<long>(setting.value));
     }
     ps_reinit(decoder, nullptr);
+    // The property hands out a counted reference (the element keeps its own).
+    ps_free(decoder);
 }
 
 void GstRecognizer::Teardown() {
