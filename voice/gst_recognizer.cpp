@@ -1,8 +1,8 @@
 #include "voice/gst_recognizer.h"
 
 #include <gst/gst.h>
-#include <sphinxbase/err.h>
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 #include <unistd.h>
 
 #include "voice/recogniser_settings.h"
@@ -146,7 +146,13 @@ void GstRecognizer::TuneDecoder() {
         else
             cmd_ln_set_int_r(config, setting.name, static_cast<long>(setting.value));
     }
+    for (const auto& [name, value] : overrides_) {
+        // The decoder refuses the setter of the other type, so one of the two takes.
+        cmd_ln_set_float_r(config, name.c_str(), value);
+        cmd_ln_set_int_r(config, name.c_str(), static_cast<long>(value));
+    }
     ps_reinit(decoder, nullptr);
+    ps_free(decoder);  // the property handed out a reference of its own
 }
 
 void GstRecognizer::Teardown() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/speech_recognizer.h"
 #include "voice/model_files.h"
@@ -42,6 +44,9 @@ public:
     // A file source has been read to its end and its last phrase delivered.
     void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
+    // Decoder settings tried instead of (or besides) the built-in table; for measuring.
+    void OverrideSetting(const std::string& name, double value) { overrides_.emplace_back(name, value); }
+
 private:
     std::string Build();
     std::string BuildPipeline(const std::string& sourceElement);
@@ -62,6 +67,7 @@ private:
     PhraseHandler onPhrase_;
     FailureHandler onFailure_;
     std::function<void()> onEnd_;
+    std::vector<std::pair<std::string, double>> overrides_;
 };
 
 }  // namespace orvalis::voice

@@ -6,6 +6,13 @@ probability, the common words share the rest. A phrase is a run of words, so a s
 command is far likelier than any run of common words, while speech that is no command still
 finds common words to match and comes out as them, not as a command.
 
+Words that sound nearly like a command (one sound changed, added or dropped; two in a long
+word; or the command with an ending: "homes", "opening", "cancer", "unable") are the ones a
+recogniser most often turns into a command. Each of them that is a common word gets
+`--near-miss-weight` times the probability of one command word (before the whole is scaled
+back to a sum of one), so that when it is spoken the
+sounds, not the model's preference for commands, decide.
+
 The dictionary holds every word of the model with its pronunciations from the installed
 dictionary. Words are written as the command tables spell them; "OK" takes the pronunciation
 of "okay", so the recogniser delivers it as "OK".
@@ -38,6 +45,24 @@ def read_dictionary(path):
     return entries
 
 
+def edit_distance(a, b):
+    row = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        previous, row[0] = row[:], i
+        for j in range(1, len(b) + 1):
+            row[j] = min(previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1]))
+    return row[-1]
+
+
+def sounds_near(phones, command_phones):
+    """True when `phones` is a near miss of `command_phones` (both lists of phones)."""
+    if phones[: len(command_phones)] == command_phones and len(phones) - len(command_phones) <= 3:
+        return True
+    if abs(len(phones) - len(command_phones)) > 2:
+        return False
+    return edit_distance(phones, command_phones) <= (1 if len(command_phones) < 5 else 2)
+
+
 # Words whose dictionary entry is spelled differently from the command table.
 SPOKEN_AS = {"OK": "okay"}
 
@@ -49,6 +74,8 @@ def main():
     p.add_argument("--dict", required=True, help="installed pronunciation dictionary")
     p.add_argument("--command-share", type=float, default=0.9)
     p.add_argument("--common-count", type=int, default=5000)
+    p.add_argument("--near-miss-weight", type=float, default=0.0,
+                   help="probability of each near-miss word, in units of one command word's")
     p.add_argument("--out-lm", required=True)
     p.add_argument("--out-dict", required=True)
     a = p.parse_args()
@@ -65,9 +92,21 @@ def main():
             sys.exit(f"make_model: no pronunciation for the command word {w!r}")
         vocabulary.append((w, pron[key], a.command_share / len(commands)))
     common = [w for w in common if w in pron]
-    rest = 1.0 - a.command_share
+    per_command = a.command_share / len(commands)
+    command_phones = [p.split() for w in commands for p in pron[SPOKEN_AS.get(w, w).lower()]]
+    near = set()
+    if a.near_miss_weight > 0:
+        near = {w for w in common
+                if any(sounds_near(p.split(), c) for p in pron[w] for c in command_phones)}
+    others = [w for w in common if w not in near]
     for w in common:
-        vocabulary.append((w, pron[w], rest / len(common)))
+        vocabulary.append((w, pron[w], a.near_miss_weight * per_command if w in near
+                           else (1.0 - a.command_share) / len(others)))
+    # Near-miss words are weighed against the commands; the whole is scaled back to one.
+    total = sum(prob for _, _, prob in vocabulary)
+    vocabulary = [(w, prons, prob / total) for w, prons, prob in vocabulary]
+    print(f"make_model: {len(commands)} commands, {len(near)} near-miss words, {len(others)} others",
+          file=sys.stderr)
 
     # The end of a phrase is certain after any word; the start is never predicted.
     with open(a.out_lm, "w", encoding="utf-8") as f:
