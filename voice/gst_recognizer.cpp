@@ -140,17 +140,15 @@ void GstRecognizer::TuneDecoder() {
     g_object_get(asr_, "decoder", &decoder, nullptr);
     if (!decoder) return;
     cmd_ln_t* config = ps_get_config(decoder);
-    for (const auto& setting : kRecogniserSettings) {
+    auto apply = [config](const RecogniserSetting& setting) {
+        // The value's type must be the setting's: the decoder keeps both in one union.
         if (setting.isFloat)
             cmd_ln_set_float_r(config, setting.name, setting.value);
         else
             cmd_ln_set_int_r(config, setting.name, static_cast<long>(setting.value));
-    }
-    for (const auto& [name, value] : overrides_) {
-        // The decoder refuses the setter of the other type, so one of the two takes.
-        cmd_ln_set_float_r(config, name.c_str(), value);
-        cmd_ln_set_int_r(config, name.c_str(), static_cast<long>(value));
-    }
+    };
+    for (const auto& setting : kRecogniserSettings) apply(setting);
+    for (const auto& setting : overrides_) apply(setting);
     ps_reinit(decoder, nullptr);
     ps_free(decoder);  // the property handed out a reference of its own
 }

@@ -10,6 +10,7 @@
 
 #include "platform/speech_recognizer.h"
 #include "voice/model_files.h"
+#include "voice/recogniser_settings.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -44,8 +45,8 @@ public:
     // A file source has been read to its end and its last phrase delivered.
     void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
-    // Decoder settings tried instead of (or besides) the built-in table; for measuring.
-    void OverrideSetting(const std::string& name, double value) { overrides_.emplace_back(name, value); }
+    // A decoder setting tried instead of (or besides) the built-in table; for measuring.
+    void OverrideSetting(const RecogniserSetting& setting) { overrides_.push_back(setting); }
 
 private:
     std::string Build();
@@ -67,7 +68,7 @@ private:
     PhraseHandler onPhrase_;
     FailureHandler onFailure_;
     std::function<void()> onEnd_;
-    std::vector<std::pair<std::string, double>> overrides_;
+    std::vector<RecogniserSetting> overrides_;
 };
 
 }  // namespace orvalis::voice

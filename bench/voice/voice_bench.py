@@ -105,8 +105,11 @@ def condition(tmp, clean, cond, name):
     return out
 
 
+MODEL_ARGS = []
+
+
 def listen(listen_bin, wav, timed=False):
-    args = [listen_bin] + (["--timed"] if timed else []) + [wav]
+    args = [listen_bin] + (["--timed"] if timed else []) + MODEL_ARGS + [wav]
     lines = run(args, timeout=600).stdout.splitlines()
     if not timed:
         return [l for l in lines if l.strip()]
@@ -146,7 +149,10 @@ def main():
     p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
     p.add_argument("--no-latency", action="store_true", help="skip the paced (real-time) runs")
+    p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     a = p.parse_args()
+    if a.model:
+        MODEL_ARGS[:] = ["--model", a.model]
     listen_bin = os.path.join(a.program_folder, "orvalis-listen")
     renditions = [(e, v, speeds) for e, v, speeds in RENDITIONS if e != "flite" or shutil.which("flite")]
     if a.quick:

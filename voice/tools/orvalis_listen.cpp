@@ -6,7 +6,9 @@
 //                                from the start of the file to the phrase's delivery
 //
 // For measuring the recogniser:
-//   --set NAME=VALUE   a decoder setting (e.g. -lw=8) tried instead of the built-in one
+//   --set NAME=VALUE   a decoder setting tried instead of the built-in one; a value with a
+//                      decimal point sets a real-valued setting (-lw=8.0), else an integer
+//                      one (-vad_postspeech=20)
 //   --model FOLDER     the command model (commands.lm, commands.dict) from FOLDER
 //
 // Same recogniser, model and settings as the browser. Any file sox can read is converted to
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
     using namespace orvalis;
     bool timed = false;
     std::string file, modelFolder;
-    std::vector<std::pair<std::string, double>> settings;
+    std::vector<std::string> names;  // owns the names the settings point to
+    std::vector<voice::RecogniserSetting> settings;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--timed")
@@ -85,7 +88,9 @@ int main(int argc, char** argv) {
             std::string s = argv[++i];
             auto eq = s.find('=');
             if (eq == std::string::npos) return Usage();
-            settings.emplace_back(s.substr(0, eq), g_ascii_strtod(s.c_str() + eq + 1, nullptr));
+            names.push_back(s.substr(0, eq));
+            std::string value = s.substr(eq + 1);
+            settings.push_back({nullptr, g_ascii_strtod(value.c_str(), nullptr), value.find('.') != std::string::npos});
         }
         else if (a == "-h" || a == "--help")
             return Usage(), 0;
@@ -116,7 +121,10 @@ int main(int argc, char** argv) {
             model.dictionary = platform::InFolder(modelFolder, "commands.dict");
         }
         voice::GstRecognizer recogniser(model, voice::AudioSource{converted, timed});
-        for (const auto& [name, value] : settings) recogniser.OverrideSetting(name, value);
+        for (size_t i = 0; i < settings.size(); ++i) {
+            settings[i].name = names[i].c_str();
+            recogniser.OverrideSetting(settings[i]);
+        }
         auto print = [&](const std::string& line) {
             if (timed)
                 std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, line.c_str());
