@@ -76,6 +76,8 @@ def main():
     p.add_argument("--common-count", type=int, default=5000)
     p.add_argument("--near-miss-weight", type=float, default=0.0,
                    help="probability of each near-miss word, in units of one command word's")
+    p.add_argument("--near-miss-count", type=float, default=10,
+                   help="a command's near misses together weigh at most this many near-miss words")
     p.add_argument("--out-lm", required=True)
     p.add_argument("--out-dict", required=True)
     a = p.parse_args()
@@ -93,14 +95,22 @@ def main():
         vocabulary.append((w, pron[key], a.command_share / len(commands)))
     common = [w for w in common if w in pron]
     per_command = a.command_share / len(commands)
-    command_phones = [p.split() for w in commands for p in pron[SPOKEN_AS.get(w, w).lower()]]
-    near = set()
+    # Each command's near misses; a command with many (a short word such as "my" has dozens)
+    # shares `--near-miss-count` words' worth among them, so that together they do not drown
+    # the command itself.
+    weight = {}
     if a.near_miss_weight > 0:
-        near = {w for w in common
-                if any(sounds_near(p.split(), c) for p in pron[w] for c in command_phones)}
+        for w in commands:
+            command_phones = [p.split() for p in pron[SPOKEN_AS.get(w, w).lower()]]
+            near_command = [c for c in common
+                            if any(sounds_near(p.split(), cp) for p in pron[c] for cp in command_phones)]
+            for c in near_command:
+                share = a.near_miss_weight * min(1.0, a.near_miss_count / len(near_command))
+                weight[c] = min(weight.get(c, share), share)
+    near = set(weight)
     others = [w for w in common if w not in near]
     for w in common:
-        vocabulary.append((w, pron[w], a.near_miss_weight * per_command if w in near
+        vocabulary.append((w, pron[w], weight[w] * per_command if w in near
                            else (1.0 - a.command_share) / len(others)))
     # Near-miss words are weighed against the commands; the whole is scaled back to one.
     total = sum(prob for _, _, prob in vocabulary)
