@@ -9,9 +9,11 @@ finds common words to match and comes out as them, not as a command.
 Words that sound nearly like a command (one sound changed, added or dropped; two in a long
 word; or the command with an ending: "homes", "opening", "cancer", "unable") are the ones a
 recogniser most often turns into a command. Each of them that is a common word gets
-`--near-miss-weight` times the probability of one command word (before the whole is scaled
-back to a sum of one), so that when it is spoken the
-sounds, not the model's preference for commands, decide.
+`--near-miss-weight` times the probability of one command word (a command with more than
+`--near-miss-count` near misses shares that many words' worth among them; the whole is then
+scaled back to a sum of one), so that when such a word is spoken the sounds, not the model's
+preference for commands, decide. Fewer false commands cost some commands heard right: the
+weight is where that trade is made.
 
 The dictionary holds every word of the model with its pronunciations from the installed
 dictionary. Words are written as the command tables spell them; "OK" takes the pronunciation
