@@ -1,8 +1,8 @@
 #include "voice/gst_recognizer.h"
 
 #include <gst/gst.h>
-#include <sphinxbase/err.h>
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 #include <unistd.h>
 
 #include "voice/recogniser_settings.h"
@@ -140,12 +140,15 @@ void GstRecognizer::TuneDecoder() {
     g_object_get(asr_, "decoder", &decoder, nullptr);
     if (!decoder) return;
     cmd_ln_t* config = ps_get_config(decoder);
-    for (const auto& setting : kRecogniserSettings) {
+    auto apply = [config](const RecogniserSetting& setting) {
+        // The value's type must be the setting's: the decoder keeps both in one union.
         if (setting.isFloat)
             cmd_ln_set_float_r(config, setting.name, setting.value);
         else
             cmd_ln_set_int_r(config, setting.name, static_cast<long>(setting.value));
-    }
+    };
+    for (const auto& setting : kRecogniserSettings) apply(setting);
+    for (const auto& setting : overrides_) apply(setting);
     ps_reinit(decoder, nullptr);
     // The property hands out a counted reference (the element keeps its own).
     ps_free(decoder);

@@ -5,9 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/speech_recognizer.h"
 #include "voice/model_files.h"
+#include "voice/recogniser_settings.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -42,6 +45,9 @@ public:
     // A file source has been read to its end and its last phrase delivered.
     void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
+    // A decoder setting tried instead of (or besides) the built-in table; for measuring.
+    void OverrideSetting(const RecogniserSetting& setting) { overrides_.push_back(setting); }
+
 private:
     std::string Build();
     std::string BuildPipeline(const std::string& sourceElement);
@@ -62,6 +68,7 @@ private:
     PhraseHandler onPhrase_;
     FailureHandler onFailure_;
     std::function<void()> onEnd_;
+    std::vector<RecogniserSetting> overrides_;
 };
 
 }  // namespace orvalis::voice

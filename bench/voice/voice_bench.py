@@ -2,8 +2,8 @@
 """Accuracy, false accepts and latency of the voice command recogniser, measured the way a
 user meets it: through orvalis-listen (the browser's recogniser, model and settings).
 
-Speech is made here with espeak-ng (voices the tests do not use, two speeds) and, when
-installed, flite. Each condition's words go into one file, 1.5 s apart:
+Speech is made here with espeak-ng (voices neither the tests nor the model's tuning use) and,
+when installed, flite. Each condition's words go into one file, 1.5 s apart:
   clean    the synthetic speech with a faint noise floor
   reverb   sox reverb (room, 50% reverberance)
   noise    pink noise about 15 dB below the speech
@@ -14,7 +14,10 @@ false accepts when any phrase they produce is a command word. Latency: the file 
 speaking pace (orvalis-listen --timed); from the end of each word's speech to the delivery
 of its phrase.
 
-  bench/voice/voice_bench.py BUILD/Orvalis [--quick]
+Printed: accuracy per condition and engine, the commands misheard (spoken -> delivered),
+every false accept (off-list word -> command), latency median, 90th percentile and maximum.
+
+  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency]
 """
 import argparse
 import difflib
@@ -27,13 +30,23 @@ import tempfile
 
 COMMANDS = ["back", "forward", "refresh", "home", "stop", "my", "favorites", "options", "alarm",
             "download", "save", "about", "exit", "open", "OK", "cancel", "enable", "disable", "delete"]
+# Everyday words, and words that sound nearly like a command (the ones a recogniser most
+# often turns into one).
 OFF_LIST = ["hello", "window", "paper", "music", "table", "yesterday", "computer", "garden",
             "tomorrow", "banana", "telephone", "yellow", "mountain", "coffee", "bake", "top",
             "hope", "cancer", "able", "expert", "dollar", "sailor", "option", "forwarding",
-            "homework", "novel", "several", "station", "letter", "morning"]
-# Voices the project's tests do not use (they use en-us and en).
-ESPEAK_VOICES = ["en-gb-x-rp", "en-029", "en-gb-scotland", "en-us-nyc", "en-gb-x-gbclan", "en-us+f3",
-                 "en-gb-x-gbcwmd+m3"]
+            "homework", "novel", "several", "station", "letter", "morning",
+            "black", "backed", "forwards", "refreshing", "phone", "shop", "stopped", "mind",
+            "maybe", "favorite", "auction", "alarms", "downloads", "safe", "saved", "abound",
+            "exits", "edit", "opened", "oak", "candle", "cancels", "enables", "label", "stable",
+            "disabling", "deletes", "delight", "cable", "stopwatch"]
+# Voices the project's tests do not use (they use en-us and en), nor anything the model was
+# tuned on (the Scottish, Lancaster and West Midlands voices of espeak-ng): each
+# (engine, voice, speeds).
+RENDITIONS = [("espeak-ng", "en-gb-x-rp", [130, 175]), ("espeak-ng", "en-029", [130]),
+              ("espeak-ng", "en-us-nyc", [130]), ("espeak-ng", "en-us+f3", [130]),
+              ("flite", "slt", [130]), ("flite", "kal", [130]), ("flite", "rms", [130]),
+              ("flite", "awb", [130])]
 SPEEDS = [130, 175]
 GAP = 1.5
 RATE = 16000
@@ -92,8 +105,11 @@ def condition(tmp, clean, cond, name):
     return out
 
 
+MODEL_ARGS = []
+
+
 def listen(listen_bin, wav, timed=False):
-    args = [listen_bin] + (["--timed"] if timed else []) + [wav]
+    args = [listen_bin] + (["--timed"] if timed else []) + MODEL_ARGS + [wav]
     lines = run(args, timeout=600).stdout.splitlines()
     if not timed:
         return [l for l in lines if l.strip()]
@@ -113,52 +129,72 @@ def align(spoken, heard):
     return right
 
 
+def pairs(spoken, heard):
+    """(spoken word, phrase) for the words the recogniser got wrong, where the alignment pairs
+    them one to one."""
+    out = []
+    m = difflib.SequenceMatcher(a=spoken, b=heard, autojunk=False)
+    for op, a1, a2, b1, b2 in m.get_opcodes():
+        if op == "replace" and a2 - a1 == b2 - b1:
+            out += list(zip(spoken[a1:a2], heard[b1:b2]))
+        elif op in ("replace", "delete", "insert"):
+            out.append((" ".join(spoken[a1:a2]) or "-", " | ".join(heard[b1:b2]) or "-"))
+    return out
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("program_folder")
     p.add_argument("--quick", action="store_true", help="two voices, one speed")
     p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
+    p.add_argument("--no-latency", action="store_true", help="skip the paced (real-time) runs")
+    p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     a = p.parse_args()
+    if a.model:
+        MODEL_ARGS[:] = ["--model", a.model]
     listen_bin = os.path.join(a.program_folder, "orvalis-listen")
-    voices = [("espeak-ng", v) for v in ESPEAK_VOICES]
-    if shutil.which("flite"):
-        voices += [("flite", v) for v in ("slt", "kal", "rms", "awb")]
-    speeds = SPEEDS
+    renditions = [(e, v, speeds) for e, v, speeds in RENDITIONS if e != "flite" or shutil.which("flite")]
     if a.quick:
-        voices, speeds = voices[:2], SPEEDS[:1]
+        renditions = [("espeak-ng", "en-gb-x-rp", [130]), ("flite", "slt", [130])]
     if a.voices:
-        voices = [tuple(v.split(":", 1)) for v in a.voices.split(",")]
-    if a.speeds:
-        speeds = [int(x) for x in a.speeds.split(",")]
+        speeds = [int(x) for x in a.speeds.split(",")] if a.speeds else SPEEDS[:1]
+        renditions = [tuple(v.split(":", 1)) + (speeds,) for v in a.voices.split(",")]
 
-    totals = {c: [0, 0] for c in ("clean", "reverb", "noise", "both")}
-    false_accepts, off_total, latencies = 0, 0, []
+    conditions = ("clean", "reverb", "noise", "both")
+    totals = {}  # (engine, condition) -> [right, spoken]
+    false_accepts, off_total, latencies = [], 0, []
+    confusions = {}
     with tempfile.TemporaryDirectory() as tmp:
-        for engine, voice in voices:
+        for engine, voice, speeds in renditions:
             for speed in speeds:
                 name = f"{engine}_{voice}_{speed}".replace("+", "_")
                 clean, ends = build_file(tmp, engine, voice, speed, COMMANDS, name)
-                for cond in totals:
+                for cond in conditions:
                     wav = condition(tmp, clean, cond, name)
                     heard = listen(listen_bin, wav)
                     right = align(COMMANDS, heard)
-                    totals[cond][0] += right
-                    totals[cond][1] += len(COMMANDS)
+                    t = totals.setdefault((engine, cond), [0, 0])
+                    t[0] += right
+                    t[1] += len(COMMANDS)
+                    for pair in pairs(COMMANDS, heard):
+                        confusions[pair] = confusions.get(pair, 0) + 1
                     print(f"{name:40s} {cond:6s} {right:2d}/{len(COMMANDS)}  {' '.join(heard)}", flush=True)
-                # Latency on the clean file at speaking pace.
-                timed = listen(listen_bin, condition(tmp, clean, "clean", name + "_t"), timed=True)
-                for end in ends:
-                    after = [t for t, ph in timed if t >= end - 0.05 and ph in COMMANDS]
-                    if after and after[0] - end < GAP:
-                        latencies.append(after[0] - end)
+                if not a.no_latency:
+                    # Latency on the clean file at speaking pace.
+                    timed = listen(listen_bin, condition(tmp, clean, "clean", name + "_t"), timed=True)
+                    for end in ends:
+                        after = [t for t, ph in timed if t >= end - 0.05 and ph in COMMANDS]
+                        if after and after[0] - end < GAP:
+                            latencies.append(after[0] - end)
                 # Off-list words, in a clean and a noisy file.
                 off, _ = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
                 for cond in ("clean", "both"):
                     heard = listen(listen_bin, condition(tmp, off, cond, name + "_off"))
                     fa = [h for h in heard if h in COMMANDS]
-                    false_accepts += len(fa)
                     off_total += len(OFF_LIST)
+                    named = {h: w for w, h in pairs(OFF_LIST, heard) if h in COMMANDS}
+                    false_accepts += [f"{named.get(h, '?')}->{h} ({name} {cond})" for h in fa]
                     print(f"{name:40s} off/{cond:5s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
         # Noise alone: 30 s of pink noise and 30 s of brown noise at speech level.
         for colour in ("pinknoise", "brownnoise"):
@@ -166,13 +202,22 @@ def main():
             run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", n, "synth", "30", colour, "vol", "0.3"])
             heard = listen(listen_bin, n)
             fa = [h for h in heard if h in COMMANDS]
-            false_accepts += len(fa)
+            false_accepts += [f"{colour}->{h}" for h in fa]
             print(f"{colour:40s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
 
     print()
-    for cond, (r, n) in totals.items():
-        print(f"accuracy {cond:6s} {r}/{n} = {100.0 * r / max(n, 1):.1f}%")
-    print(f"false accepts: {false_accepts} (off-list words spoken: {off_total}, plus 60 s of noise)")
+    for cond in conditions:
+        r = sum(v[0] for (e, c), v in totals.items() if c == cond)
+        n = sum(v[1] for (e, c), v in totals.items() if c == cond)
+        engines = "  ".join(f"{e} {v[0]}/{v[1]} = {100.0 * v[0] / max(v[1], 1):.1f}%"
+                            for (e, c), v in sorted(totals.items()) if c == cond)
+        print(f"accuracy {cond:6s} {r}/{n} = {100.0 * r / max(n, 1):.1f}%   ({engines})")
+    print("commands misheard (spoken -> delivered, count):")
+    for (w, h), k in sorted(confusions.items(), key=lambda x: -x[1]):
+        print(f"  {w} -> {h}: {k}")
+    print(f"false accepts: {len(false_accepts)} (off-list words spoken: {off_total}, plus 60 s of noise)")
+    for f in false_accepts:
+        print(f"  {f}")
     if latencies:
         latencies.sort()
         print(f"latency end of word -> delivery: median {statistics.median(latencies):.3f} s, "

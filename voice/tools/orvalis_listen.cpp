@@ -5,6 +5,12 @@
 //   orvalis-listen --timed FILE  the file at speaking pace; each line starts with the seconds
 //                                from the start of the file to the phrase's delivery
 //
+// For measuring the recogniser:
+//   --set NAME=VALUE   a decoder setting tried instead of the built-in one; a value with a
+//                      decimal point sets a real-valued setting (-lw=8.0), else an integer
+//                      one (-vad_postspeech=20)
+//   --model FOLDER     the command model (commands.lm, commands.dict) from FOLDER
+//
 // Same recogniser, model and settings as the browser. Any file sox can read is converted to
 // 16 kHz mono 16-bit first.
 #include <glib-unix.h>
@@ -22,7 +28,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvalis-listen [--timed] [FILE.wav]\n");
+    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
     return 2;
 }
 
@@ -69,11 +75,23 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
 int main(int argc, char** argv) {
     using namespace orvalis;
     bool timed = false;
-    std::string file;
+    std::string file, modelFolder;
+    std::vector<std::string> names;  // owns the names the settings point to
+    std::vector<voice::RecogniserSetting> settings;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--timed")
             timed = true;
+        else if (a == "--model" && i + 1 < argc)
+            modelFolder = argv[++i];
+        else if (a == "--set" && i + 1 < argc) {
+            std::string s = argv[++i];
+            auto eq = s.find('=');
+            if (eq == std::string::npos) return Usage();
+            names.push_back(s.substr(0, eq));
+            std::string value = s.substr(eq + 1);
+            settings.push_back({nullptr, g_ascii_strtod(value.c_str(), nullptr), value.find('.') != std::string::npos});
+        }
         else if (a == "-h" || a == "--help")
             return Usage(), 0;
         else if (file.empty() && (a.empty() || a[0] != '-'))
@@ -97,15 +115,24 @@ int main(int argc, char** argv) {
     int status = 0;
     gint64 started = 0;
     {
-        voice::GstRecognizer recogniser(voice::ProgramModel(platform::ProgramFolder()),
-                                        voice::AudioSource{converted, timed});
-        recogniser.SetPhraseHandler([&](const std::string& phrase) {
+        voice::ModelFiles model = voice::ProgramModel(platform::ProgramFolder());
+        if (!modelFolder.empty()) {
+            model.languageModel = platform::InFolder(modelFolder, "commands.lm");
+            model.dictionary = platform::InFolder(modelFolder, "commands.dict");
+        }
+        voice::GstRecognizer recogniser(model, voice::AudioSource{converted, timed});
+        for (size_t i = 0; i < settings.size(); ++i) {
+            settings[i].name = names[i].c_str();
+            recogniser.OverrideSetting(settings[i]);
+        }
+        auto print = [&](const std::string& line) {
             if (timed)
-                std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, phrase.c_str());
+                std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, line.c_str());
             else
-                std::printf("%s\n", phrase.c_str());
+                std::printf("%s\n", line.c_str());
             std::fflush(stdout);
-        });
+        };
+        recogniser.SetPhraseHandler(print);
         recogniser.SetFailureHandler([&](const std::string& what) {
             std::fprintf(stderr, "orvalis-listen: %s\n", what.c_str());
             status = 1;
