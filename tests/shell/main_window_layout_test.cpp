@@ -172,13 +172,19 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
             << width;
         ExpectPlaced(w.ProgressBar, w.Layout().progressBar, "ProgressBar");
         // What the screen shows there is the bar, where it lies inside the window (a narrow
-        // window keeps the places of the last wider one).
-        auto shot = ClientAreaOnScreen(w);
+        // window keeps the places of the last wider one), once the frame after the resize is
+        // on the screen (a loaded machine may draw it a little later).
         auto a = w.ProgressBar.get_allocation();
         if (a.get_y() >= height || a.get_x() >= width) continue;
-        const guint8* px = shot->get_pixels() + a.get_y() * shot->get_rowstride() + a.get_x() * shot->get_n_channels();
-        EXPECT_EQ(px[0], 0x8c) << width;  // the bar's grey border, not the window's background
-        EXPECT_EQ(px[1], 0x8c) << width;
+        auto corner = [&] {
+            auto shot = ClientAreaOnScreen(w);
+            const guint8* px = shot->get_pixels() + a.get_y() * shot->get_rowstride() + a.get_x() * shot->get_n_channels();
+            return std::pair<int, int>{px[0], px[1]};
+        };
+        RunUntil([&] { return corner() == std::pair<int, int>{0x8c, 0x8c}; }, 3000);
+        auto [red, green] = corner();
+        EXPECT_EQ(red, 0x8c) << width;  // the bar's grey border, not the window's background
+        EXPECT_EQ(green, 0x8c) << width;
     }
     auto clockBefore = w.StatusBar.PanelLabel(2).get_allocation();
     std::string longText = "Opening: http://example.org/" + std::string(400, 'x');
