@@ -1,13 +1,29 @@
 #pragma once
 // Settings files no user wrote: 100 MB of them, or bytes that are not text at all, and the
-// processor time a step costs over them.
+// processor time a step costs over them; and a file's bytes written and read back whole.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 namespace orvalis::testing {
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 inline constexpr std::size_t k100MB = 100u * 1000 * 1000;
 

@@ -33,18 +33,6 @@ constexpr char kMoja[] = "http://my.example/\r\nFalse\r\n 1 \r\n";
 constexpr char kExtensions[] = "zip,rar\r\nexe\r\n";
 constexpr char kHistory[] = "A\r\nB\r\nC\r\n";
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The main window over a given program folder, with a stand-in browser control.
 struct Window {
     explicit Window(const std::string& folder) {
