@@ -222,7 +222,26 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         }, 10000);
     };
     auto check = [&](const char* when) {
-        auto b = browser_->Widget().get_allocation();
+        // The window manager may send one more configure after the size has settled: the
+        // allocation is read afresh until the page's pixels agree with it.
+        Gtk::Allocation b;
+        int firstRed = -1;
+        bool filledToBottom = false;
+        Glib::RefPtr<Gdk::Pixbuf> shot;
+        // The engine may take a moment to draw a newly exposed area on a busy machine; a
+        // band that stays is what this looks for.
+        RunUntil([&] {
+            b = browser_->Widget().get_allocation();
+            int x = b.get_x() + 100;
+            shot = ClientAreaOnScreen(w);
+            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
+            // The page fills the browser down to its bottom edge (or to the status bar).
+            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 3;
+            if (bottom < 0 || bottom >= shot->get_height() || x >= shot->get_width()) return false;
+            const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
+            filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
+            return firstRed == b.get_y() && filledToBottom;
+        }, 5000);
         EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
         EXPECT_EQ(b.get_x(), platform::TwipsToPixels(45)) << when;
         auto go = w.CmdGO.get_allocation();
@@ -231,21 +250,6 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         EXPECT_TRUE(w.CmdGO.get_mapped() && w.Preview.get_mapped() && w.btnStart.get_mapped()) << when;
         auto start = w.btnStart.get_allocation();
         EXPECT_LE(start.get_y() + start.get_height(), w.get_allocated_height()) << when;
-        // The engine may take a moment to draw a newly exposed area on a busy machine; a
-        // band that stays is what this looks for.
-        int x = b.get_x() + 100;
-        int firstRed = -1;
-        bool filledToBottom = false;
-        Glib::RefPtr<Gdk::Pixbuf> shot;
-        RunUntil([&] {
-            shot = ClientAreaOnScreen(w);
-            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
-            // The page fills the browser down to its bottom edge (or to the status bar).
-            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 3;
-            const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
-            filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
-            return firstRed == b.get_y() && filledToBottom;
-        }, 5000);
         SaveShot(shot, std::string("layout-") + when);
         EXPECT_EQ(firstRed, b.get_y()) << when;
         EXPECT_TRUE(filledToBottom) << when;
