@@ -33,11 +33,14 @@ ProxyIni ReadProxyIni(const std::string& folder) {
     MakeOwnerOnly(path);
     try {
         settings::LineFileReader file(path);
-        proxy.host = file.ReadLine();
-        proxy.port = WholeNumber(file.ReadLine(), 0, 65535);
-        proxy.user = file.ReadLine();
-        proxy.password = file.ReadLine();
-        proxy.type = WholeNumber(file.ReadLine(), 0, 3);
+        // No host name, port, user name or password is 64 KiB long: an over-long line is read
+        // past without being held, and counts as empty.
+        auto line = [&file] { return file.ReadLine(settings::kLongestLine).value_or(""); };
+        proxy.host = line();
+        proxy.port = WholeNumber(line(), 0, 65535);
+        proxy.user = line();
+        proxy.password = line();
+        proxy.type = WholeNumber(line(), 0, 3);
     } catch (const settings::FileError&) {
         // The lines read so far stay; a missing type is a direct connection.
     }

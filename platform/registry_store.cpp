@@ -68,7 +68,10 @@ RegistryStore RegistryStore::Load(const std::string& file) {
     if (!probe) return {};
     settings::LineFileReader reader(file);
     std::string text;
-    while (!reader.AtEnd()) text += reader.ReadLine() + "\n";
+    // Keys and values of ours are short; an over-long line is a foreign one, passed over
+    // without being held (and so not kept when the store is saved again).
+    while (!reader.AtEnd())
+        if (auto line = reader.ReadLine(settings::kLongestLine)) text += *line + "\n";
     return Parse(text);
 }
 

@@ -40,9 +40,11 @@ MojaLines ReadMoja(const std::string& folder) {
     MojaLines lines;
     try {
         LineFileReader file(InFolder(folder, kMojaFile));
-        lines.myPage = file.ReadLine();
-        lines.clockMode = file.ReadLine();
-        lines.downloader = file.ReadLine();
+        // An over-long line is there but holds nothing usable: it reads as empty, and so is
+        // not carried into the window or written back.
+        lines.myPage = file.ReadLine(kLongestLine).value_or("");
+        lines.clockMode = file.ReadLine(kLongestLine).value_or("");
+        lines.downloader = file.ReadLine(kLongestLine).value_or("");
     } catch (const FileError& e) {
         lines.error = e;
     }
@@ -57,7 +59,7 @@ bool MojaSelectsDownloader(const std::string& downloader) {
 
 std::string ReadMyPage(const std::string& folder) {
     LineFileReader file(InFolder(folder, kMojaFile));
-    return file.ReadLine();
+    return file.ReadLine(kLongestLine).value_or("");
 }
 
 void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, int downloader) {

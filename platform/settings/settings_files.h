@@ -38,7 +38,8 @@ std::vector<std::string> ReadHistory(const std::string& folder);
 void WriteHistory(const std::string& folder, const std::vector<std::string>& list);
 
 // Moja.ini as far as it could be read: the lines present, and the error that ended reading
-// early (a missing file, or fewer than three lines).
+// early (a missing file, or fewer than three lines). A line longer than kLongestLine reads as
+// empty.
 struct MojaLines {
     std::optional<std::string> myPage;      // line 1
     std::optional<std::string> clockMode;   // line 2: only "False" selects the date
@@ -51,7 +52,7 @@ MojaLines ReadMoja(const std::string& folder);
 bool MojaSelectsDate(const std::string& clockMode);
 bool MojaSelectsDownloader(const std::string& downloader);
 
-// Line 1 alone (My Page); throws FileError.
+// Line 1 alone (My Page), empty when over-long; throws FileError.
 std::string ReadMyPage(const std::string& folder);
 
 // Writes the three lines: the address as given, "True" (time) or "False" (date), and the

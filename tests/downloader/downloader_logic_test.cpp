@@ -171,6 +171,8 @@ TEST(ProxyIni, ReadsTheFourLinesAndTheOptionalType) {
         {"type out of range", "h\r\n1\r\nu\r\np\r\n7\r\n", {"h", 1, "u", "p", 0}, 0},
         {"short file", "h\r\n1080\r\n", {"h", 1080, "", "", 0}, 0},
         {"port out of range", "h\r\n70000\r\nu\r\np\r\n3\r\n", {"h", 0, "u", "p", 3}, 2},
+        {"over-long lines", std::string(70000, 'h') + "\r\n1080\r\nu\r\n" + std::string(70000, 'p') + "\r\n3\r\n",
+         {"", 1080, "u", "", 3}, 2},
     };
     for (const Case& c : cases) {
         TempFolder folder;

@@ -53,6 +53,14 @@ TEST(RegistryStore, TextRoundTripsThroughTheFile) {
     EXPECT_EQ(back.Text(), expected);
     EXPECT_EQ(back.Default("A sample extension.NewExt\\DefaultIcon"), "C:\\icons\\x.ico");
     EXPECT_TRUE(RegistryStore::Load(dir.File("missing.reg")).Keys().empty());
+
+    // A foreign over-long line is passed over; the keys around it stay.
+    dir.Write("long.reg", "[HKEY_CLASSES_ROOT\\.a]\r\n@=\"A\"\r\n" + std::string(70000, 'x') +
+                              "\r\n[HKEY_CLASSES_ROOT\\.b]\r\n@=\"B\"\r\n");
+    RegistryStore longLine = RegistryStore::Load(dir.File("long.reg"));
+    EXPECT_EQ(longLine.Default(".a"), "A");
+    EXPECT_EQ(longLine.Default(".b"), "B");
+    EXPECT_EQ(longLine.Text().find("xxx"), std::string::npos);
 }
 
 TEST(RegistryStore, ForeignLinesAndOtherRootsAreSkipped) {

@@ -217,6 +217,15 @@ TEST(Moja, ReadsWhatIsPresentAndStopsAtTheMissingLine) {
     EXPECT_TRUE(MojaSelectsDate(*m.clockMode));
     EXPECT_TRUE(MojaSelectsDownloader(*m.downloader));
     EXPECT_EQ(ReadMyPage(dir.Path()), "http://my/");
+
+    // A line no user typed (a broken or foreign file) reads as empty and is not held.
+    dir.Write("Moja.ini", std::string(kLongestLine + 1, 'x') + "\r\nFalse\r\n" + std::string(kLongestLine + 1, '1') + "\r\n");
+    m = ReadMoja(dir.Path());
+    EXPECT_FALSE(m.error);
+    EXPECT_EQ(m.myPage, "");
+    EXPECT_EQ(m.clockMode, "False");
+    EXPECT_EQ(m.downloader, "");
+    EXPECT_EQ(ReadMyPage(dir.Path()), "");
 }
 
 TEST(Moja, LineMeanings) {
