@@ -78,6 +78,10 @@ void DataConnection::CloseProcessing() {
     // over already: what follows its announced length is not read at all.
     if (!bodyComplete_) {
         drainBudget_ = TransportWaiting();
+        // TLS says how its stream ended (with close_notify or without) only to a read made at
+        // the end: when the last bytes were taken before the close was seen, nothing waits,
+        // yet that read is still owed, or a stream cut short would pass for a whole one.
+        if (drainBudget_ == 0 && tls_) drainBudget_ = 1;
         ProcessMessage(kCanRead);
         if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
         drainBudget_ = -1;

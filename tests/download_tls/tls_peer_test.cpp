@@ -98,15 +98,18 @@ TEST_F(TlsPeerDownload, HowTheStreamEndsDecidesTheOutcome) {
         // Without a length only close_notify says the body is whole.
         {"no length, no close_notify", Reply(body, false), false, false, "Failed 0"},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        log_ = EventLog();
-        auto peer = Peer({TlsScriptedPeer::CutIntoRecords(k.sent, 4096), k.closeNotify});
-        auto c = Fetch(peer->Url("/x"));
-        EXPECT_EQ(k.outcome, log_.events.back());
-        const std::size_t bodyBytes = k.sent.size() - k.sent.find("\r\n\r\n") - 4;
-        EXPECT_TRUE(SameBytes(k.sent.substr(k.sent.size() - bodyBytes), folder_.Read("out.bin")));
-        EXPECT_FALSE(c->IsConnected());
+    // The end comes with the last bytes, or on its own once the client has read them all.
+    for (int pause : {0, 300}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (pause ? ", the end after a pause" : ""));
+            log_ = EventLog();
+            auto peer = Peer({TlsScriptedPeer::CutIntoRecords(k.sent, 4096), k.closeNotify, false, pause});
+            auto c = Fetch(peer->Url("/x"));
+            EXPECT_EQ(k.outcome, log_.events.back());
+            const std::size_t bodyBytes = k.sent.size() - k.sent.find("\r\n\r\n") - 4;
+            EXPECT_TRUE(SameBytes(k.sent.substr(k.sent.size() - bodyBytes), folder_.Read("out.bin")));
+            EXPECT_FALSE(c->IsConnected());
+        }
     }
 }
 

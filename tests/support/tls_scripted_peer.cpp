@@ -94,6 +94,7 @@ void TlsScriptedPeer::Play(int fd) {
             while (SSL_read(ssl, buffer, sizeof buffer) > 0) {
             }
         }
+        if (sent && script_.pauseBeforeEndMs > 0) ::usleep(static_cast<useconds_t>(script_.pauseBeforeEndMs) * 1000);
         if (sent && script_.closeNotify) SSL_shutdown(ssl);
     }
     SSL_free(ssl);

@@ -20,6 +20,9 @@ struct TlsPeerScript {
     // Before ending, wait until the client has closed its side (the server holds the
     // connection open after its last record).
     bool waitForClient = false;
+    // Milliseconds to wait after the last record before ending: the client has read
+    // everything by then, and sees the end on its own, after the data.
+    int pauseBeforeEndMs = 0;
 };
 
 class TlsScriptedPeer {
