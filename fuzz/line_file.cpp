@@ -99,12 +99,14 @@ ORVALIS_FUZZ_TARGET {
         }
     }
 
-    // Moja.ini: the lines present, in order, and an error exactly when fewer than three.
+    // Moja.ini: the lines present, in order (a line too long to be a setting as empty), and an
+    // error exactly when fewer than three.
     const MojaLines moja = ReadMoja(folder.Path());
+    auto setting = [&](std::size_t i) { return raw[i].size() <= kLongestLine ? read[i] : std::string(); };
     FUZZ_CHECK(moja.error.has_value() == (read.size() < 3));
-    if (read.size() >= 1) FUZZ_CHECK(moja.myPage == read[0]);
-    if (read.size() >= 2) FUZZ_CHECK(moja.clockMode == read[1]);
-    if (read.size() >= 3) FUZZ_CHECK(moja.downloader == read[2]);
+    if (read.size() >= 1) FUZZ_CHECK(moja.myPage == setting(0));
+    if (read.size() >= 2) FUZZ_CHECK(moja.clockMode == setting(1));
+    if (read.size() >= 3) FUZZ_CHECK(moja.downloader == setting(2));
     if (moja.clockMode) MojaSelectsDate(*moja.clockMode);
     if (moja.downloader) MojaSelectsDownloader(*moja.downloader);
     return 0;
