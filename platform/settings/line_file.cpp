@@ -159,16 +159,17 @@ std::string LineFileReader::ReadValue() {
     std::optional<std::string> raw(std::in_place);
     if (More() && buffer_[pos_] == '"') {
         ++pos_;
-        Scan(Finder([](char c) { return c == '"' || IsLineEnd(c); }), raw, std::string::npos);
+        Scan(Finder([](char c) { return c == '"' || IsLineEnd(c); }), raw, kLongestLine);
         Scan(Finder([](char c) { return c == ',' || IsLineEnd(c); }), none, 0);
     } else {
-        Scan(Finder([](char c) { return c == ',' || IsLineEnd(c); }), raw, std::string::npos);
-        while (!raw->empty() && (raw->back() == ' ' || raw->back() == '\t')) raw->pop_back();
+        Scan(Finder([](char c) { return c == ',' || IsLineEnd(c); }), raw, kLongestLine);
+        while (raw && !raw->empty() && (raw->back() == ' ' || raw->back() == '\t')) raw->pop_back();
     }
     if (More() && buffer_[pos_] == ',')
         ++pos_;
     else
         ConsumeLineEnd();
+    if (!raw) return "";  // read past without being held: no setting is that long
     return platform::DecodeLine(*raw);
 }
 

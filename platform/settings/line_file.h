@@ -45,8 +45,8 @@ public:
     // its end are dropped, and it ends at a comma or a line end, which the read consumes. A
     // value that begins with a double quote runs to the closing quote (so it may hold commas)
     // and is returned without its quotes; anything after the closing quote up to the comma or
-    // line end is ignored. An empty line is one empty value. Throws FileError 62 when nothing
-    // is left.
+    // line end is ignored. An empty line is one empty value; a value longer than kLongestLine
+    // is read past without being held, and is empty. Throws FileError 62 when nothing is left.
     std::string ReadValue();
 
     // True as soon as the last line (or value) and its line end have been consumed.

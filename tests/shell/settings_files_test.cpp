@@ -59,9 +59,10 @@ TEST(LineFileReader, ReadsInPiecesAndBoundsLongLines) {
 
 TEST(LineFileReader, ValueRules) {
     struct Case {
-        const char* bytes;
+        std::string bytes;
         Lines values;
     };
+    const std::string tooLong(kLongestLine + 1, 'x');
     const Case cases[] = {
         {"zip,rar\r\nexe\r\n", {"zip", "rar", "exe"}},
         {"  zip ,\t rar\r\n", {"zip", "rar"}},                   // blanks around values dropped
@@ -71,6 +72,8 @@ TEST(LineFileReader, ValueRules) {
         {"\"a,b\" ,c\r\n", {"a,b", "c"}},                         // quoted values keep commas
         {"\"open\r\nx\r\n", {"open", "x"}},                       // an unclosed quote ends at the line
         {"mp3", {"mp3"}},
+        {tooLong + ",zip\r\n", {"", "zip"}},                    // no setting is that long
+        {"\"" + tooLong + "\",zip\r\n", {"", "zip"}},
     };
     TempFolder dir;
     for (const auto& c : cases) {
@@ -79,7 +82,7 @@ TEST(LineFileReader, ValueRules) {
         Lines got;
         do got.push_back(r.ReadValue());
         while (!r.AtEnd());
-        EXPECT_EQ(got, c.values) << c.bytes;
+        EXPECT_EQ(got, c.values) << c.bytes.substr(0, 40);
     }
 }
 
