@@ -174,17 +174,20 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
         // What the screen shows there is the bar, where it lies inside the window (a narrow
         // window keeps the places of the last wider one), once the frame after the resize is
         // on the screen (a loaded machine may draw it a little later).
-        auto a = w.ProgressBar.get_allocation();
-        if (a.get_y() >= height || a.get_x() >= width) continue;
-        auto corner = [&] {
+        if (w.ProgressBar.get_allocation().get_y() >= height || w.ProgressBar.get_allocation().get_x() >= width) continue;
+        // The bar's place and the screen are read together each time, so a frame drawn for a
+        // size the window has already left is never compared with the new place.
+        std::pair<int, int> corner{-1, -1};
+        RunUntil([&] {
+            auto a = w.ProgressBar.get_allocation();
             auto shot = ClientAreaOnScreen(w);
+            if (a.get_y() >= shot->get_height() || a.get_x() >= shot->get_width()) return false;
             const guint8* px = shot->get_pixels() + a.get_y() * shot->get_rowstride() + a.get_x() * shot->get_n_channels();
-            return std::pair<int, int>{px[0], px[1]};
-        };
-        RunUntil([&] { return corner() == std::pair<int, int>{0x8c, 0x8c}; }, 3000);
-        auto [red, green] = corner();
-        EXPECT_EQ(red, 0x8c) << width;  // the bar's grey border, not the window's background
-        EXPECT_EQ(green, 0x8c) << width;
+            corner = {px[0], px[1]};
+            return corner == std::pair<int, int>{0x8c, 0x8c};
+        }, 3000);
+        EXPECT_EQ(corner.first, 0x8c) << width;  // the bar's grey border, not the window's background
+        EXPECT_EQ(corner.second, 0x8c) << width;
     }
     auto clockBefore = w.StatusBar.PanelLabel(2).get_allocation();
     std::string longText = "Opening: http://example.org/" + std::string(400, 'x');
