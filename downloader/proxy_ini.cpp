@@ -35,12 +35,11 @@ ProxyIni ReadProxyIni(const std::string& folder) {
         settings::LineFileReader file(path);
         // No host name, port, user name or password is 64 KiB long: an over-long line is read
         // past without being held, and counts as empty.
-        auto line = [&file] { return file.ReadLine(settings::kLongestLine).value_or(""); };
-        proxy.host = line();
-        proxy.port = WholeNumber(line(), 0, 65535);
-        proxy.user = line();
-        proxy.password = line();
-        proxy.type = WholeNumber(line(), 0, 3);
+        proxy.host = file.ReadSetting();
+        proxy.port = WholeNumber(file.ReadSetting(), 0, 65535);
+        proxy.user = file.ReadSetting();
+        proxy.password = file.ReadSetting();
+        proxy.type = WholeNumber(file.ReadSetting(), 0, 3);
     } catch (const settings::FileError&) {
         // The lines read so far stay; a missing type is a direct connection.
     }

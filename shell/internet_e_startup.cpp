@@ -28,8 +28,8 @@ void InternetE::Form_Load() {
         LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));
         moja.SkipLine();  // My Page: read only when its button is pressed
         // A line too long to be a setting selects nothing (the time; the switch off).
-        if (MojaSelectsDate(moja.ReadLine(kLongestLine).value_or(""))) StatusBar.SetPanelStyle(2, platform::kPanelDate);
-        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadLine(kLongestLine).value_or("")));
+        if (MojaSelectsDate(moja.ReadSetting())) StatusBar.SetPanelStyle(2, platform::kPanelDate);
+        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadSetting()));
 
         LoadExtensions(SettingsFolder(), downloadExtensions);
 

@@ -59,6 +59,12 @@ def run(args, **kw):
 def speak(engine, voice, speed, word, out):
     if engine == "espeak-ng":
         run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", out, word])
+    elif engine == "festival":
+        # Used only when named (--voices festival:ked_diphone): a tuning voice, not a bench one.
+        stretch = "1.0" if speed <= SPEEDS[0] else "0.8"
+        subprocess.run(["text2wave", "-eval", f"(voice_{voice})", "-eval",
+                        f"(Parameter.set 'Duration_Stretch {stretch})", "-o", out],
+                       input=word, text=True, check=True, capture_output=True)
     else:
         # flite's speed: duration stretch; 1.0 is its own pace.
         stretch = "1.0" if speed <= SPEEDS[0] else "0.8"

@@ -34,19 +34,6 @@ TUNING = [("espeak-ng", "en-gb-scotland", [150]), ("espeak-ng", "en-gb-x-gbclan+
           ("festival", "ked_diphone", [130, 175])]
 
 
-def speak(engine, voice, speed, word, out):
-    if engine == "festival":
-        stretch = "1.0" if speed <= vb.SPEEDS[0] else "0.8"
-        subprocess.run(["text2wave", "-eval", f"(voice_{voice})", "-eval",
-                        f"(Parameter.set 'Duration_Stretch {stretch})", "-o", out],
-                       input=word, text=True, check=True, capture_output=True)
-    else:
-        plain_speak(engine, voice, speed, word, out)
-
-
-plain_speak = vb.speak
-vb.speak = speak
-
 
 def grammar(folder, commands, dictionary, garbage):
     """A grammar of the commands; with `garbage` > 0 also any run of phones, entered with

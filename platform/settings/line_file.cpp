@@ -145,6 +145,8 @@ std::optional<std::string> LineFileReader::ReadLine(std::size_t longest) {
 
 std::string LineFileReader::ReadLine() { return *ReadLine(std::string::npos); }
 
+std::string LineFileReader::ReadSetting() { return ReadLine(kLongestLine).value_or(""); }
+
 void LineFileReader::SkipLine() {
     if (AtEnd()) throw FileError::FromNumber(kInputPastEndOfFile);
     std::optional<std::string> none;

@@ -38,6 +38,10 @@ public:
     // end without being kept, and gives nothing. Throws FileError 62 when nothing is left.
     std::optional<std::string> ReadLine(std::size_t longest);
 
+    // The next line as a setting: empty when longer than kLongestLine (no setting a user typed
+    // is). Throws FileError 62 when nothing is left.
+    std::string ReadSetting();
+
     // Consumes the next line without keeping it. Throws FileError 62 when nothing is left.
     void SkipLine();
 

@@ -42,9 +42,9 @@ MojaLines ReadMoja(const std::string& folder) {
         LineFileReader file(InFolder(folder, kMojaFile));
         // An over-long line is there but holds nothing usable: it reads as empty, and so is
         // not carried into the window or written back.
-        lines.myPage = file.ReadLine(kLongestLine).value_or("");
-        lines.clockMode = file.ReadLine(kLongestLine).value_or("");
-        lines.downloader = file.ReadLine(kLongestLine).value_or("");
+        lines.myPage = file.ReadSetting();
+        lines.clockMode = file.ReadSetting();
+        lines.downloader = file.ReadSetting();
     } catch (const FileError& e) {
         lines.error = e;
     }
@@ -59,7 +59,7 @@ bool MojaSelectsDownloader(const std::string& downloader) {
 
 std::string ReadMyPage(const std::string& folder) {
     LineFileReader file(InFolder(folder, kMojaFile));
-    return file.ReadLine(kLongestLine).value_or("");
+    return file.ReadSetting();
 }
 
 void WriteMoja(const std::string& folder, const std::string& myPage, bool showTime, int downloader) {

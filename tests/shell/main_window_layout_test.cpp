@@ -173,10 +173,11 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
         ExpectPlaced(w.ProgressBar, w.Layout().progressBar, "ProgressBar");
         // What the screen shows there is the bar, where it lies inside the window (a narrow
         // window keeps the places of the last wider one), once the frame after the resize is
-        // on the screen (a loaded machine may draw it a little later).
-        if (w.ProgressBar.get_allocation().get_y() >= height || w.ProgressBar.get_allocation().get_x() >= width) continue;
-        // The bar's place and the screen are read together each time, so a frame drawn for a
-        // size the window has already left is never compared with the new place.
+        // on the screen (a loaded machine may draw it a little later). The bar's place and the
+        // screen are read together each time, so a frame drawn for a size the window has
+        // already left is never compared with the new place.
+        const auto placed = w.ProgressBar.get_allocation();
+        if (placed.get_y() >= height || placed.get_x() >= width) continue;
         std::pair<int, int> corner{-1, -1};
         RunUntil([&] {
             auto a = w.ProgressBar.get_allocation();
