@@ -305,6 +305,7 @@ void frmDownloader::Download() {
     c.SetUseResume(true);
     c.SetPacketSize(10000);
     lastFilename_ = file;
+    downloadFailed_ = false;  // the aborted download's failure above was its last word
     c.FetchURLString(txtURL.get_text());
     // The connect lets the main loop run: the window may have been closed meanwhile.
     if (!RemoteFile) return;
@@ -344,16 +345,20 @@ void frmDownloader::RemoteFile_Connected(int32_t) {
 
 void frmDownloader::RemoteFile_Disconnected(int32_t) {
     ShowProgress();
+    // The end of a refused reply's body (an error page, which the connection keeps out of the
+    // file): the failure stands, and the speed settles as after any failure.
+    if (downloadFailed_) return;
     tmBrzine.SetEnabled(false);
     ShowStatus(kDoneText);
     lblBrzina.set_text("0");
 }
 
 void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
+    downloadFailed_ = true;
     ShowProgress();
     ShowStatus(kFailedText);
     // The engine's own words, and its reason where it gives one (a certificate refused, a
-    // proxy's answer to CONNECT).
+    // proxy's answer to CONNECT, the server's status: "HTTP 404 Not Found").
     std::string reason = download::FailureToString(Why);
     if (RemoteFile && !RemoteFile->FailureReason().empty()) reason += " (" + RemoteFile->FailureReason() + ")";
     ShowFailureReason(reason);

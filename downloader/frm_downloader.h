@@ -119,6 +119,9 @@ private:
     bool shownModal_ = false;
     bool inModalLoop_ = false;
     sigc::signal<void> closed_;
+    // The running download has reported a failure. A refused reply (failure 4) is still read
+    // to its end, and that end must not turn the failure into a success.
+    bool downloadFailed_ = false;
     int64_t progressLength_ = -1;  // DownloadLength at the latest BytesReceived
     bool progressPending_ = false;
     gint64 progressShownAt_ = 0;
