@@ -18,6 +18,7 @@
 #include "support/main_loop_wait.h"
 #include "support/proxy_servers.h"
 #include "support/python_file_server.h"
+#include "support/screenshot.h"
 #include "support/stand_in_host.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
@@ -209,6 +210,7 @@ TEST_F(DownloaderWindow, AfterARefusedReplyTheSpeedSettlesAsAfterAnyFailure) {
     EXPECT_TRUE(window_->tmBrzine.Enabled());
     ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
     EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+    Screenshot("downloader-refused-reply");
 }
 
 TEST_F(DownloaderWindow, AddressEndingInSlashFailsForWantOfAFileName) {
