@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "download/file_keeping.h"
 #include "download/ipv4_resolver.h"
 
 namespace orvalis::download {
@@ -126,8 +127,9 @@ public:
     int32_t HTTPReply() const { return httpReply_; }
     int32_t SocketHandle() const { return socketHandle_; }
     // Why the last failure happened, for people, where the code alone does not say it: the
-    // certificate or TLS error of failure 12, or the status line of an HTTP proxy that
-    // refused CONNECT (failure 7). "" otherwise; set back by each FetchURL.
+    // certificate or TLS error of failure 12, the status line of an HTTP proxy that refused
+    // CONNECT (failure 7), or the server's status of a refused reply (failure 4: "HTTP 404 Not
+    // Found"). "" otherwise; set back by each FetchURL.
     const std::string& FailureReason() const { return failureReason_; }
     // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
     // http and until then. Set back by each FetchURL.
@@ -181,7 +183,7 @@ private:
     void EndConnecting(int32_t why);
     bool OpenDownloadFileForFetch();
     // Closes the download file; a file this download made and never wrote a reply into is
-    // removed, so a failed start leaves nothing behind.
+    // removed, so neither a failed start nor a refused reply leaves anything behind.
     void ReleaseDownloadFile();
 
     // Sending (data_connection_http.cpp).
@@ -279,14 +281,14 @@ private:
     bool headerPending_ = true;
     std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
     bool bodyComplete_ = false;            // the announced length has arrived
-    // The body of a refused reply goes nowhere: the file holds earlier data it would spoil.
+    // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the
+    // download did not make (file_keeping.h).
     bool discardBody_ = false;
     std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
     std::size_t bufferLength_ = 0;
     int fileHandle_ = -1;
     int fileError_ = 0;
-    bool fileMadeByDownload_ = false;  // the download created the file (it did not exist)
-    bool fileGotReply_ = false;        // a reply other than a redirect came for the file
+    FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there
     bool connecting_ = false;          // name lookups and connect under way
     std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
     std::optional<Ipv4Address> originAddress_;

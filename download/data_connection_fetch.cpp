@@ -173,18 +173,17 @@ bool DataConnection::OpenDownloadFileForFetch() {
     if (file < 0) return false;
     ReleaseDownloadFile();  // the file of a download still running, which ends below
     fileHandle_ = file;
-    fileMadeByDownload_ = made;
-    fileGotReply_ = false;
+    fileKeeping_.Opened(made);
     return true;
 }
 
 void DataConnection::ReleaseDownloadFile() {
     if (fileHandle_ < 0) return;
-    const bool remove = fileMadeByDownload_ && !fileGotReply_ && !filename_.empty();
+    const bool remove = fileKeeping_.RemoveOnRelease() && !filename_.empty();
     // Unlinked while still locked, so no other opener can take the name in between.
     if (remove) ::unlink(filename_.c_str());
     CloseFile(fileHandle_);
-    fileMadeByDownload_ = false;
+    fileKeeping_ = {};
 }
 
 }  // namespace orvalis::download

@@ -11,6 +11,8 @@
 #include "download/data_connection.h"
 #include "download/download_file.h"
 #include "download/failure_codes.h"
+#include "download/file_keeping.h"
+#include "download/reply_header.h"
 #include "download/http_request.h"
 #include "download/mdl_data_connection.h"
 #include "download/reply_reader.h"
@@ -58,7 +60,8 @@ std::string DataConnection::ComposeRequest() const {
     settings.hostname = hostname_;
     settings.useResume = useResume_;
     settings.resumeFrom = resumeFrom_;
-    // Inside a CONNECT tunnel the request reaches the origin server, not the proxy.
+    // Inside a CONNECT tunnel the request reaches the origin server, not the proxy: it gets the
+    // origin form and no proxy line.
     settings.proxyType = secure_ ? 0 : proxyType_;
     settings.allowCache = allowCache_;
     settings.useHttpAuthorization = useHttpAuthorization_;
@@ -215,16 +218,18 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     if (!step.locationValue.empty()) redirectURL_ = step.locationValue;
     if (step.lengthRead) downloadLength_ = step.downloadLength;
 
-    // A refused reply's body is still read (the end is reported as for any download), but
-    // it is never written over data the file held before.
-    const auto refusedBodyFollows = [&] {
-        fileGotReply_ = true;
-        if (downloadType_ == 0 && fileHandle_ >= 0 && IsRegularFile(fileHandle_) && FileSize(fileHandle_) > 0)
-            discardBody_ = true;
+    // The body of a reply that is not the resource is still read and counted (the end is
+    // reported as for any download), but it goes into the file only where file_keeping.h says.
+    const auto bodyFollows = [&](ReplyBody body) {
+        if (downloadType_ == 0 && fileHandle_ >= 0 && !fileKeeping_.TakeReply(body)) discardBody_ = true;
+    };
+    // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
+    const auto tellStatus = [&] {
+        if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reader_->Header());
     };
     switch (step.kind) {
         case ReplyStep::Kind::Accept:
-            fileGotReply_ = true;
+            bodyFollows(ReplyBody::Resource);
             if (step.fullContent) {
                 useResume_ = false;
             } else {
@@ -239,20 +244,22 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
                 return false;  // the redirected request carries the download on
             }
             // A chain that does not end is a reply that cannot be followed.
-            refusedBodyFollows();
+            bodyFollows(ReplyBody::Refusal);
+            failureReason_ = "more than " + std::to_string(kMaxRedirects) + " redirects";
             if (!RaiseDownloadFailed(kBadReply)) return false;
             break;
         case ReplyStep::Kind::Moved:
-            refusedBodyFollows();
+            bodyFollows(ReplyBody::Moved);
             if (!RaiseObjectMoved(step.location)) return false;
             break;
         case ReplyStep::Kind::Refused:
+            if (step.failure == kBadReply) tellStatus();
             if (!step.bodyFollows) {
                 // Nothing of this reply can be used, and nothing more will come of it.
                 EndWithFailure(step.failure);
                 return false;
             }
-            refusedBodyFollows();
+            bodyFollows(ReplyBody::Refusal);
             if (!RaiseDownloadFailed(step.failure)) return false;
             break;
         case ReplyStep::Kind::NeedMore:

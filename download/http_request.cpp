@@ -4,6 +4,20 @@
 
 namespace orvalis::download {
 
+std::string OriginForm(std::string_view url) {
+    std::string_view rest = url;
+    if (const std::size_t marker = url.find("://"); marker != std::string_view::npos) {
+        // The authority ends at the first "/", "?" or "#" (RFC 3986 section 3.2).
+        const std::size_t end = url.find_first_of("/?#", marker + 3);
+        rest = end == std::string_view::npos ? std::string_view() : url.substr(end);
+    }
+    rest = rest.substr(0, rest.find('#'));
+    if (rest.empty() || rest.front() != '/') return "/" + std::string(rest);
+    return std::string(rest);
+}
+
+bool ForwardedByProxy(int32_t proxyType) { return proxyType != 0 && proxyType != 2 && proxyType != 3; }
+
 std::string RequestTarget(std::string_view url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string target;
@@ -28,7 +42,7 @@ std::string BuildRequest(const RequestSettings& s) {
         request += text;
         request += "\r\n";
     };
-    line("GET " + RequestTarget(s.url) + " HTTP/1.0");
+    line("GET " + RequestTarget(ForwardedByProxy(s.proxyType) ? s.url : OriginForm(s.url)) + " HTTP/1.0");
     line("Accept: */*");
     line("User-Agent: Tolvane Download Class");
     line("Host: " + s.hostname);

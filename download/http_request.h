@@ -8,23 +8,37 @@
 namespace orvalis::download {
 
 struct RequestSettings {
-    std::string url;       // request target; the whole URL as the owner gave it
+    std::string url;       // the URL asked for, as the owner (or a redirect) gave it
     std::string hostname;  // Host line, never with a port
     bool useResume = false;
     int64_t resumeFrom = 0;
-    int32_t proxyType = 0;  // 1: an HTTP proxy is asked to keep the connection alive
+    // The peer the request goes to: 0 the server itself (directly, through SOCKS or inside a
+    // CONNECT tunnel); 2, 3 a SOCKS proxy's grant, which also reaches the server itself; any
+    // other value an HTTP proxy that forwards it (1 is also asked to keep the connection alive).
+    int32_t proxyType = 0;
     bool allowCache = false;
     bool useHttpAuthorization = false;
     std::string httpUser;
     std::string httpPass;
 };
 
+// The origin form of a URL's request target (RFC 9112 section 3.2.1): its path and query,
+// "/" for an empty path, never the fragment (RFC 3986 section 3.5: it is for the client).
+// A text without "://" is taken as a path already.
+std::string OriginForm(std::string_view url);
+
+// Whether the request goes to an HTTP proxy that forwards it: only that peer is given the
+// absolute form (RFC 9112 section 3.2.2; RFC 1945 section 5.1.2), which servers that read the
+// path literally would not find.
+bool ForwardedByProxy(int32_t proxyType);
+
 // The request target as it may stand on the request line: bytes that cannot appear in a
 // request target (RFC 3986 section 2: blanks, controls, DEL, non-ASCII) become %XX, so the
 // target stays one token. Everything else, "%" included, is kept as written.
 std::string RequestTarget(std::string_view url);
 
-// The whole request, every line ended by CR LF, the blank line included.
+// The whole request, every line ended by CR LF, the blank line included. The request line
+// carries the URL as given to an HTTP proxy, its origin form to anyone else.
 std::string BuildRequest(const RequestSettings& settings);
 
 }  // namespace orvalis::download

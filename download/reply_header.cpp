@@ -16,6 +16,21 @@ int32_t StatusCodeOf(std::string_view statusLine) {
     return static_cast<int32_t>(code);
 }
 
+std::string StatusSummary(std::string_view header) {
+    const std::string_view statusLine = header.substr(0, header.find_first_of("\r\n"));
+    if (StatusCodeOf(statusLine) == kNoStatusCode) return "";
+    constexpr std::size_t kLongest = 80;
+    std::string summary = "HTTP";
+    for (char c : statusLine.substr(statusLine.find(' '))) {
+        if (summary.size() >= kLongest) break;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) continue;  // a reason phrase may hold anything
+        if (c == ' ' && summary.back() == ' ') continue;
+        summary += c;
+    }
+    return TrimBlanks(summary);
+}
+
 int64_t ContentLengthOf(std::string_view value) {
     const double length = std::nearbyint(platform::NumericValue(value));
     // Far beyond any real resource; clamping keeps the conversion defined.

@@ -18,6 +18,11 @@ int32_t StatusCodeOf(std::string_view statusLine);
 // The number a Content-Length value begins with, rounded; leading blanks skipped.
 int64_t ContentLengthOf(std::string_view value);
 
+// What a reply header's status line says, for people: "HTTP " and the code and reason phrase
+// ("HTTP 404 Not Found"), controls and bytes beyond ASCII dropped, at most 80 characters;
+// "" when the status line has no code.
+std::string StatusSummary(std::string_view header);
+
 struct HeaderField {
     std::string name;   // the text before the first ":", lower case, not trimmed
     std::string value;  // the text after it, as sent

@@ -1,6 +1,7 @@
 #pragma once
 // Splitting an http or https URL into the host and port a download connects to. The path and
-// query are never parsed: they stay in the URL, which goes onto the request line as given.
+// query are not parsed here: they stay in the URL, from which the request takes its target
+// (http_request.h).
 //
 // This is the one place that decides which addresses the engine fetches: the download manager
 // and the hand-off ask FetchesUrl, never a scheme list of their own.

@@ -31,4 +31,10 @@ std::string ReserveFreeName(const std::string& path) {
     }
 }
 
+bool ReleaseUnusedReservation(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace orvalis::downloader

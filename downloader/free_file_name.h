@@ -21,4 +21,9 @@ bool IsExistingFile(const std::string& path);
 // the file that exists stays as it is.
 std::string ReserveFreeName(const std::string& path);
 
+// Gives back a name ReserveFreeName made for a download that failed: the file goes while it is
+// still the empty file the reservation made, so a failed download (a missing file, a refused
+// connect) leaves nothing behind; a file that holds anything stays. True when it was removed.
+bool ReleaseUnusedReservation(const std::string& path);
+
 }  // namespace orvalis::downloader

@@ -267,14 +267,21 @@ void frmDownloader::ShowModeless() {
 
 void frmDownloader::txtURL_Change() { txtFilename.set_text(ProposedFilename(DownloadFolder(), txtURL.get_text().raw())); }
 
-std::string frmDownloader::FileToWrite() {
+std::string frmDownloader::FileToWrite(bool& reserved) {
+    reserved = false;
     std::string name = txtFilename.get_text();
     // The window's own previous file is written anew; so is a name the download cannot start
     // on, which the connection refuses before it touches any file.
     if (name == lastFilename_ || !IsExistingFile(name) || !IsFetchableUrl(txtURL.get_text().raw())) return name;
     name = ReserveFreeName(name);
+    reserved = true;
     txtFilename.set_text(name);
     return name;
+}
+
+void frmDownloader::DownloadEnded(bool failed) {
+    if (failed) ReleaseUnusedReservation(reservedName_);
+    reservedName_.clear();
 }
 
 void frmDownloader::Download() {
@@ -282,7 +289,8 @@ void frmDownloader::Download() {
     const ProxyIni proxy = ReadProxyIni(host_.SettingsFolder());
     download::DataConnection& c = *RemoteFile;
     c.SetDownloadType(0);
-    const std::string file = FileToWrite();
+    bool reserved = false;
+    const std::string file = FileToWrite(reserved);
     c.SetFilename(file);
     c.SetUseTempFile(false);
     c.SetProxyType(proxy.type);
@@ -305,6 +313,8 @@ void frmDownloader::Download() {
     c.SetUseResume(true);
     c.SetPacketSize(10000);
     lastFilename_ = file;
+    downloadFailed_ = false;  // the aborted download's failure above was its last word
+    reservedName_ = reserved ? file : "";
     c.FetchURLString(txtURL.get_text());
     // The connect lets the main loop run: the window may have been closed meanwhile.
     if (!RemoteFile) return;
@@ -344,22 +354,29 @@ void frmDownloader::RemoteFile_Connected(int32_t) {
 
 void frmDownloader::RemoteFile_Disconnected(int32_t) {
     ShowProgress();
+    // The end of a refused reply's body (an error page, which the connection keeps out of the
+    // file): the failure stands, and the speed settles as after any failure.
+    DownloadEnded(downloadFailed_);
+    if (downloadFailed_) return;
     tmBrzine.SetEnabled(false);
     ShowStatus(kDoneText);
     lblBrzina.set_text("0");
 }
 
 void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
+    downloadFailed_ = true;
     ShowProgress();
     ShowStatus(kFailedText);
     // The engine's own words, and its reason where it gives one (a certificate refused, a
-    // proxy's answer to CONNECT).
+    // proxy's answer to CONNECT, the server's status: "HTTP 404 Not Found").
     std::string reason = download::FailureToString(Why);
     if (RemoteFile && !RemoteFile->FailureReason().empty()) reason += " (" + RemoteFile->FailureReason() + ")";
     ShowFailureReason(reason);
     // A file that could not be made is not this window's: the next Download treats the name
     // like any other.
     if (Why == download::kCannotCreateFile) lastFilename_.clear();
+    // A refused reply's body is still to come; any other failure is the download's end.
+    if (!RemoteFile || !RemoteFile->IsConnected()) DownloadEnded(true);
 }
 
 void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {

@@ -103,8 +103,12 @@ private:
     void RemoteFile_ObjectMoved(const std::string& sNewUrl, int32_t ID);
 
     // The name to write to: txtFilename, or the first free "stem (n).ext" when that names a
-    // file of the user's that is not this window's own previous download.
-    std::string FileToWrite();
+    // file of the user's that is not this window's own previous download (`reserved` then
+    // tells that the window made that name's file, empty).
+    std::string FileToWrite(bool& reserved);
+    // The running download has reported its end; a failed one gives back the name the window
+    // reserved for it, unless something was written there.
+    void DownloadEnded(bool failed);
     // Shows the progress text of the latest BytesReceived, if not shown yet.
     void ShowProgress();
     void ShowStatus(const char* text);
@@ -119,6 +123,10 @@ private:
     bool shownModal_ = false;
     bool inModalLoop_ = false;
     sigc::signal<void> closed_;
+    // The running download has reported a failure. A refused reply (failure 4) is still read
+    // to its end, and that end must not turn the failure into a success.
+    bool downloadFailed_ = false;
+    std::string reservedName_;  // the free name made for the running download, if one was
     int64_t progressLength_ = -1;  // DownloadLength at the latest BytesReceived
     bool progressPending_ = false;
     gint64 progressShownAt_ = 0;

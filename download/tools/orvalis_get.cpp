@@ -119,6 +119,8 @@ private:
                 if (c.HTTPReply() == 206 || c.HTTPReply() == 200)
                     return "The reply's length or range does not fit the request (HTTP " +
                            std::to_string(c.HTTPReply()) + "); nothing was written.";
+                if (!c.FailureReason().empty() && c.FailureReason().rfind("HTTP ", 0) == 0)
+                    return "The server answered " + c.FailureReason() + " instead of the file.";
                 return "The server answered HTTP " + std::to_string(c.HTTPReply()) + " instead of the file.";
             case 5:
                 return "Nothing answers at " + host + ", or the host name is unknown.";

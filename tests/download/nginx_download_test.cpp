@@ -91,13 +91,29 @@ TEST_F(NginxDownload, DownloadAsAStream) {
     EXPECT_EQ(log_.streamedCount, log_.byteCounts.back());
 }
 
-TEST_F(NginxDownload, NotFoundFailsWithFourSavesTheBodyAndThenEnds) {
+TEST_F(NginxDownload, NotFoundFailsWithFourReadsTheBodyAndThenEnds) {
+    // A file download: the error page is read and counted, but not kept under the name.
     auto c = ToFile("missing.html");
     c->FetchURLString(server_->Url("/missing"));
     RunUntil([&] { return !log_.events.empty() && log_.events.back() == "Disconnected"; });
     EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 4", "Bytes", "Disconnected"}), log_.events);
     EXPECT_EQ(404, c->HTTPReply());
-    EXPECT_NE(std::string::npos, folder_.Read("missing.html").find("404 Not Found"));
+    EXPECT_EQ("HTTP 404 Not Found", c->FailureReason());
+    EXPECT_GT(c->ReceivedBytes(), 0);
+    EXPECT_FALSE(folder_.Exists("missing.html"));
+    // Memory and stream owners get the error page as before.
+    for (int32_t type : {1, 2}) {
+        SCOPED_TRACE(type);
+        log_ = EventLog();
+        auto m = ToFile("unused");
+        m->SetDownloadType(type);
+        m->FetchURLString(server_->Url("/missing"));
+        RunUntil([&] { return !log_.events.empty() && log_.events.back() == "Disconnected"; });
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 4", "Bytes", "Disconnected"}), log_.events);
+        const std::string page = type == 1 ? m->GetBufferAsString() : log_.streamed;
+        EXPECT_NE(std::string::npos, page.find("404 Not Found"));
+        EXPECT_EQ(static_cast<int64_t>(page.size()), m->ReceivedBytes());
+    }
 }
 
 TEST_F(NginxDownload, RedirectsAreFollowedWithoutASecondConnected) {

@@ -1,11 +1,15 @@
 // orvalis-get end to end against nginx: the file, the exit statuses, the temporary file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "support/http_server_fixture.h"
+#include "support/proxy_servers.h"
+#include "support/python_file_server.h"
 #include "support/scripted_peer.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
@@ -153,6 +157,69 @@ TEST_F(OrvalisGet, WithoutAnOutputFileItNamesTheTemporaryFile) {
     EXPECT_EQ(".tmp", name.substr(name.size() - 4));
     EXPECT_TRUE(SameBytes(server_->FileBytes("tiny.txt"), ReadFile(name)));
     std::remove(name.c_str());
+}
+
+TEST_F(OrvalisGet, ARefusedReplyLeavesNoErrorPageUnderTheName) {
+    PythonFileServer python;
+    struct Case {
+        std::string url;
+        std::string status;
+    };
+    const Case cases[] = {
+        {server_->Url("/missing.zip"), "HTTP 404 Not Found"},
+        {server_->Url("/broken.zip"), "HTTP 500 Internal Server Error"},
+        {python.Url("/missing.zip"), "HTTP 404 File not found"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.url);
+        // A file of that name that was there before keeps its bytes; one the download made goes.
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(existed ? "over an existing file" : "no file before");
+            std::remove(folder_.File("got.zip").c_str());
+            if (existed) folder_.Write("got.zip", "kept as it was");
+            const Result r = RunGetForErrors(k.url + " -o " + folder_.File("got.zip"), folder_);
+            EXPECT_EQ(14, r.status);
+            EXPECT_NE(std::string::npos, r.out.find("The server answered " + k.status + " instead of the file.")) << r.out;
+            EXPECT_EQ(existed, folder_.Exists("got.zip"));
+            if (existed) {
+                EXPECT_EQ("kept as it was", folder_.Read("got.zip"));
+            }
+        }
+        // Without -o the temporary file it named goes too.
+        const Result r = RunGet(k.url);
+        EXPECT_EQ(14, r.status);
+        const std::string name = r.out.substr(0, r.out.find('\n'));
+        ASSERT_FALSE(name.empty());
+        EXPECT_NE(0, ::access(name.c_str(), F_OK)) << name;
+    }
+}
+
+TEST_F(OrvalisGet, APythonFileServerGivesTheFileDirectlyAndThroughSocks) {
+    PythonFileServer python;
+    ProxyServers proxies;
+    const std::string bytes = TestBytes(400000, 43);
+    python.WriteFile("a file.zip", bytes);
+    const std::string url = python.Url("/a%20file.zip?v=2#section");
+    struct Case {
+        const char* name;
+        std::optional<ProxyServer> proxy;
+        const char* scheme;
+    };
+    for (const Case& c : {Case{"direct", std::nullopt, ""}, Case{"microsocks", ProxyServer::Microsocks, "socks5"},
+                          Case{"dante SOCKS4", ProxyServer::Dante, "socks4"},
+                          Case{"dante SOCKS5, remote DNS", ProxyServer::Dante, "socks5h"}}) {
+        SCOPED_TRACE(c.name);
+        std::string proxy;
+        if (c.proxy) {
+            const int port = proxies.Start(*c.proxy);
+            ASSERT_NE(0, port) << proxies.Log(*c.proxy);
+            proxy = std::string(" --proxy ") + c.scheme + "://127.0.0.1:" + std::to_string(port);
+        }
+        std::remove(folder_.File("got.zip").c_str());
+        const Result r = RunGetForErrors("'" + url + "' -o " + folder_.File("got.zip") + proxy, folder_);
+        EXPECT_EQ(0, r.status) << r.out << python.Log();
+        EXPECT_TRUE(SameBytes(bytes, folder_.Read("got.zip")));
+    }
 }
 
 }  // namespace

@@ -72,13 +72,22 @@ TEST_F(ReplyFaults, RefusedReplyLeavesAFileWithEarlierDataAlone) {
         EXPECT_EQ("Disconnected", log_.events.back());
         EXPECT_EQ("abcdef", folder_.Read("f"));
     }
-    // A file that held nothing gets the server's error page, as before.
-    log_ = EventLog();
-    ScriptedPeer peer({{P::ReadRequest(), P::Send("HTTP/1.0 404 Not Found\r\n\r\nnope"), P::Close()}});
-    auto c = ToFile("new");
-    c->FetchURLString(peer.Url("/new"));
-    RunToTheEnd(*c);
-    EXPECT_EQ("nope", folder_.Read("new"));
+    // An empty file that was there stays empty; a file the download made goes again. The
+    // events and counts are those of any refused reply.
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "empty file before" : "no file before");
+        log_ = EventLog();
+        if (existed) folder_.Write("new", "");
+        ScriptedPeer peer({{P::ReadRequest(), P::Send("HTTP/1.0 404 Not Found\r\n\r\nnope"), P::Close()}});
+        auto c = ToFile("new");
+        c->FetchURLString(peer.Url("/new"));
+        RunToTheEnd(*c);
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 4", "Bytes", "Disconnected"}), log_.events);
+        EXPECT_EQ(4, c->ReceivedBytes());
+        EXPECT_EQ(existed, folder_.Exists("new"));
+        EXPECT_EQ("", folder_.Read("new"));
+        std::remove(folder_.File("new").c_str());
+    }
 }
 
 TEST_F(ReplyFaults, PartialReplyFromAnotherOffsetWritesNothing) {
@@ -130,7 +139,7 @@ TEST_F(ReplyFaults, RedirectReachesTheHostAndPortItNames) {
     ASSERT_EQ(1u, first.Requests().size());
     ASSERT_EQ(1u, target.Requests().size());
     const std::string request = target.Requests()[0];
-    EXPECT_EQ(0u, request.rfind("GET " + elsewhere + " HTTP/1.0\r\n", 0)) << request;
+    EXPECT_EQ(0u, request.rfind("GET /there.bin HTTP/1.0\r\n", 0)) << request;
     EXPECT_NE(std::string::npos, request.find("\r\nHost: localhost\r\n")) << request;
     EXPECT_EQ(elsewhere, c->URL());
     EXPECT_EQ("localhost", c->Hostname());
@@ -155,7 +164,7 @@ TEST_F(ReplyFaults, RelativeLocationsAreResolvedAgainstTheRequest) {
         EXPECT_EQ("Disconnected", log_.events.back());
         EXPECT_EQ("ok", c->GetBufferAsString());
         ASSERT_EQ(2u, peer.Requests().size());
-        EXPECT_EQ(0u, peer.Requests()[1].rfind("GET " + peer.Url(k.path) + " HTTP/1.0\r\n", 0)) << peer.Requests()[1];
+        EXPECT_EQ(0u, peer.Requests()[1].rfind(std::string("GET ") + k.path + " HTTP/1.0\r\n", 0)) << peer.Requests()[1];
     }
 }
 

@@ -39,5 +39,24 @@ TEST(ReplyHeader, PopLine) {
     EXPECT_EQ("a\rb\nc", mdlDataConnection::PopLine(lone));
 }
 
+TEST(ReplyHeader, StatusSummaryForPeople) {
+    struct Case {
+        std::string header;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 404 File not found\r\nServer: x\r\n\r\n", "HTTP 404 File not found"},
+        {"HTTP/1.1 500 Internal Server Error\r\n\r\n", "HTTP 500 Internal Server Error"},
+        {"HTTP/1.1 403 \r\n\r\n", "HTTP 403"},
+        {"HTTP/1.1 410 Gone\nX: y\n\n", "HTTP 410 Gone"},
+        {"HTTP/1.1 404  Not\x01\x1b[31m \xC5\xBE" "Found\t\r\n\r\n", "HTTP 404 Not[31m Found"},
+        {"HTTP/1.1 599 " + std::string(200, 'x') + "\r\n\r\n", "HTTP 599 " + std::string(71, 'x')},
+        {"HTTP/1.0 200\r\n\r\n", ""},  // no code between two blanks
+        {"garbage\r\n\r\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.summary, StatusSummary(c.header)) << c.header;
+}
+
 }  // namespace
 }  // namespace orvalis::download

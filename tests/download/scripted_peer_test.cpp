@@ -43,7 +43,7 @@ TEST_F(PeerDownload, RequestBytesOnTheWire) {
     c->FetchURLString("http://127.0.0.1:" + std::to_string(peer.Port()) + "/A b.zip");
     RunToTheEnd();
     ASSERT_EQ(1u, peer.Requests().size());
-    EXPECT_EQ("GET http://127.0.0.1:" + std::to_string(peer.Port()) + "/A%20b.zip HTTP/1.0\r\n"
+    EXPECT_EQ("GET /A%20b.zip HTTP/1.0\r\n"
               "Accept: */*\r\n"
               "User-Agent: Tolvane Download Class\r\n"
               "Host: 127.0.0.1\r\n"

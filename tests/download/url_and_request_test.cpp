@@ -56,7 +56,7 @@ RequestSettings Defaults(const std::string& url, const std::string& host) {
 }
 
 TEST(HttpRequest, DefaultRequestBytes) {
-    EXPECT_EQ("GET http://host/a.zip HTTP/1.0\r\n"
+    EXPECT_EQ("GET /a.zip HTTP/1.0\r\n"
               "Accept: */*\r\n"
               "User-Agent: Tolvane Download Class\r\n"
               "Host: host\r\n"
@@ -87,6 +87,37 @@ TEST(HttpRequest, EveryOptionalLineInItsPlace) {
               BuildRequest(s));
 }
 
+TEST(HttpRequest, OriginFormOfATarget) {
+    struct Case {
+        const char* url;
+        const char* target;
+    };
+    for (const Case& c : {Case{"http://host/a.zip", "/a.zip"}, {"http://host:8080/d/a.zip?q=1&r", "/d/a.zip?q=1&r"},
+                          {"http://host", "/"}, {"http://host:81", "/"}, {"http://host/", "/"},
+                          {"http://host?q", "/?q"}, {"http://host#top", "/"}, {"http://host/a.zip#part?x", "/a.zip"},
+                          {"http://host/a?q#f", "/a?q"}, {"HTTPS://Host/A.ZIP", "/A.ZIP"},
+                          {"http://host//a//b", "//a//b"}, {"/already/a/path?q", "/already/a/path?q"}, {"", "/"}})
+        EXPECT_EQ(c.target, OriginForm(c.url)) << c.url;
+}
+
+TEST(HttpRequest, OnlyAnHttpProxyIsGivenTheWholeUrl) {
+    struct Case {
+        int32_t proxyType;
+        const char* line;
+    };
+    // 0 the server itself; 2 and 3 a SOCKS grant to it; 1 and any other value an HTTP proxy.
+    for (const Case& c : {Case{0, "GET /d/a.zip?q HTTP/1.0\r\n"}, {2, "GET /d/a.zip?q HTTP/1.0\r\n"},
+                          {3, "GET /d/a.zip?q HTTP/1.0\r\n"}, {1, "GET http://host:8080/d/a.zip?q#f HTTP/1.0\r\n"},
+                          {7, "GET http://host:8080/d/a.zip?q#f HTTP/1.0\r\n"}}) {
+        RequestSettings s = Defaults("http://host:8080/d/a.zip?q#f", "host");
+        s.proxyType = c.proxyType;
+        const std::string request = BuildRequest(s);
+        EXPECT_EQ(c.line, request.substr(0, request.find('\n') + 1)) << c.proxyType;
+        // The lines behind the request line do not depend on its form.
+        EXPECT_NE(std::string::npos, request.find("\r\nHost: host\r\n")) << c.proxyType;
+    }
+}
+
 TEST(HttpRequest, LinesLeftOut) {
     RequestSettings s = Defaults("/a", "host");
     s.allowCache = true;
@@ -100,7 +131,7 @@ TEST(HttpRequest, LinesLeftOut) {
 TEST(HttpRequest, TargetCharactersThatCannotStandOnTheLineAreEncoded) {
     EXPECT_EQ("http://h/a%20b/%C5%BEaba.zip?q=%7F%", RequestTarget("http://h/a b/\xC5\xBE" "aba.zip?q=\x7F%"));
     EXPECT_EQ("http://h/a%09b", RequestTarget("http://h/a\tb"));
-    EXPECT_EQ("GET http://h/a%20b HTTP/1.0\r\n", BuildRequest(Defaults("http://h/a b", "h")).substr(0, 29));
+    EXPECT_EQ("GET /a%20b HTTP/1.0\r\n", BuildRequest(Defaults("http://h/a b", "h")).substr(0, 21));
 }
 
 }  // namespace

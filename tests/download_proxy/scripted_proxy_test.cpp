@@ -118,9 +118,9 @@ TEST_P(ThroughScriptedProxy, SendsTheRightBytesAndEndsAsScripted) {
     EXPECT_EQ("Disconnected", log.events.back());
     EXPECT_TRUE(log.failures.empty());
     ASSERT_EQ(received.size(), c.handshakeSent.size() + 1);
-    // After the grant, the request the connection would send directly: the whole URL, the
-    // origin in the Host line, no proxy line and no proxy credentials.
-    EXPECT_EQ("GET " + url + " HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tolvane Download Class\r\nHost: " + c.host +
+    // After the grant, the request the connection would send directly: the origin form of the
+    // URL, the origin in the Host line, no proxy line and no proxy credentials.
+    EXPECT_EQ("GET /f HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tolvane Download Class\r\nHost: " + c.host +
                   "\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n",
               received.back());
     EXPECT_EQ(200, d.HTTPReply());

@@ -7,6 +7,7 @@
 #include "download/data_connection.h"
 #include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
+#include "support/proxy_servers.h"
 #include "support/scripted_peer.h"
 #include "support/temp_folder.h"
 #include "support/test_certificates.h"
@@ -74,7 +75,7 @@ TEST_F(TlsPeerDownload, BodyCutIntoRecordsOfEverySizeArrivesWhole) {
                     type == 0 ? folder_.Read("out.bin") : type == 1 ? c->GetBufferAsString() : log_.streamed;
                 EXPECT_TRUE(SameBytes(payload, got));
                 ASSERT_EQ(1u, peer->Requests().size());
-                EXPECT_EQ(0u, peer->Requests()[0].find("GET " + peer->Url("/x") + " HTTP/1.0\r\n"));
+                EXPECT_EQ(0u, peer->Requests()[0].find("GET /x HTTP/1.0\r\n"));
             }
         }
     }
@@ -154,6 +155,28 @@ TEST_F(TlsPeerDownload, PeerThatDoesNotSpeakTlsIsFailureTwelve) {
         EXPECT_NE("", c->FailureReason());
         EXPECT_EQ("", folder_.Read("out.bin"));
     }
+}
+
+TEST_F(TlsPeerDownload, InsideAConnectTunnelTheServerIsGivenTheOriginForm) {
+    auto peer = Peer({{Reply("through the tunnel")}, true});
+    ProxyServers proxies;
+    proxies.AllowConnectPorts({peer->Port()});
+    const int port = proxies.Start(ProxyServer::Tinyproxy);
+    ASSERT_NE(0, port) << proxies.Log(ProxyServer::Tinyproxy);
+    auto c = std::make_unique<DataConnection>(log_.Events());
+    c->SetDownloadType(1);
+    c->SetCaFile(certificates_->CaFile());
+    c->SetProxyType(1);
+    c->SetProxyHostname("127.0.0.1");
+    c->SetProxyPort(port);
+    c->FetchURLString(peer->Url("/dir/x.zip?q=1#part"));
+    ASSERT_TRUE(RunUntil([&] { return log_.ended; }));
+    EXPECT_EQ("Disconnected", log_.events.back()) << c->FailureReason() << proxies.Log(ProxyServer::Tinyproxy);
+    EXPECT_EQ("through the tunnel", c->GetBufferAsString());
+    ASSERT_EQ(1u, peer->Requests().size());
+    // The request reaches the server itself: its own form, and nothing meant for a proxy.
+    EXPECT_EQ(0u, peer->Requests()[0].find("GET /dir/x.zip?q=1 HTTP/1.0\r\n")) << peer->Requests()[0];
+    EXPECT_EQ(std::string::npos, peer->Requests()[0].find("Proxy-Connection")) << peer->Requests()[0];
 }
 
 }  // namespace

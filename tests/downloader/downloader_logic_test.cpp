@@ -152,6 +152,23 @@ TEST(FreeFileName, ReservesTheFirstFreeNameWithoutTouchingTakenOnes) {
     EXPECT_EQ(ReserveFreeName(folder.File("setup.exe")), folder.File("setup (3).exe"));
 }
 
+TEST(FreeFileName, AReservationNothingWasWrittenToIsGivenBack) {
+    TempFolder folder;
+    folder.Write("setup.exe", "mine");
+    const std::string reserved = ReserveFreeName(folder.File("setup.exe"));
+    EXPECT_TRUE(ReleaseUnusedReservation(reserved));
+    EXPECT_FALSE(folder.Exists("setup (1).exe"));
+    EXPECT_EQ(ReserveFreeName(folder.File("setup.exe")), folder.File("setup (1).exe"));  // free again
+    // Whatever holds bytes stays, and so does what is not a file; "" names nothing.
+    folder.Write("setup (1).exe", "written by the download");
+    EXPECT_FALSE(ReleaseUnusedReservation(folder.File("setup (1).exe")));
+    EXPECT_EQ(folder.Read("setup (1).exe"), "written by the download");
+    EXPECT_FALSE(ReleaseUnusedReservation(folder.Path()));
+    EXPECT_FALSE(ReleaseUnusedReservation(folder.File("absent")));
+    EXPECT_FALSE(ReleaseUnusedReservation(""));
+    EXPECT_EQ(folder.Read("setup.exe"), "mine");
+}
+
 TEST(ProxyIni, ReadsTheFourLinesAndTheOptionalType) {
     struct Case {
         const char* name;

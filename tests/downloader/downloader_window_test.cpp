@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "download/failure_codes.h"
 #include "downloader/download_figures.h"
@@ -16,6 +17,8 @@
 #include "support/http_server_fixture.h"
 #include "support/main_loop_wait.h"
 #include "support/proxy_servers.h"
+#include "support/python_file_server.h"
+#include "support/screenshot.h"
 #include "support/stand_in_host.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
@@ -56,6 +59,13 @@ protected:
     bool DownloadAndWait(int timeoutMs = 30000) {
         window_->cmdFetch.clicked();
         return RunUntil([&] { return Ended(); }, timeoutMs);
+    }
+    // Download pressed again in the same window: the main loop runs until this download has
+    // shown its first state and ended (the previous one's end is on show until then).
+    bool DownloadAgainAndWait() {
+        statuses_.clear();
+        window_->cmdFetch.clicked();
+        return RunUntil([&] { return statuses_.size() >= 2 && Ended(); }, 30000);
     }
     bool Ended() {
         return window_->lblStatus.get_text() == downloader::kDoneText ||
@@ -160,15 +170,47 @@ TEST_F(DownloaderWindow, UnknownLengthShowsTheAmountAloneAndNoBar) {
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
 }
 
-TEST_F(DownloaderWindow, NotFoundShowsTheFailureThenTheEndAndKeepsTheBody) {
+TEST_F(DownloaderWindow, ARefusedReplyStaysAFailureAndLeavesNoErrorPageBehind) {
+    struct Case {
+        const char* path;
+        const char* status;
+        bool userFile;  // a file of the user's has the name already
+    };
+    for (const Case& c : {Case{"/missing.zip", "HTTP 404 Not Found", false}, Case{"/broken.zip", "HTTP 500 Internal Server Error", false},
+                          Case{"/missing.zip", "HTTP 404 Not Found", true}}) {
+        const std::string name = std::string(c.path).substr(1);
+        SCOPED_TRACE(name + (c.userFile ? " over a file of the user's" : ""));
+        statuses_.clear();
+        if (c.userFile) Downloads().Folder().Write(name, "the user's own");
+        Open(server_->Url(c.path));
+        // The error page is read to its end, which is where the success used to be claimed.
+        ASSERT_TRUE(DownloadAndWait());
+        DrainMainLoop();
+        EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
+        EXPECT_GT(window_->RemoteFile->ReceivedBytes(), 0);  // the page did arrive
+        // Why, for whoever hovers over the state or asks a screen reader.
+        const std::string why = download::FailureToString(download::kBadReply) + " (" + c.status + ")";
+        EXPECT_EQ(StatusTooltip(), why);
+        EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()), why);
+        // The file this download made is gone; the user's file keeps its bytes.
+        const std::string written = window_->LastFilename();
+        EXPECT_FALSE(std::filesystem::exists(written)) << written;
+        if (c.userFile) {
+            EXPECT_NE(written, Downloads().File(name));
+            EXPECT_EQ(Downloads().Folder().Read(name), "the user's own");
+        }
+        window_.reset();
+        Downloads().Empty();
+    }
+}
+
+TEST_F(DownloaderWindow, AfterARefusedReplyTheSpeedSettlesAsAfterAnyFailure) {
     Open(server_->Url("/missing.zip"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Uspjesno skinuto"}));
-    EXPECT_NE(Downloads().Folder().Read("missing.zip").find("404"), std::string::npos);
-    // Why, for whoever hovers over the state.
-    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadReply));
-    EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()),
-              download::FailureToString(download::kBadReply));
+    EXPECT_TRUE(window_->tmBrzine.Enabled());
+    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+    Screenshot("downloader-refused-reply");
 }
 
 TEST_F(DownloaderWindow, AddressEndingInSlashFailsForWantOfAFileName) {
@@ -355,6 +397,74 @@ TEST_F(DownloaderThroughProxy, TheProxyIsReallyUsed) {
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
     EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kProxyUnreachable));
+}
+
+// Python's file server, as people start it in a folder to share files: it takes the request
+// path literally, so only the origin form of the request reaches the file.
+class DownloaderFromPythonServer : public DownloaderThroughProxy {
+protected:
+    static void SetUpTestSuite() {
+        DownloaderThroughProxy::SetUpTestSuite();
+        python_ = new PythonFileServer();
+    }
+    static void TearDownTestSuite() {
+        delete python_;
+        python_ = nullptr;
+        DownloaderThroughProxy::TearDownTestSuite();
+    }
+    static PythonFileServer* python_;
+};
+
+PythonFileServer* DownloaderFromPythonServer::python_ = nullptr;
+
+TEST_F(DownloaderFromPythonServer, DirectAndThroughSocksTheFileArrivesWhole) {
+    const std::string bytes = TestBytes(300000, 41);
+    python_->WriteFile("shared.zip", bytes);
+    struct Case {
+        const char* name;
+        std::optional<ProxyServer> proxy;
+        int type;  // Proxy.ini's proxy type
+    };
+    for (const Case& c : {Case{"direct", std::nullopt, 0}, Case{"microsocks SOCKS5", ProxyServer::Microsocks, 3},
+                          Case{"dante SOCKS5", ProxyServer::Dante, 3}}) {
+        SCOPED_TRACE(c.name);
+        if (c.proxy) {
+            const int port = proxies_->Start(*c.proxy);
+            ASSERT_NE(port, 0) << proxies_->Log(*c.proxy);
+            WriteProxyIni(port, "", "", c.type);
+        }
+        statuses_.clear();
+        // The query and the fragment are the address's own; the file is what the path names.
+        Open(python_->Url("/shared.zip?from=orvalis#part"));
+        window_->txtFilename.set_text(Downloads().File("shared.zip"));
+        ASSERT_TRUE(DownloadAndWait()) << python_->Log();
+        EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"})) << python_->Log();
+        EXPECT_TRUE(Downloads().Folder().Read("shared.zip") == bytes) << python_->Log();
+        window_.reset();
+        std::remove((host_.ProgramFolder() + "/Proxy.ini").c_str());
+        Downloads().Empty();
+    }
+}
+
+TEST_F(DownloaderFromPythonServer, AFileThatWentMissingLeavesTheLastDownloadAsItWas) {
+    const std::string bytes = TestBytes(20000, 42);
+    python_->WriteFile("gone.zip", bytes);
+    Open(python_->Url("/gone.zip"));
+    ASSERT_TRUE(DownloadAndWait());
+    ASSERT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    // The same download again, into the window's own file, after the file left the server.
+    python_->RemoveFile("gone.zip");
+    ASSERT_TRUE(DownloadAgainAndWait());
+    DrainMainLoop();
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
+    EXPECT_NE(StatusTooltip().find("(HTTP 404 "), std::string::npos) << StatusTooltip();
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("gone.zip"));
+    EXPECT_TRUE(Downloads().Folder().Read("gone.zip") == bytes);
+    // And a file that was never there leaves nothing.
+    window_->txtURL.set_text(python_->Url("/never.zip"));
+    ASSERT_TRUE(DownloadAgainAndWait());
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+    EXPECT_FALSE(Downloads().Folder().Exists("never.zip"));
 }
 
 }  // namespace

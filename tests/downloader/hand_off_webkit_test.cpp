@@ -46,13 +46,11 @@ protected:
         folder_.Write("Moja.ini", "http://127.0.0.1/\r\nTrue\r\n 1 \r\n");
         folder_.Write("Extenzije.ini", "exe,zip,txt\r\n");
         exeBytes_ = std::string(200000, 'x') + "end";
-        // The page's links, and the files behind them as the download engine asks for them
-        // (its request line carries the whole address).
+        // The page's links, and the files behind them; the server knows them by their paths
+        // alone, as the browser and the download engine both ask for them.
         server_.Serve("/page.html", HttpResource::Page(LinkPage({"/files/setup.exe", "/files/setup.EXE"})));
-        for (const std::string& path : {std::string("/files/setup.exe"), std::string("/files/other.zip")}) {
+        for (const std::string& path : {std::string("/files/setup.exe"), std::string("/files/other.zip")})
             server_.Serve(path, HttpResource::Of("application/octet-stream", exeBytes_));
-            server_.Serve(server_.Url(path), HttpResource::Of("application/octet-stream", exeBytes_));
-        }
         server_.Serve("/files/setup.EXE", HttpResource::Of("text/plain", "shown by the browser"));
         window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""},
                                                     std::make_unique<platform::WebKitBrowser>(folder_.Path()));

@@ -149,6 +149,7 @@ void HttpServerFixture::WriteConfig() const {
         "        location = /redirect302 { return 302 /small.bin; }\n"
         "        location = /redirect301 { absolute_redirect off; return 301 /small.bin; }\n"
         "        location = /loop { return 302 /loop; }\n"
+        "        location = /broken.zip { return 500; }\n"
         // Redirects that leave this server: to another port (and host name) and relative ones.
         "        location ~ ^/to/([0-9]+)/(.*)$ { return 302 http://localhost:$1/$2; }\n"
         "        location = /dir/relative { absolute_redirect off; return 302 ../small.bin; }\n"

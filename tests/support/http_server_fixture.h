@@ -11,6 +11,7 @@
 //   /to/PORT/PATH -> 302 to http://localhost:PORT/PATH (another server, by another name)
 //   /dir/relative -> 302, Location "../small.bin"
 //   /dir/https    -> 302 to https:// on this port
+//   /broken.zip   -> 500 with nginx's error page
 //   /private/...  the files behind Basic authorization (kUser, kPassword)
 //   /nolen/...    the files without Content-Length (the body ends at the close)
 //   anything else 404 with an error page
