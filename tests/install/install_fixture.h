@@ -25,4 +25,15 @@ public:
     CommandResult result;
 };
 
+// The .deb that CPack makes from this build, in a temporary folder; "" (with `pack` telling
+// why) when CPack failed.
+inline std::string MakeDeb(const TempFolder& out, CommandResult& pack) {
+    pack = RunCommand({ORVALIS_CPACK, "-G", "DEB", "--config", std::string(ORVALIS_BUILD_DIR) + "/CPackConfig.cmake",
+                       "-B", out.Path()});
+    if (pack.exitStatus != 0) return "";
+    for (const auto& e : std::filesystem::directory_iterator(out.Path()))
+        if (e.path().extension() == ".deb") return e.path().string();
+    return "";
+}
+
 }  // namespace orvalis::testing
