@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -24,6 +26,15 @@ public:
     TempFolder root;
     CommandResult result;
 };
+
+// The non-empty lines of a command's output.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 // The .deb that CPack makes from this build, in a temporary folder; "" (with `pack` telling
 // why) when CPack failed.

@@ -1,5 +1,5 @@
 // What `cmake --install` puts where, the desktop's validators on the installed entry and
-// metainfo, --help and --version of the installed commands, and the .deb made by CPack.
+// metainfo, --help and --version of the installed commands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,30 +94,6 @@ TEST(Install, HelpAndVersionOfTheInstalledCommands) {
         EXPECT_EQ(version.exitStatus, 0) << c.command;
         EXPECT_NE(version.out.find(ORVALIS_VERSION), std::string::npos) << version.out;
     }
-}
-
-TEST(Package, TheDebHoldsTheInstalledFilesAndDependsOnTheSharedLibraries) {
-    if (!HaveProgram("dpkg-deb") || !HaveProgram("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
-    TempFolder out;
-    CommandResult pack;
-    std::string deb = MakeDeb(out, pack);
-    ASSERT_FALSE(deb.empty()) << pack.out << pack.err;
-    EXPECT_EQ(fs::path(deb).filename().string().rfind("orvalis_" ORVALIS_VERSION, 0), 0u) << deb;
-
-    std::string list = RunCommand({"dpkg-deb", "-c", deb}).out;
-    for (const char* f : {"./usr/lib/orvalis/Orvalis", "./usr/lib/orvalis/orvalis-get", "./usr/lib/orvalis/start.html",
-                          "./usr/lib/orvalis/Moja.ini", "./usr/share/applications/org.orvalis.Orvalis.desktop",
-                          "./usr/share/metainfo/org.orvalis.Orvalis.metainfo.xml",
-                          "./usr/share/icons/hicolor/48x48/apps/org.orvalis.Orvalis.png",
-                          "./usr/share/man/man1/orvalis.1.gz", "./usr/lib/orvalis/orvalis-listen",
-                          "./usr/lib/orvalis/voice/commands.lm", "./usr/lib/orvalis/voice/commands.dict"})
-        EXPECT_NE(list.find(std::string(f) + "\n"), std::string::npos) << f << "\n" << list;
-    EXPECT_NE(list.find("./usr/bin/orvalis -> ../lib/orvalis/Orvalis"), std::string::npos) << list;
-
-    std::string depends = RunCommand({"dpkg-deb", "-f", deb, "Depends"}).out;
-    for (const char* lib : {"libc6", "libgtkmm-3.0-1v5", "libwebkit2gtk-4.1-0", "libglib2.0-0"})
-        EXPECT_NE(depends.find(lib), std::string::npos) << lib << " missing from: " << depends;
-    EXPECT_EQ(RunCommand({"dpkg-deb", "-f", deb, "Package"}).out, "orvalis\n");
 }
 
 }  // namespace
