@@ -2,6 +2,7 @@
 // executables, and every Debian package the installed program loads at run time named in its
 // fields (or brought by a package it names). One .deb serves both checks: making it takes a
 // while (stripping, dpkg-shlibdeps).
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,9 @@ CommandResult TracedRun(const std::vector<std::string>& env, const std::vector<s
     std::string log = folder.File("trace");
     std::vector<std::string> traced = {"strace", "-f", "-qq", "-e", "trace=openat,open,execve", "-o", log};
     for (const auto& e : env) traced.insert(traced.end(), {"-E", e});
+    // The leak checker of a sanitizer build cannot run under a tracer; the untraced runs check leaks.
+    const char* asan = g_getenv("ASAN_OPTIONS");
+    traced.insert(traced.end(), {"-E", std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
     traced.insert(traced.end(), argv.begin(), argv.end());
     CommandResult run = RunCommand(traced);
 
