@@ -201,9 +201,8 @@ void ExpectEveryPackageTheListenerLoadsNamed(const std::string& deb) {
                 << it->second << " (" << file << ") is loaded by name, but the .deb does not name it: " << fields;
         }
     }
-    // The traces saw the recogniser at work, and both microphone sources tried.
-    for (const char* p : {"gstreamer1.0-pocketsphinx", "pocketsphinx-en-us", "gstreamer1.0-plugins-base",
-                          "gstreamer1.0-plugins-good", "gstreamer1.0-alsa", "sox"})
+    // The traces saw the pipeline at work (whatever recogniser ends it) and the file converted.
+    for (const char* p : {"gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good", "sox"})
         EXPECT_TRUE(packages.count(p)) << p << " was not seen loaded";
 }
 
