@@ -10,6 +10,8 @@ FUZZ_SECONDS ?= 60
 # ... and the inputs after which a target stops early (-1: no limit).
 FUZZ_RUNS ?= -1
 FUZZ_BUILD_DIR ?= build-fuzz
+# `make package`: the program alone (no tests), built in a folder of its own.
+PACKAGE_BUILD_DIR ?= build-package
 
 .PHONY: run test build deps configure clean bench install package fuzz
 
@@ -33,9 +35,12 @@ test: build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# A Debian package in $(BUILD_DIR)/package/.
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# A Debian package in $(PACKAGE_BUILD_DIR)/package/: the program alone is built for it, without
+# the tests or sanitizers, in a folder of its own (the same files as `make install` of any build).
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVALIS_SANITIZE=OFF -DORVALIS_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
@@ -47,4 +52,4 @@ fuzz: deps
 	FUZZ_RUNS=$(FUZZ_RUNS) ./scripts/fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR)

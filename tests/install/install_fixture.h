@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -24,5 +26,25 @@ public:
     TempFolder root;
     CommandResult result;
 };
+
+// The non-empty lines of a command's output.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The .deb that CPack makes from this build, in a temporary folder; "" (with `pack` telling
+// why) when CPack failed.
+inline std::string MakeDeb(const TempFolder& out, CommandResult& pack) {
+    pack = RunCommand({ORVALIS_CPACK, "-G", "DEB", "--config", std::string(ORVALIS_BUILD_DIR) + "/CPackConfig.cmake",
+                       "-B", out.Path()});
+    if (pack.exitStatus != 0) return "";
+    for (const auto& e : std::filesystem::directory_iterator(out.Path()))
+        if (e.path().extension() == ".deb") return e.path().string();
+    return "";
+}
 
 }  // namespace orvalis::testing
