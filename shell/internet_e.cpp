@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/focus_chain.h"
+#include "platform/tooltip_repaint.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
 #include "shell/vrati_str_do.h"
@@ -28,6 +29,7 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
       context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
+    platform::RepaintUnderTooltips();
     BuildControls();
     ApplyStyle();
     ConnectHandlers();

@@ -123,7 +123,9 @@ TEST(DesktopRegistry, ProgramPathsWithBlanksAndQuotesReachEveryOpener) {
         std::string entry = ReadAll(entryFile);
         const bool plain = std::string(folder) == "plain/Orvalis";
         EXPECT_NE(entry.find("Exec=" + (plain ? program : link) + " %f\n"), std::string::npos) << folder << entry;
-        if (!plain) EXPECT_EQ(std::filesystem::read_symlink(link).string(), program) << folder;
+        if (!plain) {
+            EXPECT_EQ(std::filesystem::read_symlink(link).string(), program) << folder;
+        }
         EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << folder;
         if (HaveProgram("desktop-file-validate")) {
             CommandResult v = RunCommand({"desktop-file-validate", entryFile});

@@ -2,17 +2,20 @@
 // and real pointer and key input (xdotool through the X test extension).
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
-#include <gdk/gdkx.h>
 #include <gtkmm/filechooserdialog.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "desktop.h"
+#include "about/frm_about.h"
 #include "platform/save_prompt.h"
 #include "platform/twips.h"
 #include "real_window_fixture.h"
 #include "support/gtk_environment.h"
+#include "support/modal_driver.h"
+// Last: X11's headers define names the C++ bindings use.
+#include <gdk/gdkx.h>
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
@@ -396,6 +399,61 @@ TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
     EXPECT_GE(ticks, 10);  // the countdown ticked all along
     EXPECT_EQ(window_->AddressText(), text);
     EXPECT_EQ(window_->get_focus(), &window_->txtAdresa.Entry());
+}
+
+// The tooltip of a modal window's button, shown over the page and then gone: the page is drawn
+// again where it stood, with no tooltip-shaped box left over it while the modal window is up.
+TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
+    WindowManager wm;
+    if (!wm.Usable()) GTEST_SKIP() << "no window manager on this display";
+    server_.Serve("/red.html", HttpResource::Page("<html><body style='margin:0;background:#f00'>&nbsp;</body></html>"));
+    Start();
+    OpenAndWait(server_.Url("/red.html"));
+    auto tooltipShown = []() -> Gtk::Window* {
+        for (Gtk::Window* top : Gtk::Window::list_toplevels())
+            if (top->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP && top->get_mapped()) return top;
+        return nullptr;
+    };
+    auto red = [](int rootX, int rootY) {
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rootX, rootY, 1, 1));
+        const guint8* p = shot->get_pixels();
+        return p[0] > 0xe0 && p[1] < 0x20 && p[2] < 0x20;
+    };
+    bool tipSeen = false, overThePage = false, redAgain = false;
+    ModalDriver driver;
+    driver.When<about::frmAbout>([&](about::frmAbout& about) {
+        RunUntil([&] { return about.get_mapped() && about.cmdOK.get_allocated_width() > 1; }, 5000);
+        int x = 0, y = 0;
+        ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, x, y);
+        Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});
+        Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        Gtk::Window* tip = nullptr;
+        tipSeen = RunUntil([&] { return (tip = tooltipShown()) != nullptr; }, 8000);
+        if (tipSeen) {
+            // A point of the tooltip that lies over the page, outside the About window's frame.
+            int tx = 0, ty = 0, tw = tip->get_allocated_width(), th = tip->get_allocated_height();
+            tip->get_window()->get_origin(tx, ty);
+            Gdk::Rectangle frame;
+            about.get_window()->get_frame_extents(frame);
+            int px = tx + tw / 2, py = ty + th - 3;
+            int bx = 0, by = 0;
+            window_->get_window()->get_origin(bx, by);
+            auto page = browser_->Widget().get_allocation();
+            overThePage = py >= frame.get_y() + frame.get_height() && px >= bx + page.get_x() &&
+                          py < by + page.get_y() + page.get_height() && !red(px, py);
+            // The pointer leaves the button for the page: the tooltip goes.
+            Xdo({"mousemove", "--sync", std::to_string(bx + page.get_x() + 20), std::to_string(by + page.get_y() + 20)});
+            RunUntil([&] { return tooltipShown() == nullptr; }, 5000);
+            redAgain = RunUntil([&] { return red(px, py); }, 5000);
+            if (auto shot = ClientAreaOnScreen(*window_)) SaveShot(shot, "tooltip-gone-under-modal");
+        }
+        about.cmdOK.clicked();
+    });
+    Click(window_->cmdAbout, 10, 10);
+    ASSERT_TRUE(driver.Finish(30000));
+    ASSERT_TRUE(tipSeen) << "no tooltip came up";
+    EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page";
+    EXPECT_TRUE(redAgain) << "a box was left where the tooltip stood";
 }
 
 }  // namespace
