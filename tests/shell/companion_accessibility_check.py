@@ -102,7 +102,11 @@ def press(node):
     """The node's first action ("click"/"activate"), as an assistive tool invokes it; returns how
     long the call took."""
     started = time.monotonic()
-    node.queryAction().doAction(0)
+    try:
+        node.queryAction().doAction(0)
+    except Exception as error:  # the bus gave up waiting for the answer
+        print("activate failed:", error)
+        return float("inf")
     return time.monotonic() - started
 
 
@@ -145,6 +149,7 @@ def check(folder):
             took = press(buttons[button])
             if took > ACTIVATE_SECONDS:
                 failures.append("%s: activate took %.1f s (the bus waited on the window)" % (button, took))
+                break
             window = wait_for(lambda: shown_window(app, title), 20)
             if window is None:
                 failures.append("%s: no window titled %r came up" % (button, title))

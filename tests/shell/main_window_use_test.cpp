@@ -420,6 +420,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
         return p[0] > 0xe0 && p[1] < 0x20 && p[2] < 0x20;
     };
     bool tipSeen = false, overThePage = false, redAgain = false;
+    std::string where;
     ModalDriver driver;
     driver.When<about::frmAbout>([&](about::frmAbout& about) {
         RunUntil([&] { return about.get_mapped() && about.cmdOK.get_allocated_width() > 1; }, 5000);
@@ -439,8 +440,12 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
             int bx = 0, by = 0;
             window_->get_window()->get_origin(bx, by);
             auto page = browser_->Widget().get_allocation();
+            where = "tooltip " + std::to_string(tx) + "," + std::to_string(ty) + " " + std::to_string(tw) + "x" +
+                    std::to_string(th) + ", About's frame ends at " + std::to_string(frame.get_y() + frame.get_height()) +
+                    ", page " + std::to_string(bx + page.get_x()) + "," + std::to_string(by + page.get_y());
             overThePage = py >= frame.get_y() + frame.get_height() && px >= bx + page.get_x() &&
-                          py < by + page.get_y() + page.get_height() && !red(px, py);
+                          py < by + page.get_y() + page.get_height() &&
+                          RunUntil([&] { return !red(px, py); }, 3000);  // the tooltip drawn there
             // The pointer leaves the button for the page: the tooltip goes.
             Xdo({"mousemove", "--sync", std::to_string(bx + page.get_x() + 20), std::to_string(by + page.get_y() + 20)});
             RunUntil([&] { return tooltipShown() == nullptr; }, 5000);
@@ -452,7 +457,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
     Click(window_->cmdAbout, 10, 10);
     ASSERT_TRUE(driver.Finish(30000));
     ASSERT_TRUE(tipSeen) << "no tooltip came up";
-    EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page";
+    EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page: " << where;
     EXPECT_TRUE(redAgain) << "a box was left where the tooltip stood";
 }
 
