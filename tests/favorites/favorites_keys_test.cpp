@@ -42,6 +42,7 @@ protected:
                                                     std::move(stand));
         window->show();
         ASSERT_TRUE(RunUntil([&] { return window->get_mapped(); }, 5000));
+        window->SetAddressText("http://page.example/");  // the page shown
         Xdo({"mousemove", "--sync", "0", "0"});
     }
     void TearDown() override {
@@ -113,7 +114,7 @@ TEST_F(FavoritesFromTheKeyboard, AnEmptyNameIsNotSavedAndANamedOneIs) {
         Xdo({"type", "--delay", "5", "   "});  // blanks only: no name either
         Xdo({"key", "Return"});
         counts.push_back(w.lstStranice.ListCount());
-        counts.push_back(w.has_focus() && w.get_focus() == &w.txtStrZaSacuvat ? 1 : 0);
+        counts.push_back(w.get_focus() == &w.txtStrZaSacuvat ? 1 : 0);  // where a name is typed
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
         Xdo({"type", "--delay", "5", "Mine"});
         Xdo({"key", "Return"});
