@@ -107,17 +107,23 @@ TEST_F(FavoritesFromTheKeyboard, SpaceOnAnEntryTheKeyboardSelectedOpensIt) {
 TEST_F(FavoritesFromTheKeyboard, AnEmptyNameIsNotSavedAndANamedOneIs) {
     std::vector<int> counts;
     ASSERT_TRUE(WithFavorites([&](frmFavorite& w) {
+        // Enter presses Save, which shows itself pressed for a moment before it acts.
+        auto enter = [&] {
+            Xdo({"key", "Return"});
+            RunUntil([&] { return !(w.Command1.get_state_flags() & Gtk::STATE_FLAG_ACTIVE); }, 3000);
+            DrainMainLoop();
+        };
         // The suggested name (the address) taken away: Enter saves nothing.
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
-        Xdo({"key", "Return"});
+        enter();
         counts.push_back(w.lstStranice.ListCount());
         Xdo({"type", "--delay", "5", "   "});  // blanks only: no name either
-        Xdo({"key", "Return"});
+        enter();
         counts.push_back(w.lstStranice.ListCount());
         counts.push_back(w.get_focus() == &w.txtStrZaSacuvat ? 1 : 0);  // where a name is typed
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
         Xdo({"type", "--delay", "5", "Mine"});
-        Xdo({"key", "Return"});
+        enter();
         RunUntil([&] { return w.lstStranice.ListCount() == 4; }, 3000);
         counts.push_back(w.lstStranice.ListCount());
         Xdo({"key", "Escape"});

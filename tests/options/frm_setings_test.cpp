@@ -341,7 +341,8 @@ TEST(OptionsWindow, AssociationsTheRegistryLayout) {
         f.CmdOK.clicked();
         EXPECT_EQ(RegistryText(t), Layout("php File", {"html", "php"}, t.folder.Path()));
         std::string entry = ReadFile(t.xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop");
-        EXPECT_NE(entry.find("Name=php File\n"), std::string::npos) << entry;
+        // The registry keeps the type's name; the desktop lists the program by its own.
+        EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("MimeType=text/html;application/x-php;\n"), std::string::npos) << entry;
         std::string mimeapps = ReadFile(t.xdg.MimeAppsList());
         EXPECT_EQ(mimeapps,
