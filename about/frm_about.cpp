@@ -9,7 +9,6 @@ namespace orvalis::about {
 namespace {
 
 constexpr int kClientWidth = 5730, kClientHeight = 3690;
-constexpr int kScreenLeft = 2340, kScreenTop = 1935;
 constexpr int kIconPixels = 32;
 
 constexpr char kStyle[] = R"css(
@@ -43,8 +42,10 @@ frmAbout::frmAbout(host::MainWindowHost& host)
 }
 
 void frmAbout::BuildControls() {
-    set_position(Gtk::WIN_POS_NONE);
-    move(platform::TwipsToPixels(kScreenLeft), platform::TwipsToPixels(kScreenTop));
+    // Centred on the main window, wherever that stands, rather than at a fixed place of the
+    // screen, where it can open far from the window that asked for it (or off a small screen).
+    set_transient_for(host_.Window());
+    set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     set_skip_taskbar_hint(true);
     set_skip_pager_hint(true);
 

@@ -122,10 +122,16 @@ void frmFavorite::Form_Load() {
 }
 
 void frmFavorite::Command1_Click() {
+    std::string name = OneLine(txtStrZaSacuvat.get_text());
+    // A favorite without a name would be a blank row nobody can tell apart: nothing is saved,
+    // and the name box is where the user types one.
+    if (name.find_first_not_of(" \t") == std::string::npos) {
+        txtStrZaSacuvat.grab_focus();
+        return;
+    }
     // A file that ended after a name left that name without an address: it gets an empty one
     // first, so that the new pair lands on its own two lines and every name keeps its address.
     if (lstTemp.size() % 2 == 1) lstTemp.emplace_back();
-    std::string name = OneLine(txtStrZaSacuvat.get_text());
     lstTemp.push_back(name);
     lstTemp.push_back(OneLine(host_.AddressText()));
     lstStranice.AddItem(name);

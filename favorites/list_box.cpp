@@ -1,7 +1,7 @@
 #include "favorites/list_box.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/window.h>
+#include <gtkmm/cellrenderertext.h>
 
 namespace orvalis::favorites {
 
@@ -14,14 +14,17 @@ ListBox::ListBox() : store_(Gtk::ListStore::create(columns_)), view_(store_) {
     Gtk::TreeViewColumn* column = view_.get_column(0);
     column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
     column->set_expand(true);
+    // A name wider than the list ends in "..." at the list's edge, so it reads as cut short.
+    if (auto* cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell()))
+        cell->property_ellipsize() = Pango::ELLIPSIZE_END;
     view_.set_fixed_height_mode(true);
     view_.set_enable_search(false);
     view_.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
     set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     set_shadow_type(Gtk::SHADOW_IN);
     add(view_);
-    // Before the view's own handling: a double-click opens; Enter belongs to the window's
-    // default button, not to the view's row activation.
+    // Before the view's own handling: a double-click opens, and so do Enter and Space on the
+    // selected entry (the keyboard's way to the same thing).
     view_.signal_button_press_event().connect(sigc::mem_fun(*this, &ListBox::OnButtonPress), false);
     view_.signal_key_press_event().connect(sigc::mem_fun(*this, &ListBox::OnKeyPress), false);
 }
@@ -73,9 +76,31 @@ bool ListBox::OnButtonPress(GdkEventButton* event) {
 }
 
 bool ListBox::OnKeyPress(GdkEventKey* event) {
-    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
-        return false;
-    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->activate_default();
+    switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            break;
+        default:
+            return false;
+    }
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
+    // The entry the keyboard stands on: the selected one, else the cursor's row.
+    int index = ListIndex();
+    if (index < 0) {
+        Gtk::TreePath path;
+        Gtk::TreeViewColumn* column = nullptr;
+        view_.get_cursor(path, column);
+        if (path && !path.empty() && path[0] < ListCount()) {
+            index = path[0];
+            view_.get_selection()->select(path);
+        }
+    }
+    // In the list these keys never reach the window's default button: with no entry there,
+    // they do nothing rather than save a favorite.
+    if (index >= 0 && onDblClick) onDblClick(index);
     return true;
 }
 

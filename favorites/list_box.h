@@ -23,8 +23,9 @@ public:
     int ListIndex() const;
     void SetListIndex(int index);
 
-    // Called with the entry under the pointer when an entry is double-clicked; a double-click
-    // on the list's empty part calls nothing.
+    // Called with the entry under the pointer when an entry is double-clicked, and with the
+    // selected entry when Enter or Space is pressed in the list; a double-click on the list's
+    // empty part, or a key with no entry selected, calls nothing.
     std::function<void(int)> onDblClick;
 
     Gtk::TreeView& View() { return view_; }

@@ -255,7 +255,9 @@ void frmSetings::CmdOK_Click() {
         host_.SetClockStyle(optSat.get_active() ? platform::kPanelTime : platform::kPanelDate);
         if (chkIzbrisi.Value() == 1) {
             host_.ClearHistory();
-            settings::WriteHistory(folder, {""});
+            // An empty history is an empty file: no blank line that a later start would read
+            // back as an entry.
+            settings::WriteHistory(folder, {});
         }
     } catch (const std::exception&) {
         return;

@@ -2,6 +2,32 @@
 
 namespace orvalis::platform {
 
+namespace {
+
+// A rest of the command that reads as plain words: bare ones without quotes, or quoted ones
+// without a quote inside.
+bool PlainWords(const std::string& rest) {
+    std::size_t i = 0;
+    const std::size_t n = rest.size();
+    while (i < n) {
+        if (rest[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (rest[i] == '"') {
+            std::size_t close = rest.find('"', i + 1);
+            if (close == std::string::npos || (close + 1 < n && rest[close + 1] != ' ')) return false;
+            i = close + 1;
+        } else {
+            while (i < n && rest[i] != ' ')
+                if (rest[i++] == '"') return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitOpenCommand(const std::string& command) {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -12,8 +38,23 @@ std::vector<std::string> SplitOpenCommand(const std::string& command) {
         std::string word;
         if (command[i] == '"') {
             ++i;
-            while (i < n && !(command[i] == '"' && (i + 1 == n || command[i + 1] == ' '))) word += command[i++];
-            if (i < n) ++i;  // the closing quote
+            // The quote that closes the word is followed by a blank or the end. The program's
+            // path (the first word) may itself hold a quote followed by a blank: its word closes
+            // at the last such quote after which the rest still reads as plain words (the
+            // document's "%1"), else at the end of the command.
+            std::size_t close = std::string::npos, first = std::string::npos;
+            for (std::size_t j = i; j < n; ++j) {
+                if (command[j] != '"' || (j + 1 < n && command[j + 1] != ' ')) continue;
+                if (first == std::string::npos) first = j;
+                if (!words.empty()) break;
+                std::string rest = command.substr(j + 1);
+                bool empty = rest.find_first_not_of(' ') == std::string::npos;
+                if (empty ? close == std::string::npos : PlainWords(rest)) close = j;
+            }
+            if (close == std::string::npos) close = first;
+            if (close == std::string::npos) close = n;
+            word = command.substr(i, close - i);
+            i = close < n ? close + 1 : n;
         } else {
             while (i < n && command[i] != ' ') word += command[i++];
         }

@@ -75,12 +75,24 @@ bool WriteIfChanged(const std::string& path, const std::string& bytes) {
 
 bool IsTopLevel(const std::string& key) { return key.find('\\') == std::string::npos; }
 
+// A path the desktop's shell-script openers (xdg-open, xdg-mime) take whole: they cut the Exec
+// line at blanks without reading its quotes and hand the first word to the shell unquoted.
+bool ScriptSafe(const std::string& path) {
+    if (path.empty() || path.front() != '/') return false;
+    for (char c : path) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                    c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@' || c == '=';
+        if (!safe) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DesktopPlaces DesktopPlaces::ForUser() {
     std::string data = UserDataHome();
     return {data + "/orvalis/classes.reg", data + "/applications", UserConfigHome() + "/mimeapps.list",
-            data + "/mime"};
+            data + "/mime", data + "/orvalis/bin"};
 }
 
 std::optional<std::string> MimeTypeForExtension(const std::string& extension) {
@@ -137,7 +149,12 @@ bool DesktopRegistry::Publish(const RegistryStore& store) {
 }
 
 bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string& classKey) {
-    auto exec = ExecFromOpenCommand(SplitOpenCommand(*store.Default(classKey + "\\shell\\open\\command")));
+    std::vector<std::string> words = SplitOpenCommand(*store.Default(classKey + "\\shell\\open\\command"));
+    if (words.empty() || words[0].empty()) return false;
+    const std::string program = words[0];
+    std::string id = DesktopFileIdForClass(classKey);
+    words[0] = LaunchablePath(program, id);
+    auto exec = ExecFromOpenCommand(words);
     if (!exec) return false;
 
     // The extensions of the class, and their types, in the registry's order.
@@ -155,18 +172,41 @@ bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string
     }
 
     DesktopEntry entry;
-    entry.name = store.Default(classKey).value_or("");
+    // The entry is the program that opens these files, and desktops list it by that name (the
+    // file type's own display name stays in the registry).
+    entry.name = std::filesystem::path(program).filename().string();
     if (entry.name.empty()) entry.name = classKey;
     entry.exec = *exec;
     entry.icon = store.Default(classKey + "\\DefaultIcon").value_or("");
     entry.mimeTypes = types;
-    std::string id = DesktopFileIdForClass(classKey);
 
     bool ok = true;
     for (const auto& [type, extension] : declared) ok &= DeclareOwnType(type, extension);
     ok &= WriteIfChanged(places_.applicationsDir + "/" + id, DesktopEntryText(entry));
     for (const auto& type : types) ok &= MakeDefault(type, id);
     return ok;
+}
+
+std::string DesktopRegistry::LaunchablePath(const std::string& program, const std::string& desktopId) {
+    // GIO and the desktops read the quoted Exec line as the Desktop Entry Specification says;
+    // the shell-script openers do not. For them the entry names a link without blanks or
+    // quotes that leads to the program (which finds its folder through /proc/self/exe, so it
+    // runs as if started from its own path). Where no such link can be made, the quoted path.
+    if (ScriptSafe(program) || places_.launcherDir.empty()) return program;
+    std::string link = places_.launcherDir + "/" + desktopId.substr(0, desktopId.rfind(".desktop"));
+    if (!ScriptSafe(link) || !MakeFolders(places_.launcherDir)) return program;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(link, ec) && std::filesystem::read_symlink(link, ec) == program) return link;
+    const std::string fresh = link + ".new";
+    std::filesystem::remove(fresh, ec);
+    std::filesystem::create_symlink(program, fresh, ec);
+    if (ec) return program;
+    std::filesystem::rename(fresh, link, ec);
+    if (ec) {
+        std::filesystem::remove(fresh, ec);
+        return program;
+    }
+    return link;
 }
 
 bool DesktopRegistry::DeclareOwnType(const std::string& mimeType, const std::string& extension) {

@@ -20,9 +20,13 @@ struct DesktopPlaces {
     std::string applicationsDir;  // desktop entries
     std::string mimeAppsFile;     // the user's mimeapps.list
     std::string mimeDir;          // the user's shared MIME database
+    // Links to programs whose path the desktop's shell-script openers cannot read (a blank or
+    // a quote in it); empty: no links, the entry names the program itself.
+    std::string launcherDir = "";
 
     // From the XDG base folders as they are now: $XDG_DATA_HOME/orvalis/classes.reg,
-    // $XDG_DATA_HOME/applications, $XDG_CONFIG_HOME/mimeapps.list, $XDG_DATA_HOME/mime.
+    // $XDG_DATA_HOME/applications, $XDG_CONFIG_HOME/mimeapps.list, $XDG_DATA_HOME/mime,
+    // $XDG_DATA_HOME/orvalis/bin.
     static DesktopPlaces ForUser();
 };
 
@@ -47,6 +51,7 @@ private:
     bool PublishClass(const RegistryStore& store, const std::string& classKey);
     bool DeclareOwnType(const std::string& mimeType, const std::string& extension);
     bool MakeDefault(const std::string& mimeType, const std::string& desktopId);
+    std::string LaunchablePath(const std::string& program, const std::string& desktopId);
 
     DesktopPlaces places_;
 };

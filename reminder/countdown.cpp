@@ -45,10 +45,8 @@ void Countdown::TimPodsjetnik_Timer() {
         TimPodsjetnik.SetEnabled(false);
         ShowPicture(false);
     }
-    // Only the main window's own focus moves: the main window is never raised or activated,
-    // so whatever program or window of ours the user is in keeps the keyboard, and the browser
-    // has it when the user comes back to the main window.
-    host_.Browser().SetFocus();
+    // A tick moves no focus: what the user is typing (in the address box or anywhere else)
+    // keeps arriving where it was going. Only the alarm window takes the focus, as it opens.
 }
 
 }  // namespace orvalis::reminder

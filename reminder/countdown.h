@@ -32,8 +32,8 @@ public:
     void Stop();
     bool PictureShown() const { return pictureShown_; }
 
-    // One tick: a minute less; at 0 the alarm window, modal, and then the countdown ends. The
-    // browser view is made the main window's focus at every tick.
+    // One tick: a minute less; at 0 the alarm window, modal, and then the countdown ends. No
+    // focus moves.
     void TimPodsjetnik_Timer();
 
 private:

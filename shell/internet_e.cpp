@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/focus_chain.h"
+#include "platform/tooltip_repaint.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
 #include "shell/vrati_str_do.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int kClientWidth = 12030, kClientHeight = 8820;
 constexpr int kScreenLeft = 1230, kScreenTop = 2175;
 constexpr int kStatusBarHeight = 345;
-constexpr int kToolbarTop = 180, kPictureButtonWidth = 765, kPictureButtonHeight = 555;
 
 }  // namespace
 
@@ -29,6 +29,7 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
       context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
+    platform::RepaintUnderTooltips();
     BuildControls();
     ApplyStyle();
     ConnectHandlers();
@@ -38,6 +39,7 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
 }
 
 InternetE::~InternetE() {
+    pendingOpen_.disconnect();
     settleBrowser_.disconnect();
     endNudge_.disconnect();
     browser_->SetEvents(nullptr);
@@ -54,7 +56,7 @@ void InternetE::Place(Gtk::Widget& widget, const TwipRect& r) {
 }
 
 void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const char* picture,
-                                   const char* tooltip, int left, bool lightCyan) {
+                                   const char* tooltip, std::size_t index, bool lightCyan) {
     button.set_name(name);
     button.get_style_context()->add_class("picture-button");
     button.get_style_context()->add_class(lightCyan ? "light-cyan" : "cyan");
@@ -67,7 +69,8 @@ void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const 
     button.set_image(*image);
     button.set_always_show_image(true);
     button.set_focus_on_click(false);
-    Place(button, {left, kToolbarTop, kPictureButtonWidth, kPictureButtonHeight});
+    toolbar_[index] = &button;
+    Place(button, layout_.toolbar[index]);
 }
 
 void InternetE::BuildControls() {
@@ -85,24 +88,27 @@ void InternetE::BuildControls() {
     }
     add(canvas_);
     canvas_.set_name("canvas");
+    // Smaller than this, the controls no longer fit beside each other: the window stops there.
+    canvas_.set_size_request(kMinClientWidthPx, kMinClientHeightPx);
 
     // Added in drawing order: the background first, so that everything lies over it.
     imgPozadina.set_name("imgPozadina");
     imgPozadina.SetFile(platform::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
     Place(imgPozadina, layout_.imgPozadina);
 
-    PlacePictureButton(CmdBack, "CmdBack", "back.png", "Back (Back)", 60, false);
-    PlacePictureButton(CmdNaprijed, "CmdNaprijed", "forward.png", "Forward (Forward)", 877, false);
-    PlacePictureButton(CmdRefresh, "CmdRefresh", "refresh.png", "Refresh (Refresh)", 1694, false);
-    PlacePictureButton(CmdHome, "CmdHome", "home.png", "Home (Home)", 2511, false);
-    PlacePictureButton(Command1, "Command1", "stop.png", "Stop (Stop)", 3330, true);
-    PlacePictureButton(cmdMy, "cmdMy", "mypage.png", "My Page (My)", 4560, false);
-    PlacePictureButton(cmdOmiljene, "cmdOmiljene", "favorites.png", "Favorites (Favorite)", 5400, false);
-    PlacePictureButton(cmdOpcije, "cmdOpcije", "options.png", "Options (Options)", 6630, false);
-    PlacePictureButton(cmdAlarm, "cmdAlarm", "alarm.png", "Alarm (Alarm)", 7470, false);
-    PlacePictureButton(cmdDownloader, "cmdDownloader", "download.png", "Download manager (Download)", 8310, false);
-    PlacePictureButton(cmdSacuvajStranicu, "cmdSacuvajStranicu", "savepage.png", "Save Page (Save)", 9150, true);
-    PlacePictureButton(cmdAbout, "cmdAbout", "about.png", "About (About)", 9990, false);
+    // Left to right, in the layout's toolbar order.
+    PlacePictureButton(CmdBack, "CmdBack", "back.png", "Back (Back)", 0, false);
+    PlacePictureButton(CmdNaprijed, "CmdNaprijed", "forward.png", "Forward (Forward)", 1, false);
+    PlacePictureButton(CmdRefresh, "CmdRefresh", "refresh.png", "Refresh (Refresh)", 2, false);
+    PlacePictureButton(CmdHome, "CmdHome", "home.png", "Home (Home)", 3, false);
+    PlacePictureButton(Command1, "Command1", "stop.png", "Stop (Stop)", 4, true);
+    PlacePictureButton(cmdMy, "cmdMy", "mypage.png", "My Page (My)", 5, false);
+    PlacePictureButton(cmdOmiljene, "cmdOmiljene", "favorites.png", "Favorites (Favorite)", 6, false);
+    PlacePictureButton(cmdOpcije, "cmdOpcije", "options.png", "Options (Options)", 7, false);
+    PlacePictureButton(cmdAlarm, "cmdAlarm", "alarm.png", "Alarm (Alarm)", 8, false);
+    PlacePictureButton(cmdDownloader, "cmdDownloader", "download.png", "Download manager (Download)", 9, false);
+    PlacePictureButton(cmdSacuvajStranicu, "cmdSacuvajStranicu", "savepage.png", "Save Page (Save)", 10, true);
+    PlacePictureButton(cmdAbout, "cmdAbout", "about.png", "About (About)", 11, false);
 
     Preview.set_name("Preview");
     Preview.get_accessible()->set_name("Activity picture");

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,7 +162,7 @@ private:
     // construction
     void BuildControls();
     void PlacePictureButton(Gtk::Button& button, const char* name, const char* picture, const char* tooltip,
-                            int left, bool lightCyan);
+                            std::size_t index, bool lightCyan);
     void Place(Gtk::Widget& widget, const TwipRect& rect);
     void ApplyStyle();
     void SetFocusOrder();
@@ -182,12 +183,16 @@ private:
     void CmdRefresh_Click() { RefreshPage(); }
     void Command1_Click() { StopLoading(); }
     void cmdMy_Click() { MyPage(); }
-    void cmdSacuvajStranicu_Click() { SavePage(); }
-    void cmdOmiljene_Click() { Favorites(); }
-    void cmdOpcije_Click() { Options(); }
-    void cmdAlarm_Click() { Alarm(); }
-    void cmdDownloader_Click() { DownloadManager(); }
-    void cmdAbout_Click() { About(); }
+    // The buttons that open a modal window open it once the click has been handled: a click
+    // can come inside a call another party waits on (a screen reader's "activate" over the
+    // accessibility bus), and a modal loop run there would stop that party until it closed.
+    void cmdSacuvajStranicu_Click() { OpenAfterThisEvent(&InternetE::SavePage); }
+    void cmdOmiljene_Click() { OpenAfterThisEvent(&InternetE::Favorites); }
+    void cmdOpcije_Click() { OpenAfterThisEvent(&InternetE::Options); }
+    void cmdAlarm_Click() { OpenAfterThisEvent(&InternetE::Alarm); }
+    void cmdDownloader_Click() { OpenAfterThisEvent(&InternetE::DownloadManager); }
+    void cmdAbout_Click() { OpenAfterThisEvent(&InternetE::About); }
+    void OpenAfterThisEvent(void (InternetE::*open)());
     bool Form_KeyDown(GdkEventKey* event);
     bool EscapeKey();
     bool Browser_Scroll(GdkEventScroll* event);
@@ -238,6 +243,9 @@ private:
     std::string textBeforeZoom_;
     MainLayout layout_;
     int layoutCount_ = 0;
+    std::array<Gtk::Button*, kToolbarButtons> toolbar_{};  // in the layout's toolbar order
+    // A window a button asked for, opened from the main loop once the click has returned.
+    sigc::connection pendingOpen_;
     // The download manager window while it exists (one at a time). Owned here, since the
     // main window opens it both ways; last member, so it goes first, while everything it
     // may reach of this window still lives.

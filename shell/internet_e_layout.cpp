@@ -57,7 +57,9 @@ void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     TwipRect browserPlace = layout_.browser;
     if (nudgeBrowser_) browserPlace.height = std::max(0, browserPlace.height - 15);
     Place(browser_->Widget(), browserPlace);
+    if (StatusBar.PanelWidth(1) != layout_.panel1Width) StatusBar.SetPanelWidth(1, layout_.panel1Width);
     StatusBar.SetPanelWidth(2, layout_.panel2Width);
+    for (std::size_t i = 0; i < kToolbarButtons; ++i) Place(*toolbar_[i], layout_.toolbar[i]);
     Place(CmdGO, layout_.cmdGO);
     Place(txtAdresa, layout_.txtAdresa);
     Place(ProgressBar, layout_.progressBar);

@@ -12,6 +12,16 @@
 
 namespace orvalis::shell {
 
+// One window at a time: a second press before the first window is up is the same request.
+void InternetE::OpenAfterThisEvent(void (InternetE::*open)()) {
+    if (pendingOpen_.connected()) return;
+    pendingOpen_ = Glib::signal_idle().connect([this, open] {
+        pendingOpen_.disconnect();
+        (this->*open)();
+        return false;
+    });
+}
+
 // --- Favorites ---------------------------------------------------------------------------
 
 void InternetE::Favorites() {

@@ -71,7 +71,7 @@ TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
             focusOnOk = w.get_focus() == &w.cmdOK;
             way.close(w);
         });
-        Click(window->cmdAbout);  // returns when the window has closed
+        Click(window->cmdAbout);  // the window opens once the click has been handled
         ASSERT_TRUE(driver.Finish()) << way.label;
         EXPECT_TRUE(modal) << way.label;
         EXPECT_TRUE(focusOnOk) << way.label;
@@ -103,9 +103,13 @@ TEST_F(Toolbar, AboutShowsWhatItIs) {
     w.get_size(width, height);
     EXPECT_EQ(width, 382);  // 5730 x 3690 twips
     EXPECT_EQ(height, 246);
+    // Centred on the main window.
+    int mainX = 0, mainY = 0, mainWidth = 0, mainHeight = 0;
+    window->get_position(mainX, mainY);
+    window->get_size(mainWidth, mainHeight);
     w.get_position(x, y);
-    EXPECT_EQ(x, 156);  // 2340, 1935 twips from the top left of the screen
-    EXPECT_EQ(y, 129);
+    EXPECT_NEAR(x + width / 2, mainX + mainWidth / 2, 2);
+    EXPECT_NEAR(y + height / 2, mainY + mainHeight / 2, 2);
     // Every label lies within the window, and nothing overlaps the OK button.
     for (Gtk::Widget* label : std::vector<Gtk::Widget*>{&w.lblTitle, &w.lblVersion, &w.lblDescription, &w.lblDisclaimer}) {
         Gtk::Allocation a = label->get_allocation();
@@ -137,11 +141,12 @@ TEST_F(Toolbar, AboutVoicePoller) {
 TEST_F(Toolbar, SavePageAsksTheBrowserAndIgnoresItsErrors) {
     window->txtAdresa.Entry().grab_focus();
     browser->calls.clear();
+    // The prompt comes once the click has been handled.
     Click(window->cmdSacuvajStranicu);
-    EXPECT_EQ(browser->calls, (Lines{"ExecWB 4 1"}));
+    ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1"}; }, 5000));
     browser->execWBError = platform::kENotImpl;
     Click(window->cmdSacuvajStranicu);  // nothing is shown, nothing escapes
-    EXPECT_EQ(browser->calls, (Lines{"ExecWB 4 1", "ExecWB 4 1"}));
+    ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1", "ExecWB 4 1"}; }, 5000));
     DrainMainLoop();
     for (Gtk::Window* top : Gtk::Window::list_toplevels()) EXPECT_TRUE(top == window.get() || !top->get_visible());
     EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());

@@ -155,7 +155,9 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
         }
         return true;
     }, 100);
-    window_->cmdDownloader.clicked();  // returns at once: the window is already shown
+    window_->cmdDownloader.clicked();  // acts once the click has been handled
+    // The button's work runs from the main loop; give it time to start a loop, were it to.
+    RunUntil([] { return false; }, 500);
     guard.disconnect();
     EXPECT_FALSE(modalLoop);
     EXPECT_EQ(Manager(), handedOff);
@@ -176,7 +178,8 @@ TEST_F(HandOff, TheToolbarButtonShowsAClosedWindowModal) {
         seen.push_back(gtk_grab_get_current() == GTK_WIDGET(m->gobj()) ? "grab" : "no grab");
         m->close();  // its close box
     }, 200);
-    window_->cmdDownloader.clicked();  // returns when the window has closed
+    window_->cmdDownloader.clicked();  // the window opens once the click has been handled
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 3 && !Manager(); }, 20000));
     EXPECT_EQ(seen, (std::vector<std::string>{"modal", server_.Url("/page.html"), "grab"}));
     EXPECT_EQ(Manager(), nullptr);
 }

@@ -3,6 +3,8 @@
 // desktop entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "options/c_associate.h"
 #include "options_fixture.h"
 #include "platform/desktop_entry.h"
@@ -75,7 +77,11 @@ TEST(CAssociate, AProgramPathWithBlanksStaysOneQuotedUnit) {
     EXPECT_EQ(command, "\"" + program + "\" \"%1\"");
     EXPECT_EQ(platform::SplitOpenCommand(command), (std::vector<std::string>{program, "%1"}));
     std::string entry = ReadFile(xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop");
-    EXPECT_NE(entry.find("Exec=\"" + program + "\" %f\n"), std::string::npos) << entry;
+    // The entry runs the program through a link whose path every desktop opener reads whole.
+    const std::string link = xdg.DataHome() + "/orvalis/bin/orvalis-A-sample-extension.NewExt";
+    EXPECT_NE(entry.find("Exec=" + link + " %f\n"), std::string::npos) << entry;
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), program);
+    EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << entry;
 }
 
 TEST(CAssociate, AnEmptyExtensionWritesNoExtensionKey) {

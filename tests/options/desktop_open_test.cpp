@@ -83,10 +83,11 @@ TEST(DesktopOpen, AnHtmlFileOpenedByTheDesktopIsShownByOurProgram) {
         std::vector<std::string> argv;
         std::string programFolder;
     };
-    // As a file manager opens it (GIO), from a program folder whose path holds blanks; and as
-    // the desktop's generic opener does (xdg-open 1.1 cuts the Exec line at blanks, so its
-    // program folder has none).
+    // As a file manager opens it (GIO), and as the desktop's generic shell-script opener does
+    // (xdg-open, which cuts the Exec line at blanks), from program folders whose paths hold
+    // blanks and quotes, and from a plain one.
     const Opener openers[] = {{{"gio", "open"}, root.File("My Programs/Orvalis Browser")},
+                              {{"xdg-open"}, root.File("my \"own\" programs/it's Orvalis")},
                               {{"xdg-open"}, root.File("programs/orvalis")}};
     for (const auto& opener : openers) {
         const std::string& name = opener.argv[0];
@@ -97,8 +98,12 @@ TEST(DesktopOpen, AnHtmlFileOpenedByTheDesktopIsShownByOurProgram) {
         CommandResult mime = RunCommand({"gio", "mime", "text/html"});
         std::string firstLine = mime.out.substr(0, mime.out.find('\n'));
         EXPECT_NE(firstLine.find(kEntryId), std::string::npos) << mime.out << mime.err;
+        if (HaveProgram("xdg-mime")) {
+            CommandResult query = RunCommand({"xdg-mime", "query", "default", "text/html"});
+            EXPECT_EQ(query.out, std::string(kEntryId) + "\n") << opener.programFolder << query.err;
+        }
 
-        std::string path = "/shown.png?" + name;
+        std::string path = "/shown.png?" + name + std::to_string(&opener - openers);
         {
             std::ofstream(page, std::ios::binary | std::ios::trunc)
                 << "<!DOCTYPE html><html><head><title>Opened</title></head><body><p>Opened by the desktop</p>"

@@ -184,7 +184,7 @@ TEST(OptionsWindow, TypedMyPageIsWrittenAsTyped) {
     EXPECT_EQ(t.Moja(), MojaOf("http://my.example/a,b č", "True", " 1 "));
 }
 
-TEST(OptionsWindow, DeleteAllEmptiesTheHistoryAndLeavesOneEmptyLine) {
+TEST(OptionsWindow, DeleteAllEmptiesTheHistoryAndLeavesAnEmptyFile) {
     OptionsUnderTest t(MojaOf("m", "True", " 1 "));
     t.folder.Write("CfgIE.ini", "A\r\nB\r\n");
     frmSetings& f = t.Open();
@@ -192,7 +192,8 @@ TEST(OptionsWindow, DeleteAllEmptiesTheHistoryAndLeavesOneEmptyLine) {
     f.CmdOK.clicked();
     EXPECT_TRUE(t.Closed());
     EXPECT_EQ(t.host.historyCleared, 1);
-    EXPECT_EQ(t.folder.Read("CfgIE.ini"), "\r\n");
+    EXPECT_TRUE(t.folder.Exists("CfgIE.ini"));
+    EXPECT_EQ(t.folder.Read("CfgIE.ini"), "");
 }
 
 TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
@@ -340,7 +341,8 @@ TEST(OptionsWindow, AssociationsTheRegistryLayout) {
         f.CmdOK.clicked();
         EXPECT_EQ(RegistryText(t), Layout("php File", {"html", "php"}, t.folder.Path()));
         std::string entry = ReadFile(t.xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop");
-        EXPECT_NE(entry.find("Name=php File\n"), std::string::npos) << entry;
+        // The registry keeps the type's name; the desktop lists the program by its own.
+        EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("MimeType=text/html;application/x-php;\n"), std::string::npos) << entry;
         std::string mimeapps = ReadFile(t.xdg.MimeAppsList());
         EXPECT_EQ(mimeapps,

@@ -37,9 +37,11 @@ bool WithOptionsWindow(WindowUnderTest& t, const std::function<void(frmSetings&)
         if (f->get_visible()) Glib::signal_timeout().connect_once([f] { f->CmdCansel.clicked(); }, 3000);
         return false;
     }, 20);
-    t.window->cmdOpcije.clicked();  // returns when the modal window has closed
+    // The click returns at once; the window opens from the main loop and is modal there.
+    t.window->cmdOpcije.clicked();
+    bool closed = RunUntil([&] { return seen && !ShownOptionsWindow(); }, 20000);
     poll.disconnect();
-    return seen;
+    return seen && closed;
 }
 
 constexpr char kMojaDate[] = "http://my/\r\nFalse\r\n 1 \r\n";
@@ -96,7 +98,7 @@ TEST(OptionsFromMainWindow, DeleteAllEmptiesTheListAtOnceAndShutdownWritesTheLis
     }));
     EXPECT_TRUE(listDuring.empty());
     EXPECT_TRUE(t.window->History().Entries().empty());
-    EXPECT_EQ(t.folder.Read("CfgIE.ini"), "\r\n");
+    EXPECT_EQ(t.folder.Read("CfgIE.ini"), "");
 
     t.window->SetAddressText("http://after/");
     t.window->Open();

@@ -1,5 +1,6 @@
 // The desktop's registry of file types: the stand-in file, the desktop entry and the user's
 // default applications, read back by the desktop's own tools (gio, desktop-file-validate).
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,11 @@ namespace {
 using namespace orvalis::platform;
 
 constexpr char kClass[] = "A sample extension.NewExt";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The layout an association writes, through the interface.
 void WriteAssociation(Registry& registry, const std::string& extension, const std::string& program) {
@@ -72,8 +78,11 @@ TEST(DesktopRegistry, AnAssociationBecomesTheDesktopsDefaultForItsType) {
     ASSERT_TRUE(std::filesystem::exists(entryFile));
     std::ifstream in(entryFile);
     std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(entry.find("Exec=\"" + program + "\" %f\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("Name=html File\n"), std::string::npos);
+    // A program path with a blank is reached through a link every opener reads whole.
+    const std::string link = xdg.DataHome() + "/orvalis/bin/orvalis-A-sample-extension.NewExt";
+    EXPECT_NE(entry.find("Exec=" + link + " %f\n"), std::string::npos) << entry;
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), program);
+    EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos);
     EXPECT_NE(entry.find("Icon=/opt/icon.png\n"), std::string::npos);
     EXPECT_NE(entry.find("MimeType=text/html;\n"), std::string::npos);
 
@@ -89,6 +98,50 @@ TEST(DesktopRegistry, AnAssociationBecomesTheDesktopsDefaultForItsType) {
     std::string firstLine = mime.out.substr(0, mime.out.find('\n'));
     EXPECT_EQ(firstLine.rfind("Default application for", 0), 0u) << mime.out;
     EXPECT_NE(firstLine.find("orvalis-A-sample-extension.NewExt.desktop"), std::string::npos) << mime.out;
+    // And the shell-script tools' view of it.
+    if (HaveProgram("xdg-mime")) {
+        CommandResult query = RunCommand({"xdg-mime", "query", "default", "text/html"});
+        EXPECT_EQ(query.out, "orvalis-A-sample-extension.NewExt.desktop\n") << query.err;
+    }
+}
+
+// Program folders whose paths no shell-script opener could read whole, and one they can: the
+// entry reads right for GIO and for xdg-mime, and a second association follows the program to
+// its new place.
+TEST(DesktopRegistry, ProgramPathsWithBlanksAndQuotesReachEveryOpener) {
+    XdgSandbox xdg;
+    DesktopRegistry registry;
+    const std::string link = xdg.DataHome() + "/orvalis/bin/orvalis-A-sample-extension.NewExt";
+    const std::string entryFile = xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop";
+    for (const char* folder : {"my programs/Orvalis", "it's \"mine\" now/Orvalis", "plain/Orvalis"}) {
+        std::string dir = xdg.root.File(folder);
+        std::filesystem::create_directories(dir);
+        std::string program = dir + "/Orvalis";
+        std::ofstream(program) << "#!/bin/sh\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        WriteAssociation(registry, "html", program);
+        std::string entry = ReadAll(entryFile);
+        const bool plain = std::string(folder) == "plain/Orvalis";
+        EXPECT_NE(entry.find("Exec=" + (plain ? program : link) + " %f\n"), std::string::npos) << folder << entry;
+        if (!plain) {
+            EXPECT_EQ(std::filesystem::read_symlink(link).string(), program) << folder;
+        }
+        EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << folder;
+        if (HaveProgram("desktop-file-validate")) {
+            CommandResult v = RunCommand({"desktop-file-validate", entryFile});
+            EXPECT_EQ(v.exitStatus, 0) << folder << v.out << v.err;
+        }
+        if (HaveProgram("xdg-mime")) {
+            CommandResult query = RunCommand({"xdg-mime", "query", "default", "text/html"});
+            EXPECT_EQ(query.out, "orvalis-A-sample-extension.NewExt.desktop\n") << folder << query.err;
+        }
+        // GIO's reading of the Exec line names the program (through the link where there is one).
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entryFile.c_str());
+        ASSERT_NE(info, nullptr) << folder;
+        std::string executable = g_app_info_get_executable(G_APP_INFO(info));
+        g_object_unref(info);
+        EXPECT_EQ(std::filesystem::canonical(executable), std::filesystem::canonical(program)) << folder;
+    }
 }
 
 TEST(DesktopRegistry, ShtmlGetsATypeOfItsOwnThatTheDesktopKnows) {

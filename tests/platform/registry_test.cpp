@@ -87,6 +87,12 @@ TEST(OpenCommand, WordsAndExecLine) {
          "\"/x/\\\\$HOME \\\\`id\\\\` 100%%\\\\\\\\\" %f"},
         // A double quote inside the path that is not followed by a blank stays in the word.
         {"\"/x/a\"b/Orvalis\" \"%1\"", {"/x/a\"b/Orvalis", "%1"}, "\"/x/a\\\\\"b/Orvalis\" %f"},
+        // A quote followed by a blank inside the program path: the program's word runs to the
+        // quote before the document's word.
+        {"\"/home/me/my \"q\" programs/Orvalis\" \"%1\"", {"/home/me/my \"q\" programs/Orvalis", "%1"},
+         "\"/home/me/my \\\\\"q\\\\\" programs/Orvalis\" %f"},
+        {"\"/x/a\" \"b/Orvalis\" \"%1\"", {"/x/a\" \"b/Orvalis", "%1"}, "\"/x/a\\\\\" \\\\\"b/Orvalis\" %f"},
+        {"\"/x/my \"q\" p/Orvalis\"", {"/x/my \"q\" p/Orvalis"}, "\"/x/my \\\\\"q\\\\\" p/Orvalis\""},
         {"plain %1", {"plain", "%1"}, "plain %f"},
     };
     for (const auto& c : cases) {

@@ -99,8 +99,8 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         ASSERT_TRUE(RunUntil([&] { return tickCount == 90; }, 5000));
         EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
         EXPECT_EQ(Picture(), "");
-        // Every tick gave the browser the focus.
-        EXPECT_EQ(focusCalls() - focusBefore, 90);
+        // No tick moved the focus.
+        EXPECT_EQ(focusCalls() - focusBefore, 0);
     }
 }
 
@@ -213,11 +213,13 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
 
     bool alarmOverFavorites = false;
     bool favoritesKeptItsFocus = false, favoritesOpenAfter = false;
+    Gtk::Widget* mainFocusBeforeTick = nullptr;
     Gtk::Widget* mainFocusAfterTick = nullptr;
     ModalDriver driver;
     driver.When<favorites::frmFavorite>([&](favorites::frmFavorite& f) {
         ShowActive(f);
         f.txtStrZaSacuvat.grab_focus();
+        mainFocusBeforeTick = window->get_focus();
         window->Podsjetnik.TimPodsjetnik.SignalTick().emit();  // the last minute passes
         // After the alarm: the favorites window is still up and still has its focus widget.
         favoritesOpenAfter = f.get_visible();
@@ -235,12 +237,13 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
     EXPECT_TRUE(alarmOverFavorites);
     EXPECT_TRUE(favoritesOpenAfter);
     EXPECT_TRUE(favoritesKeptItsFocus);
-    EXPECT_EQ(mainFocusAfterTick, &window->Browser().Widget());
+    EXPECT_EQ(mainFocusAfterTick, mainFocusBeforeTick);
     EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     Open(600000);
+    window->txtAdresa.Entry().grab_focus();
     Gtk::Window other;
     Gtk::Entry field;
     other.add(field);
@@ -249,15 +252,15 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     field.grab_focus();
     DrainMainLoop();
     // Other test processes may share the display, so the display's focus may be anywhere: what
-    // counts is that a main window without the focus does not take it, and that the other
-    // window's own focus stays where it was.
+    // counts is that a main window without the focus does not take it, and that neither
+    // window's own focus moves.
     const bool mainActiveBefore = window->is_active();
     window->Podsjetnik.txtKraj = 5;
     window->Podsjetnik.TimPodsjetnik.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
-    EXPECT_EQ(window->get_focus(), &window->Browser().Widget());
+    EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());
     // Minimised (the request goes to the window manager, where there is one): the same.
     window->iconify();
     DrainMainLoop();
@@ -265,7 +268,7 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
-    EXPECT_EQ(window->get_focus(), &window->Browser().Widget());
+    EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());
 }
 
 }  // namespace

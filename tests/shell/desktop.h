@@ -96,10 +96,16 @@ public:
     }
     bool Usable() const { return usable_; }
 
-    // True when a window manager has announced itself on the root window.
+    // True when a window manager has announced itself on the root window and is still there:
+    // one that has ended leaves its announcement on the root window, naming a window that is
+    // gone.
     static bool Running() {
         std::string out = RunProgram({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-        return out.find("window id") != std::string::npos;
+        auto at = out.find("window id # ");
+        if (at == std::string::npos) return false;
+        std::string id = out.substr(at + 12);
+        id = id.substr(0, id.find_first_of(" \n,"));
+        return !RunProgram({"xprop", "-id", id, "_NET_SUPPORTING_WM_CHECK"}).empty();
     }
 
 private:

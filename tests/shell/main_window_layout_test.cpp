@@ -69,7 +69,7 @@ TEST(Layout, OpensAtDesignSizeWithEveryControlInPlace) {
     EXPECT_EQ(w.StatusBar.PanelWidth(2), 12030 - 350 - 6440);
 }
 
-TEST(Layout, ResizeFollowsTheStepsAndNarrowWindowsMoveNothing) {
+TEST(Layout, ResizeFollowsTheStepsDownToTheWindowsMinimum) {
     WindowUnderTest t;
     t.Show();
     auto& w = *t.window;
@@ -85,12 +85,15 @@ TEST(Layout, ResizeFollowsTheStepsAndNarrowWindowsMoveNothing) {
     EXPECT_EQ(w.StatusBar.PanelWidth(2), 12150 - 350 - 6440);
     EXPECT_EQ(w.StatusBar.get_allocation().get_y() + 23, 622);
 
-    shell::MainLayout before = w.Layout();
-    ResizeTo(t, 700, 500);  // 10500: only the background follows
+    ResizeTo(t, 700, 500);  // 10500: narrower than the design, the same steps
     EXPECT_EQ(w.Layout().imgPozadina, (TwipRect{-60, -30, 10500, 7500}));
-    ExpectPlaced(t.browser->Widget(), before.browser, "Browser kept");
-    ExpectPlaced(w.CmdGO, before.cmdGO, "CmdGO kept");
-    EXPECT_EQ(w.StatusBar.get_allocation().get_width(), 700);  // the status bar still follows
+    ExpectPlaced(t.browser->Widget(), {45, 1300, 10280, 5400}, "Browser");
+    ExpectPlaced(w.CmdGO, {10500 - 1180, 900, 1005, 360}, "CmdGO");
+    ExpectPlaced(w.cmdAbout, w.Layout().toolbar.back(), "cmdAbout");
+    EXPECT_LE(w.cmdAbout.get_allocation().get_x() + w.cmdAbout.get_allocation().get_width(),
+              w.Preview.get_allocation().get_x());
+    EXPECT_EQ(w.StatusBar.get_allocation().get_width(), 700);  // the status bar follows
+    EXPECT_EQ(w.StatusBar.PanelWidth(1), 10500 - 350 - 4300);
 
     ResizeTo(t, 1206, 600);  // 18090: the clock panel reaches 11300 ...
     EXPECT_EQ(w.StatusBar.PanelWidth(2), 11300);
@@ -98,9 +101,14 @@ TEST(Layout, ResizeFollowsTheStepsAndNarrowWindowsMoveNothing) {
     EXPECT_EQ(w.StatusBar.PanelWidth(2), 11300);
     EXPECT_EQ(w.Layout().progressBar.left, 6440 + 11300 - 2500);
 
-    ResizeTo(t, 800, 130);  // lower than 2100 twips: the browser is 0 high
-    EXPECT_EQ(w.Layout().browser.height, 0);
-    EXPECT_EQ(w.Layout().btnStart.top, 1280);
+    // Smaller than its minimum the window does not get.
+    w.resize(300, 130);
+    ASSERT_TRUE(RunUntil([&] {
+        return w.get_allocated_width() == shell::kMinClientWidthPx && w.get_allocated_height() == shell::kMinClientHeightPx;
+    }, 10000)) << w.get_allocated_width() << " x " << w.get_allocated_height();
+    ResizeTo(t, shell::kMinClientWidthPx, shell::kMinClientHeightPx);
+    EXPECT_EQ(w.Layout().browser.height, shell::kMinClientHeightPx * 15 - 2100);
+    ExpectPlaced(w.cmdAbout, w.Layout().toolbar.back(), "cmdAbout at the minimum");
 }
 
 TEST(Layout, ActivityPictureStaysWhenTheWindowStandsFarLeft) {

@@ -123,6 +123,9 @@ TEST(Toolbar, HomeRefreshStopMyPageAndSave) {
     w.CmdRefresh.clicked();
     w.Command1.clicked();
     w.cmdSacuvajStranicu.clicked();
+    // The Save As prompt comes once the click has been handled, never inside it.
+    EXPECT_EQ(t.browser->calls.size(), 6u);
+    DrainMainLoop();
     EXPECT_EQ(t.browser->calls,
               (Lines{"GoHome", "SetFocus", "Refresh", "SetFocus", "Stop", "SetFocus", "ExecWB 4 1"}));
 

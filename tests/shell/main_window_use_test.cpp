@@ -8,10 +8,14 @@
 #include <algorithm>
 
 #include "desktop.h"
+#include "about/frm_about.h"
 #include "platform/save_prompt.h"
 #include "platform/twips.h"
 #include "real_window_fixture.h"
 #include "support/gtk_environment.h"
+#include "support/modal_driver.h"
+// Last: X11's headers define names the C++ bindings use.
+#include <gdk/gdkx.h>
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
@@ -263,6 +267,198 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         ASSERT_TRUE(settled(false)) << round;
         check("restored");
     }
+}
+
+// Every control of the main window lies wholly inside its client area, and no two picture
+// buttons of the toolbar overlap: all of them can be seen and clicked.
+void ExpectEveryControlReachable(shell::InternetE& w, Gtk::Widget& page, const std::string& when) {
+    const int width = w.get_allocated_width(), height = w.get_allocated_height();
+    std::vector<std::pair<Gtk::Widget*, const char*>> controls{
+        {&w.CmdBack, "CmdBack"},       {&w.CmdNaprijed, "CmdNaprijed"},     {&w.CmdRefresh, "CmdRefresh"},
+        {&w.CmdHome, "CmdHome"},       {&w.Command1, "Command1"},           {&w.cmdMy, "cmdMy"},
+        {&w.cmdOmiljene, "cmdOmiljene"}, {&w.cmdOpcije, "cmdOpcije"},       {&w.cmdAlarm, "cmdAlarm"},
+        {&w.cmdDownloader, "cmdDownloader"}, {&w.cmdSacuvajStranicu, "cmdSacuvajStranicu"},
+        {&w.cmdAbout, "cmdAbout"},     {&w.Preview, "Preview"},             {&w.txtAdresa, "txtAdresa"},
+        {&w.CmdGO, "CmdGO"},           {&page, "Browser"},                  {&w.btnStart, "btnStart"},
+        {&w.btnStop, "btnStop"},       {&w.StatusBar, "StatusBar"}};
+    for (auto [control, name] : controls) {
+        auto a = control->get_allocation();
+        EXPECT_TRUE(control->get_mapped()) << name << " " << when;
+        EXPECT_GE(a.get_x(), 0) << name << " " << when;
+        EXPECT_GE(a.get_y(), 0) << name << " " << when;
+        EXPECT_LE(a.get_x() + a.get_width(), width) << name << " " << when;
+        EXPECT_LE(a.get_y() + a.get_height(), height) << name << " " << when;
+    }
+    for (std::size_t i = 0; i + 1 < 12; ++i) {
+        auto left = controls[i].first->get_allocation(), right = controls[i + 1].first->get_allocation();
+        EXPECT_LE(left.get_x() + left.get_width(), right.get_x()) << controls[i].second << " " << when;
+    }
+    auto about = w.cmdAbout.get_allocation(), preview = w.Preview.get_allocation();
+    EXPECT_LE(about.get_x() + about.get_width(), preview.get_x()) << when;
+    // The address row: the box ends before Open, which ends inside the window.
+    auto box = w.txtAdresa.get_allocation(), go = w.CmdGO.get_allocation();
+    EXPECT_GT(box.get_width(), 200) << when;
+    EXPECT_LE(box.get_x() + box.get_width(), go.get_x()) << when;
+    // The status row: the voice buttons before the progress bar's place, the clock after it.
+    auto stop = w.btnStop.get_allocation();
+    EXPECT_LE(stop.get_x() + stop.get_width(), platform::TwipsToPixels(w.Layout().progressBar.left)) << when;
+    EXPECT_LE(platform::TwipsToPixels(w.Layout().progressBar.left + w.Layout().progressBar.width),
+              platform::TwipsToPixels(w.Layout().panel1Width + w.Layout().panel2Width)) << when;
+}
+
+// Small windows, as a user makes them with a real window manager: half of a 1366 x 768 screen,
+// anything smaller (the window stops at its minimum), and maximised. At each size the page is
+// drawn from right below the address row down to the voice row, and every control is on the
+// window where a person can reach it.
+TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
+    WindowManager wm;
+    if (!wm.Usable()) GTEST_SKIP() << "no window manager on this display";
+    server_.Serve("/red.html", HttpResource::Page("<html><body style='margin:0;background:#f00'>&nbsp;</body></html>"));
+    Start();
+    OpenAndWait(server_.Url("/red.html"));
+    auto& w = *window_;
+    Gtk::Widget& page = browser_->Widget();
+    const std::string id = std::to_string(gdk_x11_window_get_xid(w.get_window()->gobj()));
+    // Laid out for the size the window has now, and that size has settled.
+    auto laidOut = [&] {
+        auto b = page.get_allocation();
+        return b.get_width() == platform::TwipsToPixels(w.Layout().browser.width) &&
+               b.get_height() == std::max(1, platform::TwipsToPixels(w.Layout().browser.height)) &&
+               w.Layout().imgPozadina.width >= w.get_allocated_width() * 15;
+    };
+    auto check = [&](const std::string& when) {
+        Glib::RefPtr<Gdk::Pixbuf> shot;
+        int firstRed = -1;
+        bool filledToBottom = false;
+        Gtk::Allocation b;
+        RunUntil([&] {
+            if (!laidOut()) return false;
+            b = page.get_allocation();
+            int x = b.get_x() + b.get_width() / 2;
+            shot = ClientAreaOnScreen(w);
+            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
+            int bottom = b.get_y() + b.get_height() - 3;
+            if (bottom < 0 || bottom >= shot->get_height() || x >= shot->get_width()) return false;
+            const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
+            filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
+            return firstRed == b.get_y() && filledToBottom;
+        }, 10000);
+        SaveShot(shot, "small-" + when);
+        EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
+        EXPECT_EQ(firstRed, b.get_y()) << when;
+        EXPECT_TRUE(filledToBottom) << when;
+        // The page reaches down to the voice row (whose buttons lie over its last twips).
+        EXPECT_NEAR(b.get_y() + b.get_height(), w.btnStart.get_allocation().get_y(), 2) << when;
+        ExpectEveryControlReachable(w, page, when);
+    };
+    // Sizes given as the window manager gives them to a user's drag (the client area).
+    auto sizeTo = [&](int width, int height) {
+        Xdo({"windowsize", "--sync", id, std::to_string(width), std::to_string(height)});
+        RunUntil([&] {
+            int cw = w.get_allocated_width(), ch = w.get_allocated_height();
+            return cw == std::max(width, shell::kMinClientWidthPx) && ch == std::max(height, shell::kMinClientHeightPx) &&
+                   laidOut();
+        }, 10000);
+    };
+    sizeTo(683, 740);
+    EXPECT_EQ(w.get_allocated_width(), 683);
+    EXPECT_EQ(w.get_allocated_height(), 740);
+    check("683x740");
+    for (auto [width, height] : {std::pair{640, 480}, {400, 300}}) {
+        sizeTo(width, height);
+        // The window stops at its minimum, where everything still fits.
+        EXPECT_EQ(w.get_allocated_width(), std::max(width, shell::kMinClientWidthPx)) << width;
+        EXPECT_EQ(w.get_allocated_height(), std::max(height, shell::kMinClientHeightPx)) << height;
+        check(std::to_string(w.get_allocated_width()) + "x" + std::to_string(w.get_allocated_height()));
+    }
+    w.maximize();
+    ASSERT_TRUE(RunUntil([&] {
+        return w.get_window() && (w.get_window()->get_state() & Gdk::WINDOW_STATE_MAXIMIZED) && laidOut() &&
+               w.get_allocated_width() > 1000;
+    }, 10000));
+    check("maximised");
+    w.unmaximize();
+}
+
+// The reminder counts down while the user types into the address box: every key arrives
+// there, and no tick moves the focus.
+TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
+    reminderMinuteMs_ = 30;
+    Start();
+    int ticks = 0;
+    sigc::connection count = window_->Podsjetnik.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
+    window_->Podsjetnik.txtKraj = 100000;
+    window_->Podsjetnik.Start();
+    Click(window_->txtAdresa.Entry(), 10, 5);
+    Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+    const std::string text = "http://typed.example/while/the/reminder/counts/down";
+    Xdo({"type", "--delay", "40", text});
+    RunUntil([&] { return window_->AddressText() == text; }, 5000);
+    count.disconnect();
+    window_->Podsjetnik.Stop();
+    EXPECT_GE(ticks, 10);  // the countdown ticked all along
+    EXPECT_EQ(window_->AddressText(), text);
+    EXPECT_EQ(window_->get_focus(), &window_->txtAdresa.Entry());
+}
+
+// The tooltip of a modal window's button, shown over the page and then gone: the page is drawn
+// again where it stood, with no tooltip-shaped box left over it while the modal window is up.
+TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
+    WindowManager wm;
+    if (!wm.Usable()) GTEST_SKIP() << "no window manager on this display";
+    server_.Serve("/red.html", HttpResource::Page("<html><body style='margin:0;background:#f00'>&nbsp;</body></html>"));
+    Start();
+    OpenAndWait(server_.Url("/red.html"));
+    auto tooltipShown = []() -> Gtk::Window* {
+        for (Gtk::Window* top : Gtk::Window::list_toplevels())
+            if (top->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP && top->get_mapped()) return top;
+        return nullptr;
+    };
+    auto red = [](int rootX, int rootY) {
+        auto shot = Glib::wrap(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rootX, rootY, 1, 1));
+        const guint8* p = shot->get_pixels();
+        return p[0] > 0xe0 && p[1] < 0x20 && p[2] < 0x20;
+    };
+    bool tipSeen = false, overThePage = false, redAgain = false;
+    std::string where;
+    ModalDriver driver;
+    driver.When<about::frmAbout>([&](about::frmAbout& about) {
+        RunUntil([&] { return about.get_mapped() && about.cmdOK.get_allocated_width() > 1; }, 5000);
+        int x = 0, y = 0;
+        ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, x, y);
+        Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});
+        Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        Gtk::Window* tip = nullptr;
+        tipSeen = RunUntil([&] { return (tip = tooltipShown()) != nullptr; }, 8000);
+        if (tipSeen) {
+            // A point of the tooltip that lies over the page, outside the About window's frame.
+            int tx = 0, ty = 0, tw = tip->get_allocated_width(), th = tip->get_allocated_height();
+            tip->get_window()->get_origin(tx, ty);
+            Gdk::Rectangle frame;
+            about.get_window()->get_frame_extents(frame);
+            int px = tx + tw / 2, py = ty + th - 3;
+            int bx = 0, by = 0;
+            window_->get_window()->get_origin(bx, by);
+            auto page = browser_->Widget().get_allocation();
+            where = "tooltip " + std::to_string(tx) + "," + std::to_string(ty) + " " + std::to_string(tw) + "x" +
+                    std::to_string(th) + ", About's frame ends at " + std::to_string(frame.get_y() + frame.get_height()) +
+                    ", page " + std::to_string(bx + page.get_x()) + "," + std::to_string(by + page.get_y());
+            overThePage = py >= frame.get_y() + frame.get_height() && px >= bx + page.get_x() &&
+                          py < by + page.get_y() + page.get_height() &&
+                          RunUntil([&] { return !red(px, py); }, 3000);  // the tooltip drawn there
+            // The pointer leaves the button for the page: the tooltip goes.
+            Xdo({"mousemove", "--sync", std::to_string(bx + page.get_x() + 20), std::to_string(by + page.get_y() + 20)});
+            RunUntil([&] { return tooltipShown() == nullptr; }, 5000);
+            redAgain = RunUntil([&] { return red(px, py); }, 5000);
+            if (auto shot = ClientAreaOnScreen(*window_)) SaveShot(shot, "tooltip-gone-under-modal");
+        }
+        about.cmdOK.clicked();
+    });
+    Click(window_->cmdAbout, 10, 10);
+    ASSERT_TRUE(driver.Finish(30000));
+    ASSERT_TRUE(tipSeen) << "no tooltip came up";
+    EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page: " << where;
+    EXPECT_TRUE(redAgain) << "a box was left where the tooltip stood";
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ protected:
     void ShowWindow() {
         auto browser = std::make_unique<platform::WebKitBrowser>(folder_.Path());
         browser_ = browser.get();
-        window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""}, std::move(browser));
+        shell::StartupContext context{folder_.Path(), ""};
+        context.reminderMinuteMs = reminderMinuteMs_;
+        window_ = std::make_unique<shell::InternetE>(context, std::move(browser));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
     }
@@ -85,6 +87,7 @@ protected:
 
     TempFolder folder_;
     LoopbackHttpServer server_;
+    unsigned reminderMinuteMs_ = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
     platform::WebKitBrowser* browser_ = nullptr;
     std::unique_ptr<shell::InternetE> window_;
 };

@@ -70,7 +70,7 @@ TEST(ProgressText, RoundsHalfToEvenAndWritesASignPlace) {
     EXPECT_EQ(OpeningText("", -2), "Opening:  -2%");
 }
 
-TEST(MainLayout, DesignSizeAndTheWidthsAtWhichItStops) {
+TEST(MainLayout, DesignSizeAndNarrowerWindowsFollowTheSameSteps) {
     MainLayout l;
     ApplyLayout(l, 12150, 9330, 0);
     EXPECT_EQ(l.browser, (TwipRect{45, 1300, 11930, 7230}));
@@ -80,17 +80,56 @@ TEST(MainLayout, DesignSizeAndTheWidthsAtWhichItStops) {
     EXPECT_EQ(l.btnStart.top, 8510);
     EXPECT_EQ(l.btnStop.top, 8510);
     EXPECT_EQ(l.btnStart.left, 6480);
+    EXPECT_EQ(l.btnStop.left, 7200);
     EXPECT_EQ(l.preview.left, 11100);
+    EXPECT_EQ(l.panel1Width, 6440);
     EXPECT_EQ(l.panel2Width, 12150 - 350 - 6440);
     EXPECT_EQ(l.progressBar.left, 6440 + l.panel2Width - 2500);
     EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 12150, 9330}));
+    EXPECT_EQ(l.toolbar, DesignToolbar());  // the toolbar as designed
 
-    MainLayout before = l;
-    ApplyLayout(l, 11300, 5000, 0);  // 11300 or less: only the background follows
+    // 11300 and less: the browser and the address row go on following the window.
+    ApplyLayout(l, 11300, 5000, 0);
     EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 11300, 5000}));
-    l.imgPozadina = before.imgPozadina;
-    EXPECT_EQ(l.browser, before.browser);
-    EXPECT_EQ(l.panel2Width, before.panel2Width);
+    EXPECT_EQ(l.browser, (TwipRect{45, 1300, 11080, 2900}));
+    EXPECT_EQ(l.cmdGO.left, 10120);
+    EXPECT_EQ(l.txtAdresa.width, 9140);
+    EXPECT_EQ(l.panel1Width, 6440);
+    EXPECT_EQ(l.panel2Width, 11300 - 350 - 6440);
+    EXPECT_EQ(l.preview.left, 10250);
+}
+
+// At every width down to the window's minimum: the toolbar closes up before the activity
+// picture without overlapping itself, and the status row keeps its order, all inside the window.
+TEST(MainLayout, EveryControlFitsDownToTheMinimumWidth) {
+    const int minimum = kMinClientWidthPx * 15;
+    for (int w : {minimum, minimum + 15, 9600, 10245, 11090, 11300, 11400, 11865, 12150, 18090}) {
+        MainLayout l;
+        ApplyLayout(l, w, 9000, 0);
+        for (std::size_t i = 0; i < kToolbarButtons; ++i) {
+            EXPECT_GE(l.toolbar[i].width, kToolbarButtonMinWidth) << w;
+            EXPECT_EQ(l.toolbar[i].top, 180) << w;
+            if (i + 1 < kToolbarButtons) {
+                EXPECT_LE(l.toolbar[i].left + l.toolbar[i].width, l.toolbar[i + 1].left) << w;
+            }
+        }
+        EXPECT_LE(l.toolbar.back().left + l.toolbar.back().width, l.preview.left) << w;
+        EXPECT_LE(l.preview.left + l.preview.width, w) << w;
+        EXPECT_LE(l.cmdGO.left + l.cmdGO.width, w) << w;
+        EXPECT_GE(l.txtAdresa.width, 3000) << w;
+        EXPECT_EQ(l.browser.height, 9000 - 2100) << w;
+        EXPECT_EQ(l.btnStart.left, l.panel1Width + 40) << w;
+        EXPECT_LE(l.btnStart.left + l.btnStart.width, l.btnStop.left) << w;
+        EXPECT_LE(l.btnStop.left + l.btnStop.width, l.progressBar.left) << w;
+        EXPECT_LE(l.progressBar.left + l.progressBar.width, l.panel1Width + l.panel2Width) << w;
+        EXPECT_LE(l.panel1Width + l.panel2Width, w) << w;
+    }
+    // Narrower than its minimum the window cannot be; were it given less, nothing turns negative.
+    MainLayout l;
+    ApplyLayout(l, 3000, 1000, 0);
+    EXPECT_GE(l.txtAdresa.width, 0);
+    EXPECT_GE(l.panel2Width, 0);
+    EXPECT_EQ(l.browser.height, 0);
 }
 
 TEST(MainLayout, ClockPanelKeepsAWidthOnceReached) {
@@ -100,6 +139,11 @@ TEST(MainLayout, ClockPanelKeepsAWidthOnceReached) {
     ApplyLayout(l, 12000, 9000, 0);
     EXPECT_EQ(l.panel2Width, 11300);
     EXPECT_EQ(l.progressBar.left, 6440 + 11300 - 2500);
+    // A window narrowed to 11300 or less has its clock panel follow it again, so the clock
+    // stays on the window.
+    ApplyLayout(l, 11000, 9000, 0);
+    EXPECT_EQ(l.panel1Width, 11000 - 350 - 4300);  // panel 1 leaves room for the rest of the row
+    EXPECT_EQ(l.panel2Width, 4300);
 
     MainLayout m;
     ApplyLayout(m, 18075, 9000, 0);  // one pixel less: 11285, still follows

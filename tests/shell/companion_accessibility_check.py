@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Opens every companion window of the toolbar as a screen reader or an automation tool does:
+the toolbar button's "activate" action over the accessibility bus. The call must come back at
+once, and the window it opened must be readable over the same bus while it is up (its
+controls, by name), as must the main window behind it; the window's own button then closes it
+over the bus too.
+
+Run inside a private D-Bus session (dbus-run-session) on a display. Argument: the program's
+executable; it runs from a copy in a temporary program folder with a start page of its own.
+Exit status 0 when every check passed."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+DEADLINE_SECONDS = 60
+# How long an activate may take before the bus counts as stopped.
+ACTIVATE_SECONDS = 5.0
+
+# Toolbar button, title of the window it opens, names that window shows, and its closing button.
+COMPANIONS = [
+    ("Favorites (Favorite)", "Favorites", ["Save page as:", "Saved pages:", "Save", "Delete"], "Cancel"),
+    ("Options (Options)", "Options", ["Enter URL:", "Show watch", "Show date", "Delete all", "OK"], "Cancel"),
+    ("Alarm (Alarm)", "Alarm", ["Enable", "Disable", "Cancel"], "Cancel"),
+    ("Download manager (Download)", "Download manager", ["Enter URL:", "Save in", "Download (OK)"],
+     "Cancel (Cancel)"),
+    ("About (About)", "About Orvalis", ["Version 1.0", "OK"], "OK"),
+]
+
+
+def walk(node, depth=0, out=None):
+    if out is None:
+        out = []
+    if node is None or depth > 40:
+        return out
+    out.append(node)
+    try:
+        count = node.childCount
+    except Exception:
+        return out
+    for i in range(count):
+        try:
+            walk(node.getChildAtIndex(i), depth + 1, out)
+        except Exception:
+            pass
+    return out
+
+
+def find_app(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def role(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def shown_window(app, title):
+    """The top-level window of `app` titled `title` that is on the screen, or None."""
+    for i in range(app.childCount):
+        try:
+            top = app.getChildAtIndex(i)
+        except Exception:
+            continue
+        if top is not None and top.name == title and showing(top):
+            return top
+    return None
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def press(node):
+    """The node's first action ("click"/"activate"), as an assistive tool invokes it; returns how
+    long the call took."""
+    started = time.monotonic()
+    try:
+        node.queryAction().doAction(0)
+    except Exception as error:  # the bus gave up waiting for the answer
+        print("activate failed:", error)
+        return float("inf")
+    return time.monotonic() - started
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="orvalis-a11y-companions-")
+    shutil.copy2(sys.argv[1], os.path.join(folder, "Orvalis"))
+    with open(os.path.join(folder, "start.html"), "w") as page:
+        page.write("<html><head><title>Start</title></head><body>start</body></html>")
+    try:
+        return check(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def check(folder):
+    env = dict(os.environ)
+    env["NO_AT_BRIDGE"] = "0"
+    # The download manager proposes a file in the download folder: keep it in the test's folder.
+    env["HOME"] = folder
+    proc = subprocess.Popen([os.path.join(folder, "Orvalis")], cwd=folder, env=env)
+    failures = []
+    try:
+        app = wait_for(lambda: find_app(proc.pid), DEADLINE_SECONDS)
+        if app is None:
+            failures.append("the program never joined the accessibility bus")
+            return report(failures)
+        buttons = {}
+
+        def toolbar_ready():
+            for n in walk(app):
+                if role(n) == "push button":
+                    buttons.setdefault(n.name, n)
+            names = [n.name for n in walk(app)]
+            return "Ready" in names and all(c[0] in buttons for c in COMPANIONS)
+
+        if not wait_for(toolbar_ready, DEADLINE_SECONDS):
+            failures.append("the main window's toolbar never came up")
+            return report(failures)
+        for button, title, names, closer in COMPANIONS:
+            took = press(buttons[button])
+            if took > ACTIVATE_SECONDS:
+                failures.append("%s: activate took %.1f s (the bus waited on the window)" % (button, took))
+                break
+            window = wait_for(lambda: shown_window(app, title), 20)
+            if window is None:
+                failures.append("%s: no window titled %r came up" % (button, title))
+                continue
+            # Read the window's controls while it is up.
+            present = {}
+
+            def all_named():
+                for n in walk(window):
+                    present.setdefault(n.name, n)
+                return all(name in present for name in names + [closer])
+
+            if not wait_for(all_named, 10):
+                missing = [n for n in names + [closer] if n not in present]
+                failures.append("%s: the window's controls %r were not readable" % (title, missing))
+            # The main window stays readable behind it.
+            main = [n for n in walk(app) if role(n) == "frame" and n.name == "Orvalis"]
+            if not main:
+                failures.append("%s: the main window could not be read while it was up" % title)
+            closing = present.get(closer)
+            if closing is None:
+                failures.append("%s: no %r button to close it" % (title, closer))
+                break
+            took = press(closing)
+            if took > ACTIVATE_SECONDS:
+                failures.append("%s: its %r took %.1f s" % (title, closer, took))
+            if not wait_for(lambda: shown_window(app, title) is None, 20):
+                failures.append("%s: did not close by its %r" % (title, closer))
+                break
+            print("%s: opened over the bus, %d controls read, closed" % (title, len(names) + 1))
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+    return report(failures)
+
+
+def report(failures):
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("companion windows: opened and read over the accessibility bus")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
