@@ -432,6 +432,7 @@ void frmDownloader::NoteFirstDelivery() {
     if (!resumeNote_.empty()) {
         resumeNote_.clear();
         ShowFailureReason("");
+        speed.previousKB = 0;  // the figures count from the start of the file again
     }
     if (!download::RememberPartialDownload(lastFilename_, downloadURL_, RemoteFile->ReplyValidator(),
                                            RemoteFile->CompleteLength()))
