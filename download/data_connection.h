@@ -112,6 +112,14 @@ public:
     void SetUseResume(bool v) { useResume_ = v; }
     int64_t ResumeFrom() const { return resumeFrom_; }
     void SetResumeFrom(int64_t v) { resumeFrom_ = v < 0 ? 0 : v; }
+    // What a resumed request knows of the version the file holds: the validator sent in
+    // If-Range (an entity tag or a date as the server gave it in ReplyValidator; "" none) and
+    // the whole resource's length (-1 unknown). A 206 of another version is not spliced in:
+    // the resource is asked for again, whole (reply_reader.h).
+    const std::string& ResumeValidator() const { return resumeValidator_; }
+    void SetResumeValidator(std::string v) { resumeValidator_ = std::move(v); }
+    int64_t ResumeLength() const { return resumeLength_; }
+    void SetResumeLength(int64_t v) { resumeLength_ = v < 0 ? -1 : v; }
     bool AutoRedirect() const { return autoRedirect_; }
     void SetAutoRedirect(bool v) { autoRedirect_ = v; }
     // A PEM file of certificates trusted for https besides the system's store (a private
@@ -125,6 +133,11 @@ public:
     int64_t RealReceivedBytes() const;
     int64_t DownloadLength() const { return downloadLength_; }
     int32_t HTTPReply() const { return httpReply_; }
+    // What the accepted reply (200 or 206) names its version by, for a later resume's If-Range
+    // ("" when it gave no strong validator), and the whole resource's length (-1 unknown).
+    // Set back by each FetchURL.
+    const std::string& ReplyValidator() const { return replyValidator_; }
+    int64_t CompleteLength() const { return completeLength_; }
     int32_t SocketHandle() const { return socketHandle_; }
     // Why the last failure happened, for people, where the code alone does not say it: the
     // certificate or TLS error of failure 12, the status line of an HTTP proxy that refused
@@ -266,6 +279,8 @@ private:
     int64_t maxDownload_ = -1;
     bool useResume_ = false;
     int64_t resumeFrom_ = 0;
+    std::string resumeValidator_;
+    int64_t resumeLength_ = -1;
     bool autoRedirect_ = true;
     std::string caFile_;
 
@@ -274,6 +289,8 @@ private:
     int64_t receivedCount_ = 0;
     int64_t downloadLength_ = -1;
     int32_t httpReply_ = 0;
+    std::string replyValidator_;
+    int64_t completeLength_ = -1;
     int32_t socketHandle_ = 0;
     bool socketOpen_ = false;
 

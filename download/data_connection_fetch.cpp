@@ -75,6 +75,8 @@ void DataConnection::Fetch() {
     downloadLength_ = -1;
     socks5Step_ = 0;
     httpReply_ = 0;
+    replyValidator_.clear();
+    completeLength_ = -1;
     abortRequested_ = false;
     readFailed_ = false;
     truncated_ = false;

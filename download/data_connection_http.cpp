@@ -60,6 +60,7 @@ std::string DataConnection::ComposeRequest() const {
     settings.hostname = hostname_;
     settings.useResume = useResume_;
     settings.resumeFrom = resumeFrom_;
+    settings.ifRange = resumeValidator_;
     // Inside a CONNECT tunnel the request reaches the origin server, not the proxy: it gets the
     // origin form and no proxy line.
     settings.proxyType = secure_ ? 0 : proxyType_;
@@ -176,6 +177,8 @@ int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
         rules.resumeFrom = resumeFrom_;
         rules.autoRedirect = autoRedirect_;
         rules.previousLocation = redirectURL_;
+        rules.resumeValidator = resumeValidator_;
+        rules.resumeLength = resumeLength_;
         reader_ = std::make_unique<ReplyReader>(std::move(rules));
     }
     const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
@@ -230,6 +233,8 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     switch (step.kind) {
         case ReplyStep::Kind::Accept:
             bodyFollows(ReplyBody::Resource);
+            replyValidator_ = step.validator;
+            completeLength_ = step.completeLength;
             if (step.fullContent) {
                 useResume_ = false;
             } else {
@@ -246,6 +251,19 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
             // A chain that does not end is a reply that cannot be followed.
             bodyFollows(ReplyBody::Refusal);
             failureReason_ = "more than " + std::to_string(kMaxRedirects) + " redirects";
+            if (!RaiseDownloadFailed(kBadReply)) return false;
+            break;
+        case ReplyStep::Kind::Restart:
+            // The resource changed since the file's part was fetched: the whole of it is asked
+            // for again on a new connection, as a redirect to the same URL would, and its 200
+            // replaces the file.
+            useResume_ = false;
+            if (redirectCount_ < kMaxRedirects) {
+                ++redirectCount_;
+                FollowRedirect(url_);
+                return false;
+            }
+            bodyFollows(ReplyBody::Refusal);
             if (!RaiseDownloadFailed(kBadReply)) return false;
             break;
         case ReplyStep::Kind::Moved:

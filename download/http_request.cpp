@@ -47,6 +47,9 @@ std::string BuildRequest(const RequestSettings& s) {
     line("User-Agent: Tolvane Download Class");
     line("Host: " + s.hostname);
     if (s.useResume) line("Range: bytes=" + std::to_string(s.resumeFrom) + "-");  // RFC 7233 2.1
+    // RFC 9110 13.1.5: the part only while the resource is still the version the file holds;
+    // otherwise the whole new version, as a 200.
+    if (s.useResume && !s.ifRange.empty()) line("If-Range: " + s.ifRange);
     if (s.proxyType == 1) line("Proxy-Connection: Keep-Alive");
     if (!s.allowCache) {
         line("Pragma: no-cache");          // RFC 1945 10.12, for HTTP/1.0 caches

@@ -12,6 +12,7 @@ struct RequestSettings {
     std::string hostname;  // Host line, never with a port
     bool useResume = false;
     int64_t resumeFrom = 0;
+    std::string ifRange;  // a resumed request's validator ("" none)
     // The peer the request goes to: 0 the server itself (directly, through SOCKS or inside a
     // CONNECT tunnel); 2, 3 a SOCKS proxy's grant, which also reaches the server itself; any
     // other value an HTTP proxy that forwards it (1 is also asked to keep the connection alive).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "download/http_validators.h"
 #include "download/reply_header.h"
 #include "download/url_parse.h"
 #include "download/url_resolve.h"
@@ -35,20 +36,6 @@ std::vector<std::string_view> Lines(std::string_view header) {
     return lines;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits only, saturating; nothing for an empty text or any other character.
-std::optional<int64_t> Digits(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    int64_t value = 0;
-    for (char c : text) {
-        if (!IsDigit(c)) return std::nullopt;
-        const int digit = c - '0';
-        value = value > (kInt64Max - digit) / 10 ? kInt64Max : value * 10 + digit;
-    }
-    return value;
-}
-
 }  // namespace
 
 std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
@@ -61,27 +48,8 @@ std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
 }
 
 int64_t ContentRangeStart(std::string_view value) {
-    const std::string trimmed = TrimBlanks(value);
-    std::string_view v = trimmed;
-    constexpr std::string_view kUnit = "bytes";
-    if (v.size() <= kUnit.size()) return -1;
-    for (std::size_t i = 0; i < kUnit.size(); ++i)
-        if ((v[i] | 0x20) != kUnit[i]) return -1;
-    v.remove_prefix(kUnit.size());
-    if (v.front() != ' ' && v.front() != '\t') return -1;
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    const std::size_t dash = v.find('-');
-    const std::size_t slash = v.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return -1;
-    const auto first = Digits(v.substr(0, dash));
-    const auto last = Digits(v.substr(dash + 1, slash - dash - 1));
-    const std::string_view length = v.substr(slash + 1);
-    if (!first || !last || *last < *first) return -1;
-    if (length != "*") {
-        const auto whole = Digits(length);
-        if (!whole || *last >= *whole) return -1;
-    }
-    return *first;
+    const std::optional<ContentRange> range = ParseContentRange(value);
+    return range ? range->first : -1;
 }
 
 ReplyReader::ReplyReader(ReplyRules rules) : rules_(std::move(rules)) {}
@@ -121,6 +89,14 @@ ReplyStep ReplyReader::Feed(std::span<const uint8_t> bytes) {
     return Judge(end - before);
 }
 
+bool ReplyReader::SameVersion(const ContentRange& range, std::string_view etag, std::string_view lastModified) const {
+    if (ContradictsValidator(rules_.resumeValidator, etag, lastModified)) return false;
+    if (rules_.resumeLength < 0) return true;
+    // Without a validator the length is all that tells the versions apart, so it must be given.
+    if (range.completeLength < 0) return !rules_.resumeValidator.empty();
+    return range.completeLength == rules_.resumeLength;
+}
+
 ReplyStep ReplyReader::Refuse(ReplyStep step, int32_t failure, bool bodyFollows) {
     step.kind = ReplyStep::Kind::Refused;
     step.failure = failure;
@@ -139,6 +115,7 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
     bool lengthConflict = false;
     std::optional<std::string> location;
     std::optional<std::string> contentRange;
+    std::string etag, lastModified, date;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::optional<HeaderField> field = SplitHeaderLine(lines[i]);
         if (!field) continue;
@@ -157,6 +134,12 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
             location = TrimBlanks(field->value);
         } else if (field->name == "content-range") {
             contentRange = field->value;
+        } else if (field->name == "etag") {
+            etag = field->value;
+        } else if (field->name == "last-modified") {
+            lastModified = field->value;
+        } else if (field->name == "date") {
+            date = field->value;
         }
     }
 
@@ -174,12 +157,23 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
             step.kind = ReplyStep::Kind::Accept;
             step.fullContent = true;
             step.writeAt = 0;
+            step.completeLength = step.downloadLength;
+            step.validator = IfRangeValidator(etag, lastModified, date);
             return step;
         case 206: {
             const int64_t expected = rules_.useResume ? rules_.resumeFrom : 0;
             // The body continues the file only where the request asked it to; a part from
             // anywhere else would be spliced in at the wrong place.
-            if (!contentRange || ContentRangeStart(*contentRange) != expected) return Refuse(step, 4, false);
+            const std::optional<ContentRange> range = contentRange ? ParseContentRange(*contentRange) : std::nullopt;
+            if (!range || range->first != expected) return Refuse(step, 4, false);
+            if (rules_.useResume && !SameVersion(*range, etag, lastModified)) {
+                // Spliced onto the file, it would make a file that is neither version.
+                step.kind = ReplyStep::Kind::Restart;
+                remaining_ = 0;
+                return step;
+            }
+            step.completeLength = range->completeLength;
+            step.validator = IfRangeValidator(etag, lastModified, date);
             if (rules_.useResume && length) step.downloadLength = SaturatingAdd(*length, rules_.resumeFrom);
             step.kind = ReplyStep::Kind::Accept;
             step.writeAt = expected;

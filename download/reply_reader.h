@@ -14,6 +14,8 @@
 //     Moved     -> tell the owner of `location`; the body follows as for Refused
 //     Refused   -> DownloadFailed(failure); when `bodyFollows` the body is still read and the
 //                  end reported as for any download, otherwise the download ends here
+//     Restart   -> a 206 that continues another version of the resource than the one the
+//                  file holds: nothing of it is used; ask again for the whole resource
 //   once the header is judged, Feed(bytes) gives Body: `body` is the part of the input that
 //   belongs to the reply (never more than Content-Length announced), and `complete` says the
 //   announced length has arrived, so the reply is over whatever the server sends behind it.
@@ -22,7 +24,10 @@
 //   status      the code between the status line's first two blanks; 999 without one
 //   200         accepted; the file is written from its start (writeAt 0, fullContent)
 //   206         accepted only with a Content-Range whose first byte is the offset asked for
-//               (ResumeFrom while resuming, else 0); anything else is failure 4, nothing written
+//               (ResumeFrom while resuming, else 0); anything else is failure 4, nothing written.
+//               While resuming, a part of another version is Restart: its complete length
+//               differs from ResumeLength, or is not given while no validator was sent, or its
+//               ETag or Last-Modified contradicts the validator sent in If-Range
 //   301, 302    with a Location (or, lacking one, the previous reply's): Redirect when
 //               AutoRedirect is on, Moved when off. A Location with a line break or NUL, or
 //               none at all, is failure 4 with the body following. A Location that resolves
@@ -37,6 +42,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "download/http_validators.h"
 
 namespace orvalis::download {
 
@@ -49,10 +57,14 @@ struct ReplyRules {
     int64_t resumeFrom = 0;
     bool autoRedirect = true;
     std::string previousLocation;  // the Location of an earlier reply of this connection
+    // While resuming: the validator sent in If-Range ("" none) and the whole resource's length
+    // the file was a part of (-1 unknown).
+    std::string resumeValidator;
+    int64_t resumeLength = -1;
 };
 
 struct ReplyStep {
-    enum class Kind { NeedMore, Accept, Redirect, Moved, Refused, Body };
+    enum class Kind { NeedMore, Accept, Redirect, Moved, Refused, Restart, Body };
     Kind kind = Kind::NeedMore;
     // Header verdicts.
     int32_t status = 0;           // HTTPReply
@@ -64,6 +76,10 @@ struct ReplyStep {
     bool bodyFollows = false;     // Refused, Moved: the body is still read
     bool fullContent = false;     // Accept: 200, the file is written anew
     int64_t writeAt = 0;          // Accept: where the body goes in the file
+    // Accept: the whole resource's length (Content-Length of a 200, the complete length of a
+    // 206's Content-Range; -1 unknown), and what a later resume may send in If-Range ("" none).
+    int64_t completeLength = -1;
+    std::string validator;
     std::size_t consumed = 0;     // header bytes of this input; the rest is body
     // Body.
     std::span<const uint8_t> body;
@@ -85,6 +101,8 @@ public:
 private:
     ReplyStep Judge(std::size_t consumed);
     ReplyStep Refuse(ReplyStep step, int32_t failure, bool bodyFollows);
+    // Whether a 206 answering a resumed request is a part of the version the file holds.
+    bool SameVersion(const ContentRange& range, std::string_view etag, std::string_view lastModified) const;
 
     ReplyRules rules_;
     std::string header_;
@@ -97,7 +115,8 @@ private:
 // behind the blank line, or npos.
 std::size_t FindHeaderEnd(std::string_view text, std::size_t from);
 
-// "bytes FIRST-LAST/LENGTH" (LENGTH may be "*"): FIRST, or -1 when the value is not that form.
+// "bytes FIRST-LAST/LENGTH" (LENGTH may be "*"): FIRST, or -1 when the value is not that form
+// (ParseContentRange, http_validators.h).
 int64_t ContentRangeStart(std::string_view value);
 
 }  // namespace orvalis::download

@@ -54,6 +54,14 @@ std::string ProgressText(double receivedKB, int64_t length) {
     return "Downloaded " + NumberText(receivedKB) + " kb from " + NumberText(KilobyteFigure(length)) + ".";
 }
 
+std::string ResumeText(int64_t offset) {
+    constexpr double kMB = 1024.0 * 1024.0;
+    const double bytes = static_cast<double>(offset);
+    const bool inMB = bytes >= kMB;
+    const double figure = std::floor(bytes / (inMB ? kMB : 1024.0) * 10.0) / 10.0;
+    return "Resuming at " + NumberText(figure) + (inMB ? " MB" : " KB");
+}
+
 std::string LocaleDecimalSeparator() {
     const std::lconv* conv = std::localeconv();
     if (!conv || !conv->decimal_point || !*conv->decimal_point) return ".";

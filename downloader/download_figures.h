@@ -26,6 +26,10 @@ std::string NumberText(double value);
 // "Downloaded 1.5 kb from 97.65." once it is (no unit after the second figure).
 std::string ProgressText(double receivedKB, int64_t length);
 
+// Where a resumed download goes on, for the status tooltip: "Resuming at 42.1 MB" (1024 × 1024
+// bytes to the MB; below one MB in KB), the figure cut to one decimal.
+std::string ResumeText(int64_t offset);
+
 // The decimal separator of the current LC_NUMERIC locale ("." when it names none).
 std::string LocaleDecimalSeparator();
 

@@ -7,6 +7,7 @@
 
 #include "download/failure_codes.h"
 #include "download/mdl_data_connection.h"
+#include "download/partial_download.h"
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
 #include "downloader/fetchable_url.h"
@@ -272,7 +273,10 @@ std::string frmDownloader::FileToWrite(bool& reserved) {
     std::string name = txtFilename.get_text();
     // The window's own previous file is written anew; so is a name the download cannot start
     // on, which the connection refuses before it touches any file.
-    if (name == lastFilename_ || !IsExistingFile(name) || !IsFetchableUrl(txtURL.get_text().raw())) return name;
+    // A partial download of this same address is continued, not set aside.
+    const std::string url = txtURL.get_text().raw();
+    if (name == lastFilename_ || !IsExistingFile(name) || !IsFetchableUrl(url) || download::FindResumePoint(name, url))
+        return name;
     name = ReserveFreeName(name);
     reserved = true;
     txtFilename.set_text(name);
@@ -309,13 +313,30 @@ void frmDownloader::Download() {
     c.SetHttpUser("");
     c.SetHttpPass("");
     c.SetUseHttpAuthorization(true);
-    c.SetResumeFrom(0);
+    // A file that holds the first part of this very address goes on from its end (once the
+    // download aborted above has let it go); anything else is written anew, and a record of
+    // an earlier download there no longer describes it.
+    const std::string url = txtURL.get_text();
+    const std::optional<download::ResumePoint> resume = download::FindResumePoint(file, url);
+    if (!resume) download::ForgetPartialDownload(file);
+    c.SetResumeFrom(resume ? resume->from : 0);
+    c.SetResumeValidator(resume ? resume->validator : "");
+    c.SetResumeLength(resume ? resume->length : -1);
     c.SetUseResume(true);
     c.SetPacketSize(10000);
     lastFilename_ = file;
     downloadFailed_ = false;  // the aborted download's failure above was its last word
     reservedName_ = reserved ? file : "";
-    c.FetchURLString(txtURL.get_text());
+    downloadURL_ = url;
+    recordPending_ = true;
+    resumeNote_ = resume ? ResumeText(resume->from) : "";
+    if (resume) {
+        // The figures go on from what the file holds; the speed counts only what arrives now.
+        receivedKB = KilobyteFigure(resume->from);
+        speed.previousKB = receivedKB;
+        ShowFailureReason(resumeNote_);
+    }
+    c.FetchURLString(url);
     // The connect lets the main loop run: the window may have been closed meanwhile.
     if (!RemoteFile) return;
     c.SetMaxDownload(-1);
@@ -339,7 +360,8 @@ void frmDownloader::timSpeech_Timer() {
 void frmDownloader::ShowStatus(const char* text) { lblStatus.set_text(text); }
 
 void frmDownloader::ShowFailureReason(const std::string& reason) {
-    // Why it failed, for whoever wants to know; the shown text stays as it is.
+    // Why it failed (or where a resumed download goes on), for whoever wants to know; the
+    // shown text stays as it is.
     if (reason.empty())
         lblStatus.set_has_tooltip(false);
     else
@@ -349,7 +371,7 @@ void frmDownloader::ShowFailureReason(const std::string& reason) {
 
 void frmDownloader::RemoteFile_Connected(int32_t) {
     ShowStatus(kConnectedText);
-    ShowFailureReason("");
+    ShowFailureReason(resumeNote_);
 }
 
 void frmDownloader::RemoteFile_Disconnected(int32_t) {
@@ -358,6 +380,9 @@ void frmDownloader::RemoteFile_Disconnected(int32_t) {
     // file): the failure stands, and the speed settles as after any failure.
     DownloadEnded(downloadFailed_);
     if (downloadFailed_) return;
+    // The file is whole: nothing is left to resume.
+    recordPending_ = false;
+    if (!lastFilename_.empty()) download::ForgetPartialDownload(lastFilename_);
     tmBrzine.SetEnabled(false);
     ShowStatus(kDoneText);
     lblBrzina.set_text("0");
@@ -380,6 +405,7 @@ void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
 }
 
 void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
+    if (recordPending_) NoteFirstDelivery();
     tmBrzine.SetEnabled(true);
     receivedKB = KilobyteFigure(lByteCount);
     progressLength_ = RemoteFile ? RemoteFile->DownloadLength() : -1;
@@ -397,6 +423,20 @@ void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
             },
             kProgressRefreshMs);
     }
+}
+
+void frmDownloader::NoteFirstDelivery() {
+    recordPending_ = false;
+    if (!RemoteFile || RemoteFile->HTTPReply() != 200) return;
+    // The server sent the whole resource: a resume asked for became a fresh start.
+    if (!resumeNote_.empty()) {
+        resumeNote_.clear();
+        ShowFailureReason("");
+        speed.previousKB = 0;  // the figures count from the start of the file again
+    }
+    if (!download::RememberPartialDownload(lastFilename_, downloadURL_, RemoteFile->ReplyValidator(),
+                                           RemoteFile->CompleteLength()))
+        download::ForgetPartialDownload(lastFilename_);
 }
 
 void frmDownloader::ShowProgress() {

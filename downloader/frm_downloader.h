@@ -75,6 +75,9 @@ public:
     void Download();
     void Cancel();
 
+    // Said in the status tooltip while a Download continues a partial file ("Resuming at
+    // 42.1 MB"); "" otherwise.
+    const std::string& ResumeNote() const { return resumeNote_; }
     // The file the last Download handed to the connection ("" before the first).
     const std::string& LastFilename() const { return lastFilename_; }
     // Emitted once the window has unloaded and gone from the screen.
@@ -113,6 +116,9 @@ private:
     void ShowProgress();
     void ShowStatus(const char* text);
     void ShowFailureReason(const std::string& reason);
+    // The first delivery of a download: a download that starts the file afresh remembers
+    // itself beside it, so that it can be resumed; a resumed one keeps its record.
+    void NoteFirstDelivery();
 
     host::MainWindowHost& host_;
     platform::DesignCanvas canvas_;
@@ -127,6 +133,10 @@ private:
     // to its end, and that end must not turn the failure into a success.
     bool downloadFailed_ = false;
     std::string reservedName_;  // the free name made for the running download, if one was
+    // Resuming: the running download continues the partial file it was started on.
+    std::string resumeNote_;
+    std::string downloadURL_;    // the address the running download was started for
+    bool recordPending_ = false;  // its first BytesReceived has yet to say what the file holds
     int64_t progressLength_ = -1;  // DownloadLength at the latest BytesReceived
     bool progressPending_ = false;
     gint64 progressShownAt_ = 0;

@@ -76,6 +76,8 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
             const std::string* v = value();
             if (!v) return std::nullopt;
             options.caFile = *v;
+        } else if (arg == "--continue") {
+            options.continueDownload = true;
         } else if (arg == "--no-redirect") {
             options.noRedirect = true;
         } else if (arg == "--memory") {
@@ -99,6 +101,10 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
     }
     if (options.memory && options.stream) {
         error = "--memory and --stream exclude each other";
+        return std::nullopt;
+    }
+    if (options.continueDownload && (!options.output || options.memory || options.stream || options.resumeFrom)) {
+        error = "--continue needs -o FILE, and excludes --memory, --stream and --resume-from";
         return std::nullopt;
     }
     return options;

@@ -13,6 +13,9 @@ struct GetOptions {
     std::string url;
     std::optional<std::string> output;  // -o FILE; without it a temporary file
     std::optional<int64_t> resumeFrom;
+    // --continue: -o FILE holds the first part of a download of URL that stopped; fetch the
+    // rest (or the whole resource when it changed on the server since).
+    bool continueDownload = false;
     std::optional<int64_t> maxDownload;
     bool noRedirect = false;
     std::optional<std::string> user;  // USER:PASS
@@ -27,7 +30,7 @@ struct GetOptions {
 };
 
 inline constexpr const char* kUsage =
-    "usage: orvalis-get URL [-o FILE] [--resume-from N] [--max-download N] [--no-redirect]\n"
+    "usage: orvalis-get URL [-o FILE [--continue]] [--resume-from N] [--max-download N] [--no-redirect]\n"
     "                   [--user USER:PASS] [--packet-size N] [--memory] [--stream] [--cacert FILE]\n"
     "                   [--idle-timeout SECONDS]\n"
     "                   [--proxy http://HOST:PORT | socks4://[ID@]HOST:PORT | socks4a://[ID@]HOST:PORT\n"

@@ -8,9 +8,12 @@
 // used. --idle-timeout SECONDS ends a download that receives nothing for that long with
 // failure 0. A redirect from https to http is followed, with a warning line.
 // Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
-// password given with --proxy is never printed.
+// password given with --proxy is never printed. A download into -o FILE is remembered beside
+// the file until it is whole, so that --continue can fetch the rest after an interruption
+// (partial_download.h); --continue leaves a file it cannot continue as it is (exit status 2).
 #include <glib-unix.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +28,7 @@
 #include "download/data_connection.h"
 #include "download/download_file.h"
 #include "download/mdl_data_connection.h"
+#include "download/partial_download.h"
 #include "download/url_parse.h"
 #include "download/tools/get_options.h"
 
@@ -45,7 +49,7 @@ public:
         orvalis::download::mdlDataConnection::StartWinsock();
         connection_.emplace(Events());
         Configure();
-        if (!OpenOutput()) return 2;
+        if (!OpenOutput() || !PrepareFile()) return 2;
         start_ = g_get_monotonic_time();
         const guint signalWatch = g_unix_signal_add(SIGINT, &Get::OnInterrupt, this);
         ArmIdleTimer();
@@ -88,6 +92,7 @@ private:
             if (why != 4 || !connection_ || !connection_->IsConnected()) End();
         };
         e.BytesReceived = [this](int64_t count, int32_t) {
+            if (recordPending_) NoteFirstDelivery();
             ArmIdleTimer();
             Progress(count, false);
         };
@@ -109,7 +114,8 @@ private:
             case 0:
                 if (c.HTTPReply() == 0) return "The server closed the connection without sending a complete HTTP reply.";
                 return "The connection ended after " + std::to_string(c.ReceivedBytes()) + " of " +
-                       std::to_string(c.DownloadLength()) + " bytes; run again with --resume-from to continue.";
+                       std::to_string(c.DownloadLength()) + " bytes; run again with " +
+                       (options_.output && c.DownloadType() == 0 ? "--continue" : "--resume-from") + " to continue.";
             case 1:
                 return "Stopped before the download was complete.";
             case 3:
@@ -207,6 +213,51 @@ private:
         }
     }
 
+    // A download into a named file: --continue picks up a partial download of this URL there;
+    // anything else starts the file afresh and forgets what an earlier download recorded.
+    bool PrepareFile() {
+        DataConnection& c = *connection_;
+        if (c.DownloadType() != 0 || !options_.output) return true;
+        const std::string& file = *options_.output;
+        recordPending_ = true;
+        if (!options_.continueDownload) {
+            orvalis::download::ForgetPartialDownload(file);
+            return true;
+        }
+        const auto resume = orvalis::download::FindResumePoint(file, options_.url);
+        if (!resume) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > 0)) {
+                std::fprintf(stderr,
+                             "orvalis-get: %s holds no partial download of %s (it is whole, or not made by a "
+                             "download of that URL); it is left as it is. Leave out --continue to replace it.\n",
+                             file.c_str(), options_.url.c_str());
+                return false;
+            }
+            orvalis::download::ForgetPartialDownload(file);
+            return true;
+        }
+        c.SetResumeFrom(resume->from);
+        c.SetResumeValidator(resume->validator);
+        c.SetResumeLength(resume->length);
+        c.SetUseResume(true);
+        std::fprintf(stderr, "Resuming at %" PRId64 " of %" PRId64 " bytes\n", resume->from, resume->length);
+        return true;
+    }
+
+    // The first delivery: a download that starts the file afresh is remembered beside it,
+    // a resumed one keeps its record.
+    void NoteFirstDelivery() {
+        recordPending_ = false;
+        const DataConnection& c = *connection_;
+        if (c.HTTPReply() != 200) return;
+        if (options_.continueDownload && c.ResumeFrom() > 0)
+            std::fprintf(stderr, "The file changed on the server: downloading it whole\n");
+        if (!orvalis::download::RememberPartialDownload(c.Filename(), options_.url, c.ReplyValidator(),
+                                                        c.CompleteLength()))
+            orvalis::download::ForgetPartialDownload(c.Filename());
+    }
+
     // Memory and stream downloads are written by this tool: to -o FILE, else standard output.
     bool OpenOutput() {
         if (connection_->DownloadType() == 0) return true;
@@ -269,6 +320,9 @@ private:
         std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received%s\n", firstFailure_ ? "Failed" : "Done",
                      c.HTTPReply(), c.ReceivedBytes(), over.c_str());
         if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
+        // A whole file leaves nothing to continue.
+        if (!firstFailure_ && c.DownloadType() == 0 && options_.output)
+            orvalis::download::ForgetPartialDownload(*options_.output);
     }
 
     static gboolean OnInterrupt(gpointer self) {
@@ -288,6 +342,7 @@ private:
     bool writeFailed_ = false;
     bool lastRequestSecure_ = false;
     bool idleTimedOut_ = false;
+    bool recordPending_ = false;  // the first delivery has yet to say what the file holds
     guint idleTimer_ = 0;
     FILE* out_ = nullptr;
     gint64 start_ = 0;

@@ -45,6 +45,14 @@ TEST(GetOptions, ProxyAddresses) {
     EXPECT_EQ(std::string::npos, error.find("secretpw"));
 }
 
+TEST(GetOptions, ContinueWithAnOutputFile) {
+    std::string error;
+    const auto o = ParseGetOptions({"http://h/a", "--continue", "-o", "f"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->continueDownload);
+    EXPECT_FALSE(ParseGetOptions({"http://h/a", "-o", "f"}, error)->continueDownload);
+}
+
 TEST(GetOptions, UnusableCommandLines) {
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -56,6 +64,10 @@ TEST(GetOptions, UnusableCommandLines) {
         {"http://h/a", "--bogus"},
         {"http://h/a", "http://h/b"},
         {"http://h/a", "--memory", "--stream"},
+        {"http://h/a", "--continue"},
+        {"http://h/a", "-o", "f", "--continue", "--resume-from", "5"},
+        {"http://h/a", "-o", "f", "--continue", "--memory"},
+        {"http://h/a", "-o", "f", "--continue", "--stream"},
     };
     for (const auto& args : bad) {
         std::string error;

@@ -3,9 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include "download/partial_download.h"
+#include "support/child_process.h"
 
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
@@ -45,9 +52,49 @@ Result RunGetForErrors(const std::string& arguments, const TempFolder& folder) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("err.txt")};
 }
 
+// Polls `done` until it holds or `timeoutMs` passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int64_t SizeOf(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+// The lines of the server's range log for `uri`.
+std::vector<std::string> LogLines(const HttpServerFixture& server, const std::string& uri) {
+    std::vector<std::string> lines;
+    const std::string log = server.RangeLog();
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind(uri + " ", 0) == 0) lines.push_back(line);
+        at = end == std::string::npos ? log.size() : end + 1;
+    }
+    return lines;
+}
+
 class OrvalisGet : public SuiteServer<HttpServerFixture> {
 protected:
     TempFolder folder_;
+
+    // orvalis-get URL -o FILE, killed (SIGKILL, nothing of it runs on) once FILE holds more
+    // than `atLeast` bytes. Gives what FILE holds then.
+    int64_t DownloadAndKill(const std::string& url, const std::string& file, int64_t atLeast) {
+        const pid_t pid = StartInSession({ORVALIS_GET, url, "-o", file}, "/dev/null");
+        EXPECT_GT(pid, 0);
+        EXPECT_TRUE(WaitFor([&] { return SizeOf(file) > atLeast; }));
+        ::kill(pid, SIGKILL);
+        EXPECT_TRUE(WaitFor([&] { return HasExited(pid); }));
+        return SizeOf(file);
+    }
 };
 
 TEST_F(OrvalisGet, ExitStatusesAndFiles) {
@@ -220,6 +267,114 @@ TEST_F(OrvalisGet, APythonFileServerGivesTheFileDirectlyAndThroughSocks) {
         EXPECT_EQ(0, r.status) << r.out << python.Log();
         EXPECT_TRUE(SameBytes(bytes, folder_.Read("got.zip")));
     }
+}
+
+TEST_F(OrvalisGet, ContinueAfterTheProcessWasKilledFetchesOnlyTheRest) {
+    const std::string bytes = TestBytes(160000, 51);
+    server_->ServeFile("killed.bin", bytes, 1700000000);
+    const std::string url = server_->Url("/slow/killed.bin");
+    const std::string file = folder_.File("killed.bin");
+    const int64_t kept = DownloadAndKill(url, file, 40000);
+    ASSERT_LT(kept, static_cast<int64_t>(bytes.size()));
+    EXPECT_TRUE(folder_.Exists(".killed.bin.orvalis-partial"));
+    const Result r = RunGetForErrors(url + " --continue -o " + file, folder_);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Resuming at " + std::to_string(kept) + " of 160000 bytes")) << r.out;
+    EXPECT_TRUE(SameBytes(bytes, folder_.Read("killed.bin")));
+    EXPECT_FALSE(folder_.Exists(".killed.bin.orvalis-partial")) << "a whole file leaves no record";
+    // The second request asked for the rest only, carrying nginx's ETag, and got just that.
+    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/slow/killed.bin").size() == 2; }));
+    const std::string second = LogLines(*server_, "/slow/killed.bin")[1];
+    // (nginx writes the quotes of the tag as \x22.)
+    EXPECT_EQ(0u, second.find("/slow/killed.bin 206 " + std::to_string(160000 - kept) + " \"bytes=" +
+                              std::to_string(kept) + "-\" \"\\x22")) << second;
+    EXPECT_NE(std::string::npos, second.find("-27100\\x22\"")) << second;  // nginx's tag ends in the size
+}
+
+TEST_F(OrvalisGet, AFileChangedOnTheServerComesBackWhole) {
+    const std::string first = TestBytes(160000, 52);
+    const std::string second = TestBytes(160000, 53);
+    server_->ServeFile("changed.bin", first, 1700000000);
+    const std::string url = server_->Url("/slow/changed.bin");
+    const std::string file = folder_.File("changed.bin");
+    DownloadAndKill(url, file, 40000);
+    server_->ServeFile("changed.bin", second, 1700000100);  // same size, a new ETag
+    const Result r = RunGetForErrors(url + " --continue -o " + file, folder_);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("The file changed on the server")) << r.out;
+    EXPECT_TRUE(SameBytes(second, folder_.Read("changed.bin")));
+    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/slow/changed.bin").size() == 2; }));
+    EXPECT_EQ(0u, LogLines(*server_, "/slow/changed.bin")[1].find("/slow/changed.bin 200 160000 \"bytes="))
+        << LogLines(*server_, "/slow/changed.bin")[1];
+}
+
+TEST_F(OrvalisGet, WithoutAValidatorOnlyTheSameLengthIsContinued) {
+    // A record that knows no validator and a length the server's file no longer has: the part
+    // nginx offers is not taken, and the whole file is asked for again.
+    const std::string bytes = TestBytes(50000, 54);
+    server_->ServeFile("relength.bin", bytes, 1700000000);
+    const std::string url = server_->Url("/relength.bin");
+    const std::string file = folder_.File("relength.bin");
+    folder_.Write("relength.bin", bytes.substr(0, 20000));
+    ASSERT_TRUE(download::RememberPartialDownload(file, url, "", 60000));
+    EXPECT_EQ(0, RunGet(url + " --continue -o " + file).status);
+    EXPECT_TRUE(SameBytes(bytes, folder_.Read("relength.bin")));
+    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/relength.bin").size() == 2; }));
+    const auto lines = LogLines(*server_, "/relength.bin");
+    EXPECT_EQ(0u, lines[0].find("/relength.bin 206 ")) << lines[0];
+    EXPECT_EQ(0u, lines[1].find("/relength.bin 200 50000 \"-\"")) << lines[1];
+    // The same length is continued.
+    folder_.Write("relength.bin", bytes.substr(0, 20000));
+    ASSERT_TRUE(download::RememberPartialDownload(file, url, "", 50000));
+    EXPECT_EQ(0, RunGet(url + " --continue -o " + file).status);
+    EXPECT_TRUE(SameBytes(bytes, folder_.Read("relength.bin")));
+    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/relength.bin").size() == 3; }));
+    EXPECT_EQ(0u, LogLines(*server_, "/relength.bin")[2].find("/relength.bin 206 30000 \"bytes=20000-\" \"-\""));
+}
+
+TEST_F(OrvalisGet, ContinueAfterTheServerClosedMidBody) {
+    const std::string body = TestBytes(1000, 55);
+    ScriptedPeer peer({{P::ReadRequest(),
+                        P::Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 1000\r\n\r\n" + body.substr(0, 400)),
+                        P::Close()},
+                       {P::ReadRequest(),
+                        P::Send("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 400-999/1000\r\n"
+                                "Content-Length: 600\r\n\r\n" + body.substr(400)),
+                        P::Close()}});
+    const std::string file = folder_.File("cut.bin");
+    EXPECT_EQ(10, RunGet(peer.Url("/cut.bin") + " -o " + file).status);
+    EXPECT_EQ(400, SizeOf(file));
+    EXPECT_EQ(0, RunGet(peer.Url("/cut.bin") + " --continue -o " + file).status);
+    EXPECT_EQ(body, folder_.Read("cut.bin"));
+    const auto requests = peer.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ(std::string::npos, requests[0].find("Range")) << requests[0];
+    EXPECT_NE(std::string::npos, requests[1].find("\r\nRange: bytes=400-\r\nIf-Range: \"v1\"\r\n")) << requests[1];
+}
+
+TEST_F(OrvalisGet, AServerWithoutRangesGivesTheWholeFile) {
+    PythonFileServer python;
+    const std::string bytes = TestBytes(120000, 56);
+    python.WriteFile("norange.bin", bytes);
+    const std::string url = python.Url("/norange.bin");
+    const std::string file = folder_.File("norange.bin");
+    folder_.Write("norange.bin", bytes.substr(0, 70000));
+    ASSERT_TRUE(download::RememberPartialDownload(file, url, "", 120000));
+    const Result r = RunGetForErrors(url + " --continue -o " + file, folder_);
+    EXPECT_EQ(0, r.status) << r.out << python.Log();
+    EXPECT_TRUE(SameBytes(bytes, folder_.Read("norange.bin")));
+    EXPECT_FALSE(folder_.Exists(".norange.bin.orvalis-partial"));
+}
+
+TEST_F(OrvalisGet, ContinueLeavesAFileItCannotContinueAsItIs) {
+    folder_.Write("own.bin", "the user's own");
+    const Result r = RunGetForErrors(server_->Url("/small.bin") + " --continue -o " + folder_.File("own.bin"), folder_);
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("holds no partial download")) << r.out;
+    EXPECT_EQ("the user's own", folder_.Read("own.bin"));
+    // A missing file is simply downloaded.
+    EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " --continue -o " + folder_.File("new.bin")).status);
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("new.bin")));
 }
 
 }  // namespace

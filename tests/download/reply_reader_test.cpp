@@ -29,6 +29,9 @@ struct Outcome {
     std::string location;
     std::string body;       // the body bytes the reader lets through
     bool complete = false;  // the announced length arrived
+    // What the reply says of its version; checked only where a case names it (not -2).
+    int64_t completeLength = -2;
+    std::string validator;
 };
 
 // Feeds `reply` in pieces of `piece` bytes (0: whole), as a connection would: the header until
@@ -54,6 +57,8 @@ Outcome Feed(const ReplyRules& rules, const std::string& reply, std::size_t piec
             out.bodyFollows = s.bodyFollows;
             out.writeAt = s.writeAt;
             out.location = s.location;
+            out.completeLength = s.completeLength;
+            out.validator = s.validator;
             out.complete = reader.Complete();
             input = input.subspan(s.consumed);
             if (input.empty()) continue;
@@ -121,6 +126,25 @@ Outcome At(Outcome o, int64_t writeAt) {
     return o;
 }
 
+// A resumed request that knows the version its file holds.
+ReplyRules Resuming(int64_t from, std::string validator, int64_t length) {
+    ReplyRules r = Rules(true, from);
+    r.resumeValidator = std::move(validator);
+    r.resumeLength = length;
+    return r;
+}
+
+Outcome Version(Outcome o, int64_t completeLength, std::string validator) {
+    o.completeLength = completeLength;
+    o.validator = std::move(validator);
+    return o;
+}
+
+Outcome Restart(int32_t status, int64_t length) {
+    Outcome o = Want(Kind::Restart, status, length, "", true);
+    return o;
+}
+
 std::vector<Case> Cases() {
     const std::string ok = "HTTP/1.0 200 OK\r\n";
     return {
@@ -169,6 +193,34 @@ std::vector<Case> Cases() {
         {"OffsetAtTheTopOfTheRange",
          "HTTP/1.1 206 P\r\nContent-Range: bytes 9223372036854775807-9223372036854775807/*\r\nContent-Length: 1\r\n\r\nz",
          Rules(true, kMax), At(Want(Kind::Accept, 206, kMax, "z", true), kMax)},
+        // The version a reply names, and a resumed part of another version.
+        {"OkNamesItsStrongTag", ok + "ETag: \"5f-96\"\r\nContent-Length: 2\r\n\r\nab", Rules(),
+         Version(Want(Kind::Accept, 200, 2, "ab", true), 2, "\"5f-96\"")},
+        {"WeakTagIsNoValidator", ok + "ETag: W/\"5f\"\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+         "Date: Mon, 07 Nov 1994 08:49:37 GMT\r\n\r\n", Rules(), Version(Want(Kind::Accept, 200, -1), -1, "")},
+        {"DateASecondOldIsAValidator", ok + "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+         "Date: Sun, 06 Nov 1994 08:49:38 GMT\r\nContent-Length: 1\r\n\r\nz", Rules(),
+         Version(Want(Kind::Accept, 200, 1, "z", true), 1, "Sun, 06 Nov 1994 08:49:37 GMT")},
+        {"DateOfTheSameSecondIsWeak", ok + "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+         "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n", Rules(), Version(Want(Kind::Accept, 200, -1), -1, "")},
+        {"PartOfTheSameTag", "HTTP/1.1 206 P\r\nETag: \"v1\"\r\nContent-Range: bytes 1000-1499/1500\r\n"
+         "Content-Length: 500\r\n\r\nxy", Resuming(1000, "\"v1\"", 1500),
+         Version(At(Want(Kind::Accept, 206, 1500, "xy"), 1000), 1500, "\"v1\"")},
+        {"PartOfAnotherTag", "HTTP/1.1 206 P\r\nETag: \"v2\"\r\nContent-Range: bytes 1000-1499/1500\r\n"
+         "Content-Length: 500\r\n\r\nxy", Resuming(1000, "\"v1\"", 1500), Restart(206, 500)},
+        {"PartOfAnotherDate", "HTTP/1.1 206 P\r\nLast-Modified: Mon, 07 Nov 1994 08:49:37 GMT\r\n"
+         "Content-Range: bytes 10-19/20\r\n\r\nxy", Resuming(10, "Sun, 06 Nov 1994 08:49:37 GMT", 20),
+         Restart(206, -1)},
+        {"PartOfAnotherLength", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1599/1600\r\n\r\nxy",
+         Resuming(1000, "", 1500), Restart(206, -1)},
+        {"PartOfTheSameLength", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1499/1500\r\n\r\nxy",
+         Resuming(1000, "", 1500), Version(At(Want(Kind::Accept, 206, -1, "xy"), 1000), 1500, "")},
+        {"PartOfAnUnknownLengthWithoutValidator", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1499/*\r\n\r\nxy",
+         Resuming(1000, "", 1500), Restart(206, -1)},
+        {"PartOfAnUnknownLengthValidated", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1499/*\r\n\r\nxy",
+         Resuming(1000, "\"v1\"", 1500), Version(At(Want(Kind::Accept, 206, -1, "xy"), 1000), -1, "")},
+        {"WholeNewVersionInsteadOfThePart", ok + "ETag: \"v2\"\r\nContent-Length: 3\r\n\r\nabc",
+         Resuming(1000, "\"v1\"", 1500), Version(Want(Kind::Accept, 200, 3, "abc", true), 3, "\"v2\"")},
         // Redirects.
         {"AbsoluteLocation", "HTTP/1.0 302 Found\r\nLocation: http://other:81/x\r\n\r\nmoved", Rules(),
          [] {
@@ -218,6 +270,10 @@ TEST_P(ReplyReaderTable, SameVerdictWholeAndByteByByte) {
         EXPECT_EQ(c.want.bodyFollows, got.bodyFollows);
         EXPECT_EQ(c.want.writeAt, got.writeAt);
         EXPECT_EQ(c.want.location, got.location);
+        if (c.want.completeLength != -2) {
+            EXPECT_EQ(c.want.completeLength, got.completeLength);
+            EXPECT_EQ(c.want.validator, got.validator);
+        }
         if (c.want.verdict != Kind::Refused || c.want.bodyFollows) {
             EXPECT_EQ(c.want.body, got.body);
         } else {

@@ -87,6 +87,27 @@ TEST(HttpRequest, EveryOptionalLineInItsPlace) {
               BuildRequest(s));
 }
 
+TEST(HttpRequest, IfRangeGoesOnlyWithAResumedRequest) {
+    RequestSettings s = Defaults("http://host/a.zip", "host");
+    s.ifRange = "\"5f3a-249f0\"";
+    // Not resuming: the lines stay exactly those of any request.
+    EXPECT_EQ(BuildRequest(Defaults("http://host/a.zip", "host")), BuildRequest(s));
+    s.useResume = true;
+    s.resumeFrom = 1000;
+    EXPECT_EQ("GET /a.zip HTTP/1.0\r\n"
+              "Accept: */*\r\n"
+              "User-Agent: Tolvane Download Class\r\n"
+              "Host: host\r\n"
+              "Range: bytes=1000-\r\n"
+              "If-Range: \"5f3a-249f0\"\r\n"
+              "Pragma: no-cache\r\n"
+              "Cache-Control: no-cache\r\n"
+              "\r\n",
+              BuildRequest(s));
+    s.ifRange = "";
+    EXPECT_EQ(std::string::npos, BuildRequest(s).find("If-Range"));
+}
+
 TEST(HttpRequest, OriginFormOfATarget) {
     struct Case {
         const char* url;

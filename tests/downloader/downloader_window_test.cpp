@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "download/failure_codes.h"
+#include "download/partial_download.h"
 #include "downloader/download_figures.h"
 #include "downloader/frm_downloader.h"
 #include "support/gtk_environment.h"
@@ -232,7 +233,7 @@ TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("x.zip"));
 }
 
-TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadStartsItAnewInTheSameFile) {
+TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSameFile) {
     Open(server_->Url("/huge.bin"));
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 2000; }));
@@ -240,7 +241,8 @@ TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadStartsItAnewInTheSam
     // The first download was aborted (its failure shown for a moment), the second runs.
     ASSERT_TRUE(RunUntil([&] { return statuses_.size() >= 3; }));
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Spojen"}));
-    EXPECT_EQ(StatusTooltip(), "");  // the abort's reason went with the new connection
+    // The abort's reason went with the new connection, which goes on where the first stopped.
+    EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0), 0u) << StatusTooltip();
     const double before = window_->receivedKB;
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB != before; }));
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("huge.bin"));
@@ -300,6 +302,112 @@ TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("small (3).bin"));
     EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
+}
+
+// The lines of the server's range log for `uri`.
+std::vector<std::string> LogLines(const HttpServerFixture& server, const std::string& uri) {
+    std::vector<std::string> lines;
+    const std::string log = server.RangeLog();
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind(uri + " ", 0) == 0) lines.push_back(line);
+        at = end == std::string::npos ? log.size() : end + 1;
+    }
+    return lines;
+}
+
+class DownloaderResume : public DownloaderWindow {
+protected:
+    // Download pressed, Cancel once the file holds more than `atLeast` bytes; gives what the
+    // file holds then.
+    int64_t DownloadAndCancel(const std::string& url, const std::string& name, int64_t atLeast) {
+        Open(url);
+        window_->cmdFetch.clicked();
+        EXPECT_TRUE(RunUntil([&] { return FileSize(Downloads().File(name)) > atLeast; }));
+        window_->cmdPrekini.clicked();
+        EXPECT_FALSE(window_->IsOpen());
+        return FileSize(Downloads().File(name));
+    }
+};
+
+TEST_F(DownloaderResume, ACancelledDownloadGoesOnWhereItStopped) {
+    const std::string bytes = TestBytes(160000, 61);
+    server_->ServeFile("cancel.bin", bytes, 1700000000);
+    const std::string url = server_->Url("/slow/cancel.bin");
+    const int64_t kept = DownloadAndCancel(url, "cancel.bin", 40000);
+    ASSERT_LT(kept, 160000);
+    statuses_.clear();
+    Open(url);
+    ASSERT_EQ(window_->txtFilename.get_text(), Downloads().File("cancel.bin"));
+    std::vector<int64_t> counts;
+    window_->cmdFetch.clicked();
+    EXPECT_EQ(StatusTooltip(), downloader::ResumeText(kept));
+    EXPECT_EQ(window_->lblStatus.get_accessible()->get_description(), downloader::ResumeText(kept));
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"}));
+    EXPECT_TRUE(Downloads().Folder().Read("cancel.bin") == bytes);
+    EXPECT_FALSE(Downloads().Folder().Exists("cancel (1).bin"));
+    EXPECT_FALSE(Downloads().Folder().Exists(".cancel.bin.orvalis-partial"));
+    EXPECT_EQ(Progress(), "Downloaded 156.25 kb from 156.25.");
+    // Only the rest went over the wire.
+    ASSERT_TRUE(RunUntil([&] { return LogLines(*server_, "/slow/cancel.bin").size() == 2; }));
+    const std::string second = LogLines(*server_, "/slow/cancel.bin")[1];
+    EXPECT_EQ(0u, second.find("/slow/cancel.bin 206 " + std::to_string(160000 - kept) + " \"bytes=" +
+                              std::to_string(kept) + "-\" \"\\x22")) << second;
+}
+
+TEST_F(DownloaderResume, TheProgressCountsFromTheResumedOffset) {
+    const std::string bytes = TestBytes(160000, 62);
+    server_->ServeFile("offset.bin", bytes, 1700000000);
+    const std::string url = server_->Url("/slow/offset.bin");
+    const int64_t kept = DownloadAndCancel(url, "offset.bin", 40000);
+    Open(url);
+    std::vector<std::string> texts;
+    window_->lblDownloadStatus.property_label().signal_changed().connect(
+        [&] { texts.push_back(window_->lblDownloadStatus.get_text()); });
+    window_->cmdFetch.clicked();
+    EXPECT_EQ(window_->receivedKB, downloader::KilobyteFigure(kept));
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    ASSERT_FALSE(texts.empty());
+    // The first figure shown is already beyond what the file held: nothing counts from zero.
+    const double first = std::stod(texts.front().substr(std::string("Downloaded ").size()));
+    EXPECT_GE(first, downloader::KilobyteFigure(kept)) << texts.front();
+    // The speed measures what arrives now, not the kilobytes the file already held.
+    EXPECT_LT(window_->speed.speedSamples[0], downloader::KilobyteFigure(kept));
+    Screenshot("downloader-resumed");
+}
+
+TEST_F(DownloaderResume, AFileChangedOnTheServerComesBackWhole) {
+    const std::string first = TestBytes(160000, 63);
+    const std::string second = TestBytes(160000, 64);
+    server_->ServeFile("changed.bin", first, 1700000000);
+    const std::string url = server_->Url("/slow/changed.bin");
+    DownloadAndCancel(url, "changed.bin", 40000);
+    server_->ServeFile("changed.bin", second, 1700000200);
+    Open(url);
+    window_->cmdFetch.clicked();
+    EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0), 0u);
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    EXPECT_TRUE(Downloads().Folder().Read("changed.bin") == second);
+    EXPECT_EQ(StatusTooltip(), "") << "the whole file came, nothing was resumed";
+    EXPECT_EQ(Progress(), "Downloaded 156.25 kb from 156.25.");
+}
+
+TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
+    const std::string bytes = TestBytes(160000, 65);
+    server_->ServeFile("mine.bin", bytes, 1700000000);
+    const std::string url = server_->Url("/slow/mine.bin");
+    DownloadAndCancel(url, "mine.bin", 40000);
+    // The user wrote a file of their own over the partial one (same name, same inode).
+    Downloads().Folder().Write("mine.bin", "the user's own notes");
+    Open(url);
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(StatusTooltip(), "");
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
+    EXPECT_EQ(Downloads().Folder().Read("mine.bin"), "the user's own notes");
+    EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
 }
 
 TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
@@ -444,6 +552,23 @@ TEST_F(DownloaderFromPythonServer, DirectAndThroughSocksTheFileArrivesWhole) {
         std::remove((host_.ProgramFolder() + "/Proxy.ini").c_str());
         Downloads().Empty();
     }
+}
+
+TEST_F(DownloaderFromPythonServer, AServerWithoutRangesGivesTheWholeFile) {
+    const std::string bytes = TestBytes(120000, 66);
+    python_->WriteFile("norange.zip", bytes);
+    const std::string url = python_->Url("/norange.zip");
+    // The first 70000 bytes of an earlier download of this address.
+    Downloads().Folder().Write("norange.zip", bytes.substr(0, 70000));
+    ASSERT_TRUE(download::RememberPartialDownload(Downloads().File("norange.zip"), url, "", 120000));
+    Open(url);
+    window_->cmdFetch.clicked();
+    EXPECT_EQ(StatusTooltip(), downloader::ResumeText(70000));
+    ASSERT_TRUE(RunUntil([&] { return Ended(); })) << python_->Log();
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    EXPECT_TRUE(Downloads().Folder().Read("norange.zip") == bytes);
+    EXPECT_FALSE(Downloads().Folder().Exists("norange (1).zip"));
+    EXPECT_EQ(StatusTooltip(), "");
 }
 
 TEST_F(DownloaderFromPythonServer, AFileThatWentMissingLeavesTheLastDownloadAsItWas) {

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -143,9 +145,19 @@ void HttpServerFixture::WriteConfig() const {
     const std::string& d = folder_;
     const std::string config =
         NginxConfigHead(d) +
+        // What each request asked for and got, for tests that check which bytes went out.
+        "    log_format ranges '$request_uri $status $body_bytes_sent \"$http_range\" \"$http_if_range\"';\n"
         "    server {\n"
         "        listen 127.0.0.1:" + std::to_string(port_) + ";\n"
         "        root " + d + "/www;\n"
+        "        access_log " + d + "/logs/access.log;\n"
+        "        access_log " + d + "/logs/ranges.log ranges;\n"
+        // Slow after a quick start, so that a download can be stopped half-way.
+        "        location /slow/ {\n"
+        "            alias " + d + "/www/;\n"
+        "            limit_rate_after 32k;\n"
+        "            limit_rate 64k;\n"
+        "        }\n"
         "        location = /redirect302 { return 302 /small.bin; }\n"
         "        location = /redirect301 { absolute_redirect off; return 301 /small.bin; }\n"
         "        location = /loop { return 302 /loop; }\n"
@@ -169,6 +181,20 @@ void HttpServerFixture::WriteConfig() const {
         "    }\n"
         "}\n";
     WriteText(folder_ + "/conf/nginx.conf", config);
+}
+
+void HttpServerFixture::ServeFile(const std::string& name, const std::string& bytes, int64_t modified) const {
+    const std::string path = folder_ + "/www/" + name;
+    WriteText(path + ".new", bytes);
+    // nginx's ETag is the modification time and the size: a new time makes a new version.
+    const struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
+    if (::utimensat(AT_FDCWD, (path + ".new").c_str(), times, 0) != 0 || std::rename((path + ".new").c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot serve " + name);
+}
+
+std::string HttpServerFixture::RangeLog() const {
+    std::ifstream in(folder_ + "/logs/ranges.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool HttpServerFixture::Launch() {

@@ -14,6 +14,7 @@
 //   /broken.zip   -> 500 with nginx's error page
 //   /private/...  the files behind Basic authorization (kUser, kPassword)
 //   /nolen/...    the files without Content-Length (the body ends at the close)
+//   /slow/...     the files, 32 KB at once and then 64 KB a second (a download to interrupt)
 //   anything else 404 with an error page
 #include <sys/types.h>
 
@@ -48,6 +49,11 @@ public:
     // The bytes of a served file: "small.bin", "medium.bin", "tiny.txt".
     std::string FileBytes(const std::string& name) const;
     const std::string& Folder() const { return folder_; }
+    // Serves `bytes` as /NAME (and /slow/NAME), last modified at `modified` (seconds since
+    // 1970): a new time gives a new ETag. Replaced whole, never seen half-written.
+    void ServeFile(const std::string& name, const std::string& bytes, int64_t modified) const;
+    // One line per request so far: "URI STATUS BODY-BYTES-SENT "RANGE" "IF-RANGE"".
+    std::string RangeLog() const;
 
 private:
     void WriteFiles() const;
