@@ -240,6 +240,11 @@ private:
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
+    // Writes the body bytes of a whole receive (input_) to the file in one call, ahead of
+    // the deliveries that hand them on packet by packet; UndoWriteAhead cuts off the file
+    // what no delivery has taken when the deliveries stop short.
+    void WriteAhead();
+    void UndoWriteAhead();
     // The announced body has arrived: the download ends as a success, whatever follows.
     void EndComplete();
     // Shuts the socket and runs close processing (its events), then closes what is still open.
@@ -342,6 +347,12 @@ private:
         std::size_t end = 0;
     };
     std::shared_ptr<InputChunk> input_;
+    // Bytes of input_ already in the download file, ahead of their deliveries: each delivery
+    // takes its share of them instead of writing. A whole receive goes to the file in one
+    // call where the deliveries would make one call per packet.
+    std::size_t fileAhead_ = 0;
+    int checkedFile_ = -1;          // the file handle last looked at for write-ahead
+    bool checkedFileRegular_ = false;  // it is a regular file (one that can be cut back)
     // The SOCKS handshake of the current connection to the proxy; made at its first step.
     std::unique_ptr<SocksHandshake> handshake_;
 

@@ -1,7 +1,9 @@
 // Where body bytes go (a file, the memory buffer or StreamBytes), the MaxDownload limit, and
 // close processing, which ends every download with exactly one event.
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -9,15 +11,20 @@
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/notify_window.h"
+#include "download/reply_reader.h"
 #include "download/transport.h"
 
 namespace orvalis::download {
 
 int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
+    // Bytes written ahead belong in the file only while deliveries take them as they come.
+    if (fileAhead_ > 0 && (downloadType_ != 0 || discardBody_)) UndoWriteAhead();
+    const int64_t offered = lLength;
     // Written as a difference, so counts near the top of the range cannot overflow.
     if (maxDownload_ >= 0 && lLength >= maxDownload_ - ReceivedBytes()) {
         lLength = maxDownload_ - ReceivedBytes();
         if (lLength <= 0) {
+            UndoWriteAhead();
             // Close processing reads what is left and drops it; outside it the limit ends
             // the download here.
             if (!InCloseProcessing()) CloseNow();
@@ -34,10 +41,16 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
             if (discardBody_) break;  // a refused reply's body, kept off earlier data
             // Written through, one call per delivery; a file that takes fewer bytes (a full
             // disk) must not end as a success with a hole in it.
-            if (fileHandle_ >= 0 && !WriteAll(fileHandle_, bData, length)) {
-                fileError_ = errno;
-                EndWithFailure(kCannotCreateFile);
-                return 0;
+            if (fileHandle_ >= 0) {
+                const std::size_t written = std::min(length, fileAhead_);
+                fileAhead_ -= written;
+                if (length > written && !WriteAll(fileHandle_, bData + written, length - written)) {
+                    fileError_ = errno;
+                    EndWithFailure(kCannotCreateFile);
+                    return 0;
+                }
+                // A delivery cut short by MaxDownload: the rest of its bytes stays out.
+                if (lLength < offered) UndoWriteAhead();
             }
             break;
         case 1: {
@@ -59,6 +72,37 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
     }
     if (!RaiseBytesReceived()) return 0;
     return lLength;
+}
+
+void DataConnection::WriteAhead() {
+    if (headerPending_ || downloadType_ != 0 || discardBody_ || fileHandle_ < 0 || fileAhead_ > 0 || !input_ || !reader_)
+        return;
+    if (checkedFile_ != fileHandle_) {
+        // Only a regular file can be cut back; a pipe or a device takes each delivery as it comes.
+        checkedFile_ = fileHandle_;
+        checkedFileRegular_ = IsRegularFile(fileHandle_);
+    }
+    if (!checkedFileRegular_) return;
+    // What the deliveries of these bytes will write if nothing changes on the way: the body
+    // up to its announced end and up to MaxDownload.
+    auto ahead = static_cast<int64_t>(input_->end - input_->pos);
+    if (reader_->Remaining() >= 0) ahead = std::min(ahead, reader_->Remaining());
+    if (maxDownload_ >= 0) ahead = std::min(ahead, std::max<int64_t>(0, maxDownload_ - ReceivedBytes()));
+    if (ahead <= 0) return;
+    std::size_t written = 0;
+    const bool whole = WriteAll(fileHandle_, input_->bytes.data() + input_->pos, static_cast<std::size_t>(ahead), &written);
+    fileAhead_ = written;
+    // A file that took fewer bytes (a full disk) is cut back: the deliveries write packet by
+    // packet again and meet the failure at the packet it belongs to.
+    if (!whole) UndoWriteAhead();
+}
+
+void DataConnection::UndoWriteAhead() {
+    if (fileAhead_ > 0 && fileHandle_ >= 0) {
+        const off_t end = ::lseek(fileHandle_, -static_cast<off_t>(fileAhead_), SEEK_CUR);
+        if (end >= 0 && ::ftruncate(fileHandle_, end) != 0) fileError_ = errno;
+    }
+    fileAhead_ = 0;
 }
 
 void DataConnection::CloseProcessing() {

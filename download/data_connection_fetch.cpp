@@ -88,6 +88,7 @@ void DataConnection::Fetch() {
     tunnelReply_.reset();
     pendingOutput_.clear();
     drainBudget_ = -1;
+    UndoWriteAhead();
     input_.reset();
     handshake_.reset();
     ClearBuffer();
@@ -181,6 +182,8 @@ bool DataConnection::OpenDownloadFileForFetch() {
 
 void DataConnection::ReleaseDownloadFile() {
     if (fileHandle_ < 0) return;
+    UndoWriteAhead();  // the file keeps exactly what was delivered
+    checkedFile_ = -1;
     const bool remove = fileKeeping_.RemoveOnRelease() && !filename_.empty();
     // Unlinked while still locked, so no other opener can take the name in between.
     if (remove) ::unlink(filename_.c_str());

@@ -158,6 +158,7 @@ void DataConnection::ReadLoop() {
             if (draining) drainBudget_ -= n;
             input_->pos = 0;
             input_->end = static_cast<std::size_t>(n);
+            WriteAhead();
         }
         const std::shared_ptr<InputChunk> current = input_;  // alive while handlers run
         const std::size_t size = std::min(packet, current->end - current->pos);

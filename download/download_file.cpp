@@ -92,16 +92,20 @@ int CreateTemporaryDownloadFile(std::string& path) {
     return -1;
 }
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
+bool WriteAll(int fd, const uint8_t* data, std::size_t length, std::size_t* written) {
+    std::size_t total = 0;
+    if (written) *written = 0;
     while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (written == 0) return false;
-        data += written;
-        length -= static_cast<std::size_t>(written);
+        if (n == 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+        total += static_cast<std::size_t>(n);
+        if (written) *written = total;
     }
     return true;
 }

@@ -29,7 +29,8 @@ int OpenDownloadFile(const std::string& path, bool keepContents, bool* created =
 int CreateTemporaryDownloadFile(std::string& path);
 
 // Writes every byte at the current position; false when the file took fewer (disk full).
-bool WriteAll(int fd, const uint8_t* data, std::size_t length);
+// `written`, when given, tells how many it took either way.
+bool WriteAll(int fd, const uint8_t* data, std::size_t length, std::size_t* written = nullptr);
 
 // True for a regular file; devices and pipes (/dev/null, a terminal) are written as they
 // come and are never cut or repositioned.

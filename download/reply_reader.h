@@ -97,6 +97,8 @@ public:
     const std::string& Header() const { return header_; }
     // The announced body has arrived whole.
     bool Complete() const { return remaining_ == 0; }
+    // Body bytes the header still announces; -1 when the body runs to the close.
+    int64_t Remaining() const { return remaining_; }
 
 private:
     ReplyStep Judge(std::size_t consumed);

@@ -7,11 +7,14 @@
 #   bench_download.sh [ORVALIS_GET] [ROUNDS]    defaults: build/Orvalis/orvalis-get, 5
 #   BENCH_BYTES=...  size of the file (default 1073741824)
 #
-# Goal: throughput ratio (curl time / orvalis-get time) >= 1.0, CPU ratio <= 1.0, peak
+# Goal: throughput ratio (curl time / orvalis-get time) >= 1.2, CPU ratio <= 0.8, peak
 # memory of orvalis-get under 16 MiB. The comparison runs over http, over https (nginx with a
 # certificate of a throwaway CA made here, handed to both clients as their trust anchor) and,
 # when dante is installed, over http through a SOCKS5 proxy. BENCH_HTTP=0, BENCH_HTTPS=0 and
 # BENCH_SOCKS=0 leave a part out.
+#
+# BENCH_BASELINE=PATH adds a third contestant to every round, another build of orvalis-get (an
+# older commit, say), and prints this build's figures against it: how much a change gained.
 set -euo pipefail
 set +m
 
@@ -21,6 +24,8 @@ BYTES=${BENCH_BYTES:-1073741824}
 # shellcheck source=bench/loopback_nginx.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../loopback_nginx.sh"
 bench_built GET
+BASE=${BENCH_BASELINE:-}
+[[ -z $BASE ]] || bench_built BASE
 bench_need nginx curl openssl /usr/bin/time
 bench_begin
 
@@ -74,14 +79,28 @@ compare() {
     printf '%-12s %10s %10s %10s %12s\n' "" "wall s" "cpu s" "MiB/s" "peak KiB"
     printf '%-12s %10.2f %10.2f %10.0f %12d\n' orvalis-get "$gw" "$gc" "$(calc "$mib / $gw")" "$gm"
     printf '%-12s %10.2f %10.2f %10.0f %12d\n' curl "$cw" "$cc" "$(calc "$mib / $cw")" "$cm"
-    printf 'throughput ratio (curl time / orvalis-get time): %.2f   (goal >= 1.0)\n' "$(calc "$cw / $gw")"
-    printf 'CPU ratio (orvalis-get / curl):                  %.2f   (goal <= 1.0)\n' "$(calc "$gc / $cc")"
+    printf 'throughput ratio (curl time / orvalis-get time): %.2f   (goal >= 1.2)\n' "$(calc "$cw / $gw")"
+    printf 'CPU ratio (orvalis-get / curl):                  %.2f   (goal <= 0.8)\n' "$(calc "$gc / $cc")"
     printf 'orvalis-get peak memory:                         %.1f MiB (goal < 16)\n' "$(calc "$gm / 1024")"
+    if [[ -n $BASE ]]; then
+        local bw bc
+        bw=$(col "$2-base" 1) bc=$(col "$2-base" 2)
+        printf 'against the baseline build: throughput %.2f, CPU %.2f   (wall %.2f s, cpu %.2f s)\n' \
+            "$(calc "$bw / $gw")" "$(calc "$gc / $bc")" "$bw" "$bc"
+    fi
+}
+
+# round NAME URL ARGS...: one orvalis-get run of this round (and one of the baseline build).
+round() {
+    local name=$1 url=$2
+    shift 2
+    run "$name" "$GET" "$url" --packet-size 10000 "$@" -o "$DIR/out/file"
+    [[ -z $BASE ]] || run "$name-base" "$BASE" "$url" --packet-size 10000 "$@" -o "$DIR/out/file"
 }
 
 if [[ ${BENCH_HTTP:-1} == 1 ]]; then
     for ((i = 1; i <= ROUNDS; i++)); do
-        run orvalis-get "$GET" "$URL" --packet-size 10000 -o "$DIR/out/file"
+        round orvalis-get "$URL"
         run curl curl -s -o "$DIR/out/file" "$URL"
     done
     compare "direct" orvalis-get curl
@@ -89,7 +108,7 @@ fi
 
 if [[ ${BENCH_HTTPS:-1} == 1 ]]; then
     for ((i = 1; i <= ROUNDS; i++)); do
-        run orvalis-get-https "$GET" "$TLS_URL" --packet-size 10000 --cacert "$DIR/ca.pem" -o "$DIR/out/file"
+        round orvalis-get-https "$TLS_URL" --cacert "$DIR/ca.pem"
         run curl-https curl -s --cacert "$DIR/ca.pem" -o "$DIR/out/file" "$TLS_URL"
     done
     compare "https ($(grep -o 'over TLSv[0-9.]*' "$DIR/logs/orvalis-get-https.err" | tail -1))" \
@@ -119,7 +138,7 @@ if [[ ${BENCH_SOCKS:-1} == 1 && -x $DANTED ]]; then
     for _ in $(seq 100); do listening "$SOCKS_PORT" && break; sleep 0.1; done
     if listening "$SOCKS_PORT"; then
         for ((i = 1; i <= ROUNDS; i++)); do
-            run orvalis-get-socks5 "$GET" "$URL" --packet-size 10000 --proxy "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file"
+            round orvalis-get-socks5 "$URL" --proxy "socks5://127.0.0.1:$SOCKS_PORT"
             run curl-socks5 curl -s -x "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file" "$URL"
         done
         compare "through dante (SOCKS5)" orvalis-get-socks5 curl-socks5

@@ -11,6 +11,7 @@
 
 #include "download/data_connection.h"
 #include "support/temp_folder.h"
+#include "support/unanswered_listener.h"
 #include "tests/download/event_log.h"
 
 namespace orvalis::download {
@@ -191,45 +192,8 @@ TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
 namespace orvalis::download {
 namespace {
 
-// A listener on 127.0.0.1 whose accept queue is full: it drops further connection attempts
-// unanswered, as a host that does not answer does.
-class UnansweredListener {
-public:
-    UnansweredListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) == 0 &&
-                     ::listen(listener_, 0) == 0 &&
-                     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) == 0;
-        if (!listening_) return;
-        for (int i = 0; i < 4; ++i) {
-            const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(f, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
-            fillers_.push_back(f);
-        }
-        ::usleep(200000);
-    }
-    ~UnansweredListener() {
-        for (int f : fillers_) ::close(f);
-        ::close(listener_);
-    }
-    UnansweredListener(const UnansweredListener&) = delete;
-    UnansweredListener& operator=(const UnansweredListener&) = delete;
-
-    bool Listening() const { return listening_; }
-    int Port() const { return ntohs(address_.sin_port); }
-
-private:
-    int listener_ = -1;
-    sockaddr_in address_{};
-    bool listening_ = false;
-    std::vector<int> fillers_;
-};
-
 TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
-    UnansweredListener host;
+    testing::UnansweredListener host;
     ASSERT_TRUE(host.Listening());
     EventLog log;
     DataConnection c(log.Events());
@@ -253,7 +217,7 @@ TEST(ConnectionState, HostThatDoesNotAnswerFailsWithFiveInsteadOfHanging) {
 
 TEST(ConnectionState, DisconnectWhileConnectingEndsTheDownloadAsAborted) {
     // The same unanswered connect, stopped by the user before it times out.
-    UnansweredListener host;
+    testing::UnansweredListener host;
     ASSERT_TRUE(host.Listening());
     EventLog log;
     DataConnection c(log.Events());

@@ -175,5 +175,73 @@ TEST(Reentrancy, DisconnectDuringCloseProcessingRaisesOneEvent) {
     EXPECT_EQ("Failed 1", log.events.back());
 }
 
+TEST(Reentrancy, HandlerChangesMidReceiveLeaveTheFileHoldingExactlyWhatWasDelivered) {
+    // One receive takes many packets; a handler that changes the download between two of
+    // them must find the file holding the delivered bytes and no others, whichever way the
+    // receive went to the file.
+    const std::string body = TestBytes(400000, 7);
+    enum class Change { Disconnect, LowerMaxDownload, SwitchToBuffer, Destroy };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {{"Disconnect", Change::Disconnect},
+                          {"MaxDownload lowered", Change::LowerMaxDownload},
+                          {"DownloadType 1", Change::SwitchToBuffer},
+                          {"destroyed", Change::Destroy}};
+    // In the receive that carries the reply header, and well behind it.
+    for (int64_t at : {5000, 300000}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(at));
+            ScriptedPeer peer({{P::ReadRequest(),
+                                P::Send("HTTP/1.0 200 OK\r\nContent-Length: 400000\r\n\r\n" + body), P::Close()}});
+            TempFolder folder;
+            EventLog log;
+            auto c = std::make_unique<DataConnection>(log.Events());
+            c->SetUseTempFile(false);
+            c->SetFilename(folder.File("part.bin"));
+            c->SetPacketSize(1000);
+            int64_t changedAt = -1;  // the count when the handler acted
+            auto record = c->Events().BytesReceived;
+            c->Events().BytesReceived = [&](int64_t count, int32_t id) {
+                record(count, id);
+                if (changedAt >= 0 || count < at) return;
+                changedAt = count;
+                switch (k.change) {
+                    case Change::Disconnect: c->Disconnect(); break;
+                    case Change::LowerMaxDownload: c->SetMaxDownload(count + 1500); break;
+                    case Change::SwitchToBuffer: c->SetDownloadType(1); break;
+                    case Change::Destroy: c.reset(); break;
+                }
+            };
+            c->FetchURLString(peer.Url("/a"));
+            RunUntil([&] { return log.ended || !c; });
+            RunBriefly(100);
+            ASSERT_GE(changedAt, at);
+            const std::string kept = folder.Read("part.bin");
+            switch (k.change) {
+                case Change::Disconnect:
+                    EXPECT_EQ("Failed 1", log.events.back());
+                    EXPECT_TRUE(SameBytes(body.substr(0, static_cast<std::size_t>(c->ReceivedBytes())), kept));
+                    break;
+                case Change::LowerMaxDownload:
+                    EXPECT_EQ("Disconnected", log.events.back());
+                    EXPECT_EQ(changedAt + 1500, c->ReceivedBytes());
+                    EXPECT_TRUE(SameBytes(body.substr(0, static_cast<std::size_t>(changedAt + 1500)), kept));
+                    break;
+                case Change::SwitchToBuffer:
+                    EXPECT_EQ("Disconnected", log.events.back());
+                    EXPECT_TRUE(SameBytes(body.substr(0, static_cast<std::size_t>(changedAt)), kept));
+                    EXPECT_TRUE(SameBytes(body.substr(static_cast<std::size_t>(changedAt)), c->GetBufferAsString()));
+                    break;
+                case Change::Destroy:
+                    EXPECT_EQ(nullptr, c);
+                    EXPECT_TRUE(SameBytes(body.substr(0, static_cast<std::size_t>(changedAt)), kept));
+                    break;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvalis::testing
