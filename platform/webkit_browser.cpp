@@ -7,6 +7,7 @@
 #include "platform/address_uri.h"
 #include "platform/folder_lookup.h"
 #include "platform/page_source_window.h"
+#include "platform/web_engine.h"
 
 namespace orvalis::platform {
 
@@ -43,6 +44,7 @@ WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::mo
     savePrompt_ = AskWhereToSave;
     cancel_ = g_cancellable_new();
     g_object_set_data(G_OBJECT(cancel_), kBrowserKey, this);
+    EnsureWebEngine();  // the sandbox is chosen before the engine's first process
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_object_ref_sink(view_);
     widget_ = Glib::wrap(GTK_WIDGET(view_));

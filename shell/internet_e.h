@@ -41,6 +41,8 @@ struct StartupContext {
     std::string programFolder;   // pictures, the start page (and the settings, see below)
     std::string commandLine;     // the program's arguments joined with blanks
     std::string settingsFolder{};  // the settings files; empty: the program folder
+    // Shown once in the status panel when the first page has loaded (pages run unsandboxed).
+    std::string startupNotice{};
     unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
     // Makes the speech recogniser at the first Start; empty: the desktop's microphone with the
     // program folder's command word model.

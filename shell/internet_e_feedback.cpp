@@ -50,6 +50,13 @@ void InternetE::HandOffTest(const std::string& address) {
     ShowDownloadManagerModeless();
 }
 
-void InternetE::OnDocumentComplete(const std::string& url) { ShowAddress(url); }
+void InternetE::OnDocumentComplete(const std::string& url) {
+    ShowAddress(url);
+    // After the first page's "Ready", where the user sees it; the next load replaces it.
+    if (!context_.startupNotice.empty()) {
+        StatusBar.SetPanelText(1, context_.startupNotice);
+        context_.startupNotice.clear();
+    }
+}
 
 }  // namespace orvalis::shell

@@ -7,6 +7,8 @@
 
 #include "platform/program_folder.h"
 #include "platform/settings_folder.h"
+#include "platform/web_engine.h"
+#include "platform/web_sandbox.h"
 #include "platform/webkit_browser.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
@@ -39,12 +41,16 @@ int main(int argc, char** argv) {
         std::printf("Orvalis %s\n", ORVALIS_VERSION);
         return 0;
     }
+    // The sandbox's trial start runs while the toolkit starts up.
+    platform::SandboxProbe sandbox;
     // No application id: one process per start, no bus name to register.
     auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
     std::string folder = platform::ProgramFolder();
     shell::StartupContext context{folder, shell::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
     std::unique_ptr<shell::InternetE> window;
     app->signal_activate().connect([&] {
+        // Before the first view: pages in the sandbox, cookies kept with the settings.
+        context.startupNotice = platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice;
         window = std::make_unique<shell::InternetE>(
             context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
         shell::JoinProgram(*window);

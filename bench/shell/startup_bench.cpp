@@ -1,5 +1,6 @@
 // Start-up time: from the start of a process to the first DocumentComplete of a local page, in
-// a process that builds the main window over the real browser control as the program does;
+// a process that prepares the web engine and builds the main window over the real browser
+// control as the program does (pages in the sandbox when it can start);
 // and the peak memory of that process (the engine's own web process not counted). Runs the
 // child several times and prints the medians.
 //
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/web_engine.h"
+#include "platform/web_sandbox.h"
 #include "platform/webkit_browser.h"
 #include "shell/internet_e.h"
 
@@ -76,7 +79,11 @@ private:
 };
 
 int Child(const std::string& folder, const std::string& page) {
+    // As the program starts: the sandbox's trial beside the toolkit's start, then the engine
+    // prepared (sandbox, cookies kept in the folder) before the window's view.
+    platform::SandboxProbe sandbox;
     Gtk::Main kit;
+    platform::PrepareWebEngine(sandbox.Result(), folder);
     Watch watch;
     shell::InternetE window({folder, page}, std::make_unique<WatchedBrowser>(folder, watch));
     window.show();

@@ -40,9 +40,9 @@ TEST(Install, FilesLandInTheProgramFolderAndTheDesktopsPlaces) {
 }
 
 // Whatever the build put into its program folder is installed: a file that reached the folder
-// without being listed for installation would be missing from every installed copy. Settings
-// files (*.ini) are the exception: the build's folder may hold what its own runs wrote, and the
-// shipped defaults are installed from their sources (checked above).
+// without being listed for installation would be missing from every installed copy. What the
+// program's own runs write there is the exception: settings files (*.ini, whose shipped defaults
+// are installed from their sources, checked above) and the cookie store with its journal.
 TEST(Install, EveryFileOfTheBuildsProgramFolderIsInstalled) {
     InstalledCopy copy;
     ASSERT_TRUE(copy.Ok()) << copy.result.out << copy.result.err;
@@ -50,6 +50,7 @@ TEST(Install, EveryFileOfTheBuildsProgramFolderIsInstalled) {
     size_t checked = 0;
     for (const auto& e : fs::recursive_directory_iterator(built)) {
         if (!e.is_regular_file() || e.path().extension() == ".ini") continue;
+        if (e.path().filename().string().starts_with("cookies.sqlite")) continue;
         std::string relative = fs::relative(e.path(), built).string();
         EXPECT_TRUE(fs::is_regular_file(copy.Path("lib/orvalis/" + relative)))
             << relative << " is in the build's program folder but not installed: list it where it is made "

@@ -1,7 +1,8 @@
 // The installed program started the way a user starts it: by a user who cannot write the
 // installed folder (when the test runs as root, as the unprivileged user "nobody"), with a
-// fresh home folder. It shows its start page from the installed folder, keeps its settings
-// under $XDG_DATA_HOME/orvalis, and writes its history there when its window is closed.
+// fresh home folder. It shows its start page from the installed folder in the engine's
+// sandbox, keeps its settings and cookies under $XDG_DATA_HOME/orvalis, and writes its history
+// there when its window is closed.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -20,10 +21,8 @@
 #include <vector>
 
 #include "install_fixture.h"
-
-// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "support/process_tree.h"
+#include "support/window_close.h"
 
 namespace orvalis::testing {
 namespace {
@@ -38,48 +37,6 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
-}
-
-// Asks every top-level window of process `pid` to close, as a window's close box does
-// (ICCCM WM_DELETE_WINDOW). Returns how many windows were asked.
-int CloseWindowsOf(pid_t pid) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
-    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    int asked = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                   &after, &data) == Success && data && items == 1) {
-                XWindowAttributes attributes;
-                if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
-                    XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
-                    XEvent event{};
-                    event.xclient.type = ClientMessage;
-                    event.xclient.window = children[i];
-                    event.xclient.message_type = protocols;
-                    event.xclient.format = 32;
-                    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-                    event.xclient.data.l[1] = CurrentTime;
-                    XSendEvent(display, children[i], False, NoEventMask, &event);
-                    ++asked;
-                }
-            }
-            if (data) XFree(data);
-        }
-        if (children) XFree(children);
-    }
-    XFlush(display);
-    XCloseDisplay(display);
-    return asked;
 }
 
 // A sanitizer setting as the program's user can use it: a suppressions file it names may lie
@@ -149,6 +106,12 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
     ::close(watch);
     EXPECT_TRUE(startPageOpened);
 
+    // The start page runs in the engine's sandbox (for a user who is not root, bubblewrap
+    // makes a user namespace too).
+    std::vector<pid_t> web;
+    EXPECT_TRUE(WaitFor([&] { return !(web = DescendantsNamed(pid, "WebKitWebProcess")).empty(); }, 30));
+    for (pid_t p : web) EXPECT_NE(NamespaceOf(p, "mnt"), NamespaceOf(pid, "mnt")) << "web process " << p;
+
     const std::string own = home + "/.local/share/orvalis";
     EXPECT_TRUE(WaitFor([&] { return fs::exists(own + "/Moja.ini") && fs::exists(own + "/Extenzije.ini"); }, 30));
     EXPECT_TRUE(WaitFor([&] { return CloseWindowsOf(pid) > 0; }, 30)) << "no window of the program";
@@ -163,6 +126,11 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
 
     EXPECT_TRUE(fs::exists(own + "/CfgIE.ini")) << "history not written under XDG_DATA_HOME";
     EXPECT_FALSE(fs::exists(folder + "/CfgIE.ini")) << "written into the installed folder";
+    // The cookie database lies with the user's settings, private to the user.
+    struct stat cookies {};
+    EXPECT_EQ(::stat((own + "/cookies.sqlite").c_str(), &cookies), 0);
+    EXPECT_EQ(cookies.st_mode & 07777, 0600u);
+    EXPECT_FALSE(fs::exists(folder + "/cookies.sqlite"));
     if (!root) ::chmod(folder.c_str(), 0755);
 }
 

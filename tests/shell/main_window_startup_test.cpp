@@ -137,6 +137,30 @@ TEST(StartUp, FirstPageEventsFindNoHistoryYet) {
     EXPECT_EQ(t.window->History().Size(), 1u);
 }
 
+TEST(StartUp, NoticeIsShownOnceWhenTheFirstPageHasLoaded) {
+    // Pages running without the sandbox: the program says so where the first page's "Ready"
+    // stood, and the next load's texts replace it.
+    TempFolder folder;
+    auto stand = std::make_unique<StandInBrowser>();
+    StandInBrowser& browser = *stand;
+    shell::StartupContext context{folder.Path(), "http://a.example/"};
+    context.startupNotice = "Pages are not sandboxed: bubblewrap is not installed";
+    shell::InternetE w(context, std::move(stand));
+    auto load = [&](const std::string& address) {
+        browser.events->OnBeforeNavigate2(address);
+        browser.events->OnDownloadBegin();
+        browser.events->OnProgressChange(500000, 1000000);
+        browser.events->OnProgressChange(0, 1000000);
+        browser.events->OnDownloadComplete();
+        browser.events->OnDocumentComplete(address);
+    };
+    EXPECT_EQ(w.StatusBar.PanelText(1), "");
+    load("http://a.example/");
+    EXPECT_EQ(w.StatusBar.PanelText(1), context.startupNotice);
+    load("http://b.example/");
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+}
+
 TEST(Shutdown, WritesTheListBackInItsOrderWithThisRunsAddresses) {
     WindowUnderTest t({{"Moja.ini", kMojaFull}, {"Extenzije.ini", kExtensions}, {"CfgIE.ini", kHistory}});
     t.window->SetAddressText("http://new.example/");

@@ -12,13 +12,10 @@
 #include "shell/internet_e.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
+#include "support/one_pixel_gif.h"
 #include "support/temp_folder.h"
 
 namespace orvalis::testing {
-
-// A one-pixel GIF, for the program folder's pictures.
-inline const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                              "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
 
 // Runs a script in the page and gives back its result as text (empty when no answer came).
 inline std::string Evaluate(WebKitWebView* view, const std::string& script) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace orvalis::testing {
 
@@ -68,6 +69,29 @@ std::vector<std::string> LoopbackHttpServer::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> LoopbackHttpServer::CookiesSent(const std::string& target) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> sent;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (requests_[i] != target) continue;
+        // Field names are case-insensitive (RFC 9110 section 5.1); a client sends one Cookie
+        // field (RFC 6265 section 5.4).
+        std::string value;
+        const std::string& head = heads_[i];
+        for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+            std::size_t end = head.find("\r\n", at + 2);
+            std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+            if (line.size() >= 7 && strncasecmp(line.c_str(), "cookie:", 7) == 0) {
+                std::size_t start = line.find_first_not_of(" \t", 7);
+                value = start == std::string::npos ? "" : line.substr(start);
+                break;
+            }
+        }
+        sent.push_back(value);
+    }
+    return sent;
+}
+
 int LoopbackHttpServer::RefusedPort() {
     int port = 0;
     int fd = ListenOnLoopback(port);
@@ -107,6 +131,7 @@ void LoopbackHttpServer::Answer(int fd) {
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(target);
+        heads_.push_back(head.substr(0, head.find("\r\n\r\n")));
         if (auto it = resources_.find(target); it != resources_.end()) res = it->second;
     }
     std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n" +

@@ -34,6 +34,9 @@ public:
     std::string Url(const std::string& path) const;
     // The request targets received so far, in order.
     std::vector<std::string> Requests() const;
+    // The value of the Cookie header field of each request for `target` so far, in order ("" for
+    // a request that sent none).
+    std::vector<std::string> CookiesSent(const std::string& target) const;
 
     // A loopback port on which nothing listens (bound, then closed), for refused connections.
     static int RefusedPort();
@@ -49,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, HttpResource> resources_;
     std::vector<std::string> requests_;
+    std::vector<std::string> heads_;  // the whole head of each request, beside requests_
     std::vector<std::thread> workers_;
 };
 
