@@ -148,8 +148,8 @@ def heard(tmp, wav, augment, embed, models):
     run(["sox", "-m", src, floor, "-t", "raw", "-e", "signed-integer", "-b", "16", "-r", str(RATE), "-c", "1", mixed])
     with open(mixed, "rb") as f:
         out = run([embed, "--utterances", models], stdin=f).stdout
-    rec = np.frombuffer(out, dtype=np.float32).reshape(-1, 3 + STEPS * EMB)
-    return rec[:, 3:]
+    # Each row: first and last speech frame, the frame it ended, then the features.
+    return np.frombuffer(out, dtype=np.float32).reshape(-1, 3 + STEPS * EMB)
 
 
 def collect(a, labels):
@@ -162,34 +162,60 @@ def collect(a, labels):
     os.makedirs(a.cache, exist_ok=True)
     xs, ys = [], []
     skipped = 0
-    for ri, (engine, voice, speed) in enumerate(renditions):
+    # What each rendition says and how it is heard, drawn first: the cache keys do not depend
+    # on which renditions a run makes or skips.
+    plans = []
+    for engine, voice, speed in renditions:
         # Each rendition: every command, and a share of the negatives (all over the renditions).
         neg = [w for w in words[len(cmds):] if rng.random() < a.negative_share]
         said = cmds + neg
         rng.shuffle(said)
         augs = rng.sample(AUGMENT[1:], 2) + [AUGMENT[0]]
+        plans.append((engine, voice, speed, said, augs))
+    order = list(range(len(plans)))
+    if a.reverse:
+        order.reverse()
+    for done, ri in enumerate(order):
+        engine, voice, speed, said, augs = plans[ri]
         for chunk in range(0, len(said), 40):
             part = said[chunk:chunk + 40]
             keys = [hashlib.sha1(repr((engine, voice, speed, part, aug)).encode()).hexdigest() for aug in augs]
             paths = [os.path.join(a.cache, k + ".npy") for k in keys]
             if not all(os.path.exists(p) for p in paths):
-                # The choices above are made all the same, so that the cache keys of the others
-                # do not depend on what is skipped.
                 if a.cached_only or (a.engine and engine != a.engine):
                     continue
                 with tempfile.TemporaryDirectory() as tmp:
                     wav = rendition_file(tmp, engine, voice, speed, part)
                     for aug, path in zip(augs, paths):
                         np.save(path, heard(tmp, wav, aug, a.embed, a.models))
-            for path in paths:
-                feats = np.load(path)
-                if len(feats) != len(part):
+            # The clean rendition (the last) says where each word is: an utterance of a
+            # harder one is the word whose clean utterance it overlaps (reverb and noise may
+            # merge or lose words; what is left keeps its label).
+            recs = [np.load(path) for path in paths]
+            clean = recs[-1]
+            reference = clean[:, :2] if clean.shape[1] == 3 + STEPS * EMB and len(clean) == len(part) else None
+            for rec in recs:
+                if rec.shape[1] == STEPS * EMB:  # an older cache file, without the times
+                    if len(rec) != len(part):
+                        skipped += 1
+                        continue
+                    pairs = list(zip(part, rec))
+                elif reference is None:
                     skipped += 1
-                    continue  # the endpointer split or merged a word: no sure labels
-                for w, f in zip(part, feats):
+                    continue
+                else:
+                    pairs = []
+                    for row in rec:
+                        overlap = np.minimum(reference[:, 1], row[1]) - np.maximum(reference[:, 0], row[0])
+                        hits = np.flatnonzero(overlap > 0)
+                        if len(hits) == 1:
+                            pairs.append((part[hits[0]], row[3:]))
+                        else:
+                            skipped += 1
+                for w, f in pairs:
                     xs.append(f)
                     ys.append(labels.index(w) if w in cmds else len(cmds))
-        print(f"{ri + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, {skipped} files skipped",
+        print(f"{done + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, {skipped} files or utterances without a sure label",
               flush=True)
     for i in range(a.noise_files):
         path = os.path.join(a.cache, f"noise{i}.npy")
@@ -198,7 +224,7 @@ def collect(a, labels):
                 run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(tmp, "gap.wav"), "trim", "0", str(GAP)])
                 np.save(path, heard(tmp, noises(tmp, random.Random(i)), AUGMENT[i % len(AUGMENT)], a.embed, a.models))
         for f in np.load(path):
-            xs.append(f)
+            xs.append(f[-STEPS * EMB:])
             ys.append(len(cmds))
     return np.array(xs, dtype=np.float32), np.array(ys, dtype=np.int64)
 
@@ -243,6 +269,7 @@ def main():
     p.add_argument("--epochs", type=int, default=60)
     p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
     p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
+    p.add_argument("--reverse", action="store_true", help="make the features last voice first")
     p.add_argument("--engine", help="make features for this engine's voices only (espeak-ng or flite)")
     a = p.parse_args()
     torch.set_num_threads(1)
