@@ -18,10 +18,12 @@ namespace orvalis::voice {
 
 namespace {
 
-// An utterance is a command when the classifier gives that command at least this probability
-// (and so "no command" less). Chosen on held-out renditions of the training engines, never on
-// the benchmark's voices: a false command acts in a window, a missed one is said again.
-constexpr float kAcceptScore = 0.6f;
+// An utterance is the likeliest command when the classifier gives it at least this
+// probability, whatever "no command" has: on voices it has not heard, the classifier tends to
+// put the right command second to "no command". Chosen on voices held out of training (never
+// on the benchmark's), for no near miss taken for a command at the most commands right: a
+// false command acts in a window, a missed one is only said again.
+constexpr float kAcceptScore = 0.8f;
 
 constexpr const char* kCommandMessage = "orvalis-command";
 constexpr const char* kScoresMessage = "orvalis-scores";
@@ -77,9 +79,9 @@ struct CommandRecognizer::Listener {
                                                    u.firstFrame * kMelHop / static_cast<double>(kSampleRate),
                                                    "scores", G_TYPE_STRING, text.c_str(), nullptr));
         }
-        size_t best = order[0];
         // The last label is "no command".
-        if (best + 1 == labels.size() || scores[best] < kAcceptScore) return;
+        size_t best = order[0] + 1 == labels.size() ? order[1] : order[0];
+        if (scores[best] < kAcceptScore) return;
         Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[best].c_str(), nullptr));
     }
 };

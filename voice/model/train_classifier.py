@@ -40,6 +40,8 @@ ESPEAK_SPEEDS = (125, 185)
 FLITE = ("awb", "rms", "kal16")
 FLITE_STRETCH = ("1.0", "1.25")
 # Augmentations: (name, sox effects after the speech, noise colour or None, noise level).
+# Voices (without variant) held out of the fit for choosing the threshold.
+VALIDATION = ["en-gb-scotland", "rms"]
 AUGMENT = [
     ("clean", [], "whitenoise", 0.003),
     ("small", ["reverb", "30", "50", "40", "100", "0", "0"], "pinknoise", 0.01),
@@ -160,7 +162,7 @@ def collect(a, labels):
     renditions += [("flite", v, s) for v in FLITE for s in FLITE_STRETCH]
     renditions = renditions[:a.renditions] if a.renditions else renditions
     os.makedirs(a.cache, exist_ok=True)
-    xs, ys = [], []
+    xs, ys, groups = [], [], []
     skipped = 0
     # What each rendition says and how it is heard, drawn first: the cache keys do not depend
     # on which renditions a run makes or skips.
@@ -215,6 +217,7 @@ def collect(a, labels):
                 for w, f in pairs:
                     xs.append(f)
                     ys.append(labels.index(w) if w in cmds else len(cmds))
+                    groups.append(voice.split("+")[0])
         print(f"{done + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, {skipped} files or utterances without a sure label",
               flush=True)
     for i in range(a.noise_files):
@@ -226,7 +229,8 @@ def collect(a, labels):
         for f in np.load(path):
             xs.append(f[-STEPS * EMB:])
             ys.append(len(cmds))
-    return np.array(xs, dtype=np.float32), np.array(ys, dtype=np.int64)
+            groups.append(f"noise{i}")
+    return np.array(xs, dtype=np.float32), np.array(ys, dtype=np.int64), np.array(groups)
 
 
 class Classifier(torch.nn.Module):
@@ -275,12 +279,12 @@ def main():
     torch.set_num_threads(1)
     torch.manual_seed(7)
     labels = commands() + ["other"]
-    x, y = collect(a, labels)
+    x, y, groups = collect(a, labels)
     print(f"{len(x)} utterances: {np.bincount(y, minlength=len(labels)).tolist()}", flush=True)
-    # Hold out a tenth for a check of the fit (the benchmark measures generalisation).
-    idx = np.random.RandomState(7).permutation(len(x))
-    cut = len(x) // 10
-    va, tr = idx[:cut], idx[cut:]
+    # Voices held out of the fit, to choose the acceptance threshold on speakers the model has
+    # not heard (the benchmark's voices are never used for anything).
+    va = np.isin(groups, VALIDATION)
+    tr = ~va
     xt, yt = torch.from_numpy(x[tr]), torch.from_numpy(y[tr])
     model = Classifier(len(labels))
     opt = torch.optim.Adam(model.parameters(), lr=1e-3, weight_decay=1e-4)
@@ -288,6 +292,7 @@ def main():
     counts = np.bincount(y[tr], minlength=len(labels)).astype(np.float32)
     weight = torch.from_numpy(counts.sum() / (len(labels) * np.maximum(counts, 1)))
     lossf = torch.nn.CrossEntropyLoss(weight=weight)
+    other = len(labels) - 1
     for epoch in range(a.epochs):
         model.train()
         perm = torch.randperm(len(xt))
@@ -298,15 +303,22 @@ def main():
             loss = lossf(model(xb), yt[b])
             loss.backward()
             opt.step()
-        if epoch % 10 == 9 or epoch == a.epochs - 1:
+        if (epoch % 10 == 9 or epoch == a.epochs - 1) and va.any():
             model.eval()
             with torch.no_grad():
-                pv = model(torch.from_numpy(x[va])).argmax(1).numpy()
-            other = len(labels) - 1
+                p = torch.softmax(model(torch.from_numpy(x[va])), 1).numpy()
+            # The rule of the recogniser: the likeliest command, when its probability reaches
+            # the threshold (whatever "other" has).
+            best = p[:, :other].argmax(1)
+            top = p[:, :other].max(1)
             pos = y[va] != other
-            print(f"epoch {epoch + 1}: loss {loss.item():.3f}, held-out commands right "
-                  f"{(pv[pos] == y[va][pos]).mean():.3f}, other taken for a command {(pv[~pos] != other).mean():.3f}",
-                  flush=True)
+            print(f"epoch {epoch + 1}: loss {loss.item():.3f}; held-out voices {sorted(set(groups[va]))}:", flush=True)
+            for t in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8):
+                said = top >= t
+                print(f"  threshold {t}: commands right {(said[pos] & (best[pos] == y[va][pos])).mean():.3f}, "
+                      f"wrong command {(said[pos] & (best[pos] != y[va][pos])).mean():.3f}, "
+                      f"other taken for a command {said[~pos].mean():.3f} ({said[~pos].sum()} of {(~pos).sum()})",
+                      flush=True)
     save(model, labels, a.out)
     print(f"wrote {a.out} ({os.path.getsize(a.out)} bytes)")
 

@@ -4,12 +4,11 @@
 //   orvalis-listen FILE.wav      recognise a sound file and exit at its end
 //   orvalis-listen --timed FILE  the file at speaking pace; each line starts with the seconds
 //                                from the start of the file to the phrase's delivery
-//   orvalis-listen --scores FILE each utterance's top scores besides what is delivered
-//                                (the command recogniser)
-//   orvalis-listen --commands    the command recogniser (speech embeddings and a classifier)
-//                                instead of the PocketSphinx one
+//   orvalis-listen --commands    the command recogniser (speech embeddings and a classifier;
+//                                not yet the browser's): only the command words it delivers
+//   orvalis-listen --scores FILE the command recogniser, with each utterance's top three scores
 //
-// For measuring the recogniser:
+// For measuring the PocketSphinx recogniser:
 //   --set NAME=VALUE   a decoder setting tried instead of the built-in one; a value with a
 //                      decimal point sets a real-valued setting (-lw=8.0), else an integer
 //                      one (-vad_postspeech=20)
@@ -35,7 +34,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--scores] [--commands] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
+    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--commands] [--scores] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
     return 2;
 }
 
