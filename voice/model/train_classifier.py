@@ -218,8 +218,8 @@ def collect(a, labels):
                     xs.append(f)
                     ys.append(labels.index(w) if w in cmds else len(cmds))
                     groups.append(voice.split("+")[0])
-        print(f"{done + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, {skipped} files or utterances without a sure label",
-              flush=True)
+        print(f"{done + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, "
+              f"{skipped} files or utterances without a sure label", flush=True)
     for i in range(a.noise_files):
         path = os.path.join(a.cache, f"noise{i}.npy")
         if not os.path.exists(path):
