@@ -13,7 +13,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # `make package`: the program alone (no tests), built in a folder of its own.
 PACKAGE_BUILD_DIR ?= build-package
 
-.PHONY: run test build deps configure clean bench install package fuzz
+.PHONY: run test build deps configure clean bench install package fuzz voice-model
 
 deps:
 	./scripts/install-deps.sh
@@ -44,6 +44,11 @@ package: deps
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+
+# Trains the voice command classifier anew (Debian's python3-torch; slow, low priority) and
+# writes voice/model/classifier.bin, which the build installs. Not part of `make test`.
+voice-model: build
+	cmake --build $(BUILD_DIR) --target voice-model
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/speech_recognizer.h"
+#include "voice/audio_source.h"
 #include "voice/model_files.h"
 #include "voice/recogniser_settings.h"
 
@@ -17,17 +18,6 @@ typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
 
 namespace orvalis::voice {
-
-// Where the audio comes from.
-struct AudioSource {
-    // Empty: the desktop's microphone (the sound server's default source, else ALSA's default
-    // capture device). Otherwise a WAV file of 16-bit samples; other rates and channel counts
-    // are converted in the pipeline.
-    std::string wavFile;
-    // For a file: feed it at the pace it would be spoken, as a microphone would (for timing
-    // measurements). Otherwise as fast as the recogniser takes it.
-    bool realTime = false;
-};
 
 class GstRecognizer : public platform::SpeechRecognizer {
 public:

@@ -4,8 +4,11 @@
 //   orvalis-listen FILE.wav      recognise a sound file and exit at its end
 //   orvalis-listen --timed FILE  the file at speaking pace; each line starts with the seconds
 //                                from the start of the file to the phrase's delivery
+//   orvalis-listen --commands    the command recogniser (speech embeddings and a classifier;
+//                                not yet the browser's): only the command words it delivers
+//   orvalis-listen --scores FILE the command recogniser, with each utterance's top three scores
 //
-// For measuring the recogniser:
+// For measuring the PocketSphinx recogniser:
 //   --set NAME=VALUE   a decoder setting tried instead of the built-in one; a value with a
 //                      decimal point sets a real-valued setting (-lw=8.0), else an integer
 //                      one (-vad_postspeech=20)
@@ -19,16 +22,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/program_folder.h"
+#include "voice/command_recognizer.h"
 #include "voice/gst_recognizer.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
+    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--commands] [--scores] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
     return 2;
 }
 
@@ -74,7 +80,7 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
 
 int main(int argc, char** argv) {
     using namespace orvalis;
-    bool timed = false;
+    bool timed = false, scores = false, commands = false;
     std::string file, modelFolder;
     std::vector<std::string> names;  // owns the names the settings point to
     std::vector<voice::RecogniserSetting> settings;
@@ -82,6 +88,10 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--timed")
             timed = true;
+        else if (a == "--scores")
+            scores = commands = true;
+        else if (a == "--commands")
+            commands = true;
         else if (a == "--model" && i + 1 < argc)
             modelFolder = argv[++i];
         else if (a == "--set" && i + 1 < argc) {
@@ -120,11 +130,28 @@ int main(int argc, char** argv) {
             model.languageModel = platform::InFolder(modelFolder, "commands.lm");
             model.dictionary = platform::InFolder(modelFolder, "commands.dict");
         }
-        voice::GstRecognizer recogniser(model, voice::AudioSource{converted, timed});
-        for (size_t i = 0; i < settings.size(); ++i) {
-            settings[i].name = names[i].c_str();
-            recogniser.OverrideSetting(settings[i]);
+        std::unique_ptr<platform::SpeechRecognizer> chosen;
+        std::function<void(std::function<void()>)> setEnd;
+        if (commands) {
+            auto r = std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(platform::ProgramFolder()),
+                                                                voice::AudioSource{converted, timed});
+            if (scores)
+                r->SetScoresHandler([](double start, const std::string& s) {
+                    std::printf("%.2f s: %s\n", start, s.c_str());
+                    std::fflush(stdout);
+                });
+            setEnd = [p = r.get()](std::function<void()> h) { p->SetEndHandler(std::move(h)); };
+            chosen = std::move(r);
+        } else {
+            auto r = std::make_unique<voice::GstRecognizer>(model, voice::AudioSource{converted, timed});
+            for (size_t i = 0; i < settings.size(); ++i) {
+                settings[i].name = names[i].c_str();
+                r->OverrideSetting(settings[i]);
+            }
+            setEnd = [p = r.get()](std::function<void()> h) { p->SetEndHandler(std::move(h)); };
+            chosen = std::move(r);
         }
+        platform::SpeechRecognizer& recogniser = *chosen;
         auto print = [&](const std::string& line) {
             if (timed)
                 std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, line.c_str());
@@ -138,7 +165,7 @@ int main(int argc, char** argv) {
             status = 1;
             g_main_loop_quit(loop);
         });
-        recogniser.SetEndHandler([&] { g_main_loop_quit(loop); });
+        setEnd([&] { g_main_loop_quit(loop); });
         g_unix_signal_add(SIGINT, [](gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
         g_unix_signal_add(SIGTERM, [](gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
         std::string failure = recogniser.Activate();

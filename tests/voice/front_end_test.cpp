@@ -1,0 +1,180 @@
+// The speech front end run by our own code against ONNX Runtime on real speech (espeak-ng),
+// the model reader on broken files, and the endpointing on words and on a human phrase.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+#include "voice/frontend/onnx_graph.h"
+#include "voice/frontend/speech_front_end.h"
+#include "voice/frontend/utterances.h"
+
+namespace orvalis::testing {
+namespace {
+
+const std::string kModels = std::string(ORVALIS_PROGRAM_DIR) + "/voice";
+
+std::vector<int16_t> ReadSamples(const std::string& raw) {
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+// `text` spoken by espeak-ng over a faint noise floor: 16 kHz 16-bit samples, no header.
+std::string Speak(TempFolder& folder, const std::string& voice, const std::string& text) {
+    std::string wav = folder.File("speech.wav"), noise = folder.File("noise.wav"), raw = folder.File("speech.raw");
+    EXPECT_EQ(RunCommand({"espeak-ng", "-v", voice, "-w", wav, text}).exitStatus, 0);
+    std::string padded = folder.File("padded.wav");
+    EXPECT_EQ(RunCommand({"sox", wav, "-r", "16000", "-c", "1", "-b", "16", padded, "pad", "1", "1"}).exitStatus, 0);
+    std::string seconds = RunCommand({"soxi", "-D", padded}).out;
+    EXPECT_EQ(RunCommand({"sox", "-R", "-n", "-r", "16000", "-c", "1", "-b", "16", noise, "synth", g_strstrip(seconds.data()),
+                          "whitenoise", "vol", "0.003"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(RunCommand({"sox", "-m", padded, noise, "-t", "raw", "-e", "signed-integer", "-b", "16", raw}).exitStatus, 0);
+    return raw;
+}
+
+struct Features {
+    std::vector<float> mel, embeddings;
+};
+
+Features Ours(const voice::FrontEndModels& models, const std::vector<int16_t>& samples, size_t piece) {
+    voice::SpeechFrontEnd frontEnd(models);
+    Features f;
+    for (size_t at = 0; at < samples.size(); at += piece)
+        frontEnd.Push(
+            samples.data() + at, std::min(piece, samples.size() - at),
+            [&](const std::vector<float>& e) { f.embeddings.insert(f.embeddings.end(), e.begin(), e.end()); },
+            [&](const float* frame) { f.mel.insert(f.mel.end(), frame, frame + voice::kMelBands); });
+    return f;
+}
+
+// Largest |ours - reference|, and the largest |reference|.
+std::pair<float, float> Difference(const std::vector<float>& ours, const std::vector<float>& ref) {
+    float most = 0, scale = 0;
+    for (size_t i = 0; i < ours.size() && i < ref.size(); ++i) {
+        most = std::max(most, std::fabs(ours[i] - ref[i]));
+        scale = std::max(scale, std::fabs(ref[i]));
+    }
+    return {most, scale};
+}
+
+TEST(SpeechFrontEnd, MatchesOnnxRuntimeOnRealSpeech) {
+    voice::FrontEndModels models;
+    std::string error;
+    ASSERT_TRUE(models.Load(kModels, error)) << error;
+    TempFolder folder;
+    for (const char* voice : {"en-us", "en+f3"}) {
+        SCOPED_TRACE(voice);
+        std::string raw = Speak(folder, voice, "open the favorites, then go back home and save it");
+        std::string mel = folder.File("ort_mel.f32"), emb = folder.File("ort_emb.f32");
+        CommandResult ort = RunCommand({"node", ORVALIS_TEST_SOURCE_DIR "/ort_reference.js", ORVALIS_ONNXRUNTIME_NODE,
+                                        kModels, raw, mel, emb});
+        ASSERT_EQ(ort.exitStatus, 0) << ort.err;
+        std::vector<int16_t> samples = ReadSamples(raw);
+        // Pieces of any size give the same features: one sample, an odd size, the whole.
+        for (size_t piece : {size_t{1}, size_t{333}, samples.size()}) {
+            Features ours = Ours(models, samples, piece);
+            std::vector<float> refMel = ReadFloats(mel), refEmb = ReadFloats(emb);
+            ASSERT_EQ(ours.mel.size(), refMel.size());
+            ASSERT_EQ(ours.embeddings.size(), refEmb.size());
+            ASSERT_GT(refEmb.size(), 20u * voice::kEmbeddingSize);
+            // Tolerance: float rounding of a different order of sums. The scaled log-mel values
+            // span about -6..12 and the embeddings about -60..60; measured differences are
+            // below 1e-4.
+            auto [melDiff, melScale] = Difference(ours.mel, refMel);
+            auto [embDiff, embScale] = Difference(ours.embeddings, refEmb);
+            EXPECT_LT(melDiff, 1e-3f) << "log-mel values up to " << melScale;
+            EXPECT_LT(embDiff, 1e-3f) << "embedding values up to " << embScale;
+            EXPECT_GT(embScale, 1.0f);
+        }
+    }
+}
+
+TEST(SpeechFrontEnd, RefusesFilesThatAreNotItsModels) {
+    TempFolder folder;
+    std::ifstream in(kModels + "/embedding_model.onnx", std::ios::binary);
+    std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(model.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut short", model.substr(0, model.size() / 2)},
+        {"one byte short", model.substr(0, model.size() - 1)},
+        {"text", "this is not a model\n"},
+        {"a length past the end", std::string("\x3a\xff\xff\xff\xff\x0f", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = std::string(c.name) + ".onnx";
+        folder.Write(name, c.bytes);
+        std::string path = folder.File(name);
+        voice::SpeechEmbedding embedding;
+        voice::MelSpectrogram mel;
+        std::string error;
+        EXPECT_FALSE(embedding.Load(path, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(mel.Load(path, error));
+    }
+    // Each model is refused as the other.
+    voice::MelSpectrogram mel;
+    std::string error;
+    EXPECT_FALSE(mel.Load(kModels + "/embedding_model.onnx", error));
+    voice::SpeechEmbedding embedding;
+    EXPECT_FALSE(embedding.Load(kModels + "/melspectrogram.onnx", error));
+}
+
+std::vector<voice::Utterance> Utterances(const std::string& raw) {
+    voice::FrontEndModels models;
+    std::string error;
+    EXPECT_TRUE(models.Load(kModels, error)) << error;
+    std::vector<voice::Utterance> found;
+    voice::UtteranceFinder finder([&](const voice::Utterance& u) { found.push_back(u); });
+    voice::SpeechFrontEnd frontEnd(models);
+    std::vector<int16_t> samples = ReadSamples(raw);
+    frontEnd.Push(samples.data(), samples.size(), [&](const std::vector<float>& e) { finder.Embedding(e); },
+                  [&](const float* f) { finder.Frame(f); });
+    return found;
+}
+
+TEST(Endpointing, FindsEachWordSaidAloneAndNoPhrase) {
+    TempFolder folder;
+    for (const char* word : {"back", "favorites", "OK", "disable"}) {
+        SCOPED_TRACE(word);
+        std::vector<voice::Utterance> found = Utterances(Speak(folder, "en-us", word));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].features.size(), static_cast<size_t>(voice::kUtteranceEmbeddings * voice::kEmbeddingSize));
+        // Found within a few tenths of a second of the word's end.
+        EXPECT_LE(found[0].endFrame - found[0].lastFrame, voice::UtteranceFinder::kHangover + 1);
+    }
+    // A person saying "go forward ten meters": one long utterance, no command-length one.
+    std::string raw = folder.File("goforward.raw");
+    EXPECT_EQ(RunCommand({"sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1",
+                          "/usr/share/pocketsphinx/test/data/goforward.raw", "-t", "raw", raw, "pad", "1", "1"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(Utterances(raw).size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvalis::testing

@@ -1,0 +1,275 @@
+#include "voice/command_recognizer.h"
+
+#include <gst/gst.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "platform/program_folder.h"
+#include "voice/frontend/command_classifier.h"
+#include "voice/frontend/speech_front_end.h"
+#include "voice/frontend/utterances.h"
+#include "voice/status_texts.h"
+
+namespace orvalis::voice {
+
+namespace {
+
+// An utterance is the likeliest command when the classifier gives it at least this
+// probability, whatever "no command" has: on voices it has not heard, the classifier tends to
+// put the right command second to "no command". Chosen on voices held out of training (never
+// on the benchmark's), for no near miss taken for a command at the most commands right: a
+// false command acts in a window, a missed one is only said again.
+constexpr float kAcceptScore = 0.8f;
+
+constexpr const char* kCommandMessage = "orvalis-command";
+constexpr const char* kScoresMessage = "orvalis-scores";
+
+bool HasElement(const char* factory) {
+    GstElementFactory* f = gst_element_factory_find(factory);
+    if (!f) return false;
+    gst_object_unref(f);
+    return true;
+}
+
+bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+}  // namespace
+
+CommandModelFiles ProgramCommandModel(const std::string& programFolder) {
+    return {platform::InFolder(programFolder, "voice/melspectrogram.onnx"),
+            platform::InFolder(programFolder, "voice/embedding_model.onnx"),
+            platform::InFolder(programFolder, "voice/classifier.bin")};
+}
+
+// Everything the streaming thread uses: loaded once, reset at each activation.
+struct CommandRecognizer::Listener {
+    FrontEndModels models;
+    CommandClassifier classifier;
+    std::unique_ptr<SpeechFrontEnd> frontEnd;
+    std::unique_ptr<UtteranceFinder> finder;
+    GstElement* sink = nullptr;  // posts the results on the bus
+    bool wantScores = false;
+
+    void Reset() {
+        frontEnd->Reset();
+        finder->Reset();
+    }
+    void Post(GstStructure* s) {
+        gst_element_post_message(sink, gst_message_new_application(GST_OBJECT(sink), s));
+    }
+    void Heard(const Utterance& u) {
+        std::vector<float> scores = classifier.Scores(u.features);
+        if (scores.empty()) return;
+        const auto& labels = classifier.Labels();
+        std::vector<size_t> order(scores.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+        if (wantScores) {
+            std::string text;
+            for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
+                char score[32];
+                std::snprintf(score, sizeof score, " %.3f", scores[order[i]]);
+                text += (i ? " " : "") + labels[order[i]] + score;
+            }
+            Post(gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE,
+                                                   u.firstFrame * kMelHop / static_cast<double>(kSampleRate),
+                                                   "scores", G_TYPE_STRING, text.c_str(), nullptr));
+        }
+        // The last label is "no command".
+        size_t best = order[0] + 1 == labels.size() ? order[1] : order[0];
+        if (scores[best] < kAcceptScore) return;
+        Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[best].c_str(), nullptr));
+    }
+};
+
+CommandRecognizer::CommandRecognizer(CommandModelFiles files, AudioSource source)
+    : files_(std::move(files)), source_(std::move(source)) {}
+
+CommandRecognizer::~CommandRecognizer() { Teardown(); }
+
+std::string CommandRecognizer::Activate() {
+    if (active_) return "";
+    if (!pipeline_) {
+        std::string failure = Build();
+        if (!failure.empty()) {
+            Teardown();
+            return failure;
+        }
+    }
+    // Not streaming now (ready state): the stream starts afresh.
+    listener_->Reset();
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        Teardown();
+        if (!source_.wavFile.empty()) return kNoAudioFile;
+        return fromSoundServer_ ? kNoMicrophone : kNoSoundServer;
+    }
+    active_ = true;
+    return "";
+}
+
+void CommandRecognizer::Deactivate() {
+    if (!active_) return;
+    active_ = false;
+    // Ready, not playing: the capture stream is closed (and the streaming thread stopped), the
+    // loaded models stay.
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    // What the pipeline said before it stopped is not for a later activation.
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+}
+
+std::string CommandRecognizer::Build() {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        g_clear_error(&error);
+        return kNoRecogniser;
+    }
+    if (!HasElement("fakesink") || !HasElement("audioconvert") || !HasElement("audioresample")) return kNoRecogniser;
+    if (!listener_) {
+        if (!IsFile(files_.melModel) || !IsFile(files_.embeddingModel)) return kNoAcousticModel;
+        if (!IsFile(files_.classifier)) return kNoCommandModel;
+        auto listener = std::make_unique<Listener>();
+        std::string why;
+        if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why))
+            return kNoAcousticModel;
+        if (!listener->classifier.Load(files_.classifier, why)) return kNoCommandModel;
+        listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);
+        Listener* l = listener.get();
+        listener->finder = std::make_unique<UtteranceFinder>([l](const Utterance& u) { l->Heard(u); });
+        listener_ = std::move(listener);
+    }
+    listener_->wantScores = static_cast<bool>(onScores_);
+
+    if (!source_.wavFile.empty()) {
+        if (access(source_.wavFile.c_str(), R_OK) != 0) return kNoAudioFile;
+        std::string failure = BuildPipeline("filesrc");
+        if (!failure.empty()) return failure;
+        if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudioFile;
+        return "";
+    }
+    // The sound server first (PulseAudio, or PipeWire through its PulseAudio service), then
+    // ALSA's default capture device. Never a made-up source: without a microphone there is
+    // nothing to listen to, and the user must be told so.
+    for (const char* src : {"pulsesrc", "alsasrc"}) {
+        if (!HasElement(src)) continue;
+        std::string failure = BuildPipeline(src);
+        if (!failure.empty()) return failure;
+        if (gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+            fromSoundServer_ = std::string(src) == "pulsesrc";
+            return "";
+        }
+        Teardown();
+    }
+    return kNoSoundServer;
+}
+
+std::string CommandRecognizer::BuildPipeline(const std::string& sourceElement) {
+    std::string description = sourceElement + " name=src ";
+    if (sourceElement == "filesrc") description += "blocksize=4096 ! wavparse ";
+    description += "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=16000,channels=1 ! ";
+    // Paced by the clock, a file arrives as a microphone would deliver it.
+    if (source_.realTime) description += "identity sync=true ! ";
+    // The samples are handed to us by the sink's handoff signal, on the streaming thread.
+    description += "fakesink name=sink sync=false async=false signal-handoffs=true";
+    GError* error = nullptr;
+    pipeline_ = gst_parse_launch(description.c_str(), &error);
+    if (!pipeline_ || error) {
+        g_clear_error(&error);
+        if (pipeline_) gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
+        return kNoRecogniser;
+    }
+    if (sourceElement == "filesrc") {
+        GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
+        g_object_set(src, "location", source_.wavFile.c_str(), nullptr);
+        gst_object_unref(src);
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
+    // The handler runs on the streaming thread; the pipeline (and so it) stops in Teardown
+    // before the listener goes.
+    g_signal_connect(sink, "handoff", G_CALLBACK(&CommandRecognizer::OnSample), listener_.get());
+    listener_->sink = sink;
+    gst_object_unref(sink);  // the pipeline keeps it
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    busWatch_ = gst_bus_add_watch(bus, &CommandRecognizer::OnBusMessage, this);
+    gst_object_unref(bus);
+    return "";
+}
+
+void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* data) {
+    auto* listener = static_cast<Listener*>(data);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const auto* samples = reinterpret_cast<const int16_t*>(map.data);
+        listener->frontEnd->Push(
+            samples, map.size / sizeof(int16_t),
+            [listener](const std::vector<float>& e) { listener->finder->Embedding(e); },
+            [listener](const float* frame) { listener->finder->Frame(frame); });
+        gst_buffer_unmap(buffer, &map);
+    }
+}
+
+void CommandRecognizer::Teardown() {
+    active_ = false;
+    if (busWatch_) g_source_remove(busWatch_);
+    busWatch_ = 0;
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    pipeline_ = nullptr;
+    if (listener_) listener_->sink = nullptr;
+    fromSoundServer_ = false;
+}
+
+int CommandRecognizer::OnBusMessage(GstBus*, GstMessage* message, void* self) {
+    static_cast<CommandRecognizer*>(self)->HandleMessage(message);
+    return TRUE;
+}
+
+void CommandRecognizer::HandleMessage(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_APPLICATION: {
+        const GstStructure* s = gst_message_get_structure(message);
+        if (!active_ || !s) return;
+        if (gst_structure_has_name(s, kCommandMessage)) {
+            const char* text = gst_structure_get_string(s, "text");
+            if (text && *text && onPhrase_) onPhrase_(text);
+        } else if (gst_structure_has_name(s, kScoresMessage) && onScores_) {
+            double start = 0;
+            gst_structure_get_double(s, "start", &start);
+            const char* scores = gst_structure_get_string(s, "scores");
+            onScores_(start, scores ? scores : "");
+        }
+        return;
+    }
+    case GST_MESSAGE_ERROR:
+        if (!active_) return;
+        Fail(source_.wavFile.empty() ? kMicrophoneLost : kNoAudioFile);
+        return;
+    case GST_MESSAGE_EOS:
+        if (!active_) return;
+        active_ = false;
+        if (onEnd_) onEnd_();
+        return;
+    default:
+        return;
+    }
+}
+
+void CommandRecognizer::Fail(const std::string& what) {
+    // Back to the null state: the device is closed, and the next activation opens it anew
+    // (finding a microphone that has been plugged in meanwhile).
+    active_ = false;
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+    auto handler = onFailure_;
+    if (handler) handler(what);
+}
+
+}  // namespace orvalis::voice

@@ -1,0 +1,72 @@
+#pragma once
+// The speech recogniser: the microphone (or a WAV file) through GStreamer into our speech front
+// end (an embedding every 80 ms), endpointing that finds isolated utterances, and the command
+// classifier. Each utterance taken for a command arrives on the main loop as the command word,
+// spelled as the command tables write it; nothing else is delivered.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/speech_recognizer.h"
+#include "voice/audio_source.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+typedef struct _GstBuffer GstBuffer;
+typedef struct _GstPad GstPad;
+
+namespace orvalis::voice {
+
+// The files the recogniser reads, all in the program folder's voice/ folder.
+struct CommandModelFiles {
+    std::string melModel;        // melspectrogram.onnx
+    std::string embeddingModel;  // embedding_model.onnx
+    std::string classifier;      // classifier.bin
+};
+CommandModelFiles ProgramCommandModel(const std::string& programFolder);
+
+class CommandRecognizer : public platform::SpeechRecognizer {
+public:
+    CommandRecognizer(CommandModelFiles files, AudioSource source = {});
+    ~CommandRecognizer() override;
+    CommandRecognizer(const CommandRecognizer&) = delete;
+    CommandRecognizer& operator=(const CommandRecognizer&) = delete;
+
+    void SetPhraseHandler(PhraseHandler handler) override { onPhrase_ = std::move(handler); }
+    void SetFailureHandler(FailureHandler handler) override { onFailure_ = std::move(handler); }
+    std::string Activate() override;
+    void Deactivate() override;
+    bool Active() const override { return active_; }
+
+    // A file source has been read to its end and its last command delivered.
+    void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
+    // For tuning: every utterance's top scores ("back 0.93 other 0.05 save 0.01"), with the
+    // time of its first speech frame in seconds from the start.
+    using ScoresHandler = std::function<void(double start, const std::string& scores)>;
+    void SetScoresHandler(ScoresHandler handler) { onScores_ = std::move(handler); }
+
+private:
+    struct Listener;
+    std::string Build();
+    std::string BuildPipeline(const std::string& sourceElement);
+    void Teardown();
+    static int OnBusMessage(GstBus* bus, GstMessage* message, void* self);
+    static void OnSample(GstElement* sink, GstBuffer* buffer, GstPad* pad, void* listener);
+    void HandleMessage(GstMessage* message);
+    void Fail(const std::string& what);
+
+    CommandModelFiles files_;
+    AudioSource source_;
+    std::unique_ptr<Listener> listener_;  // models and stream state; used on the streaming thread
+    GstElement* pipeline_ = nullptr;
+    unsigned busWatch_ = 0;
+    bool active_ = false;
+    bool fromSoundServer_ = false;
+    PhraseHandler onPhrase_;
+    FailureHandler onFailure_;
+    std::function<void()> onEnd_;
+    ScoresHandler onScores_;
+};
+
+}  // namespace orvalis::voice
