@@ -603,6 +603,31 @@ TEST_F(DownloaderThroughProxy, AnHttpProxyGetsItsLoginAndA407SaysItWantsOne) {
     }
 }
 
+// An https download asks the HTTP proxy for a tunnel: CONNECT carries the login too. The test
+// site's certificate is not trusted, so a tunnel that opened ends in the TLS failure.
+TEST_F(DownloaderThroughProxy, TheTunnelForHttpsCarriesTheProxyLogin) {
+    TlsServerFixture tls;
+    const int port = proxies_->Start(ProxyServer::TinyproxyAuth);
+    ASSERT_NE(port, 0) << proxies_->Log(ProxyServer::TinyproxyAuth);
+    struct Case {
+        std::string user, pass;
+        int32_t failure;
+        std::string says;
+    };
+    for (const Case& c : {Case{"", "", download::kProxyUnreachable,
+                               "407 Proxy Authentication Required: the proxy wants a login (user name and password))"},
+                          Case{ProxyServers::kProxyUser, ProxyServers::kProxyPass, download::kSecureConnectionFailed, ""}}) {
+        SCOPED_TRACE(c.user);
+        WriteProxyIni(port, c.user, c.pass, 1);
+        Open(tls.Url(TlsServerFixture::Site::Untrusted, "/small.bin"));
+        window_->cmdFetch.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+        EXPECT_EQ(StatusTooltip().rfind(download::FailureToString(c.failure), 0), 0u) << StatusTooltip();
+        EXPECT_NE(StatusTooltip().find(c.says), std::string::npos) << StatusTooltip();
+        window_.reset();
+    }
+}
+
 // The proxy's login is for the proxy: a download that goes straight to the server never
 // carries it, whatever Proxy.ini holds.
 TEST_F(DownloaderThroughProxy, TheProxyLoginNeverReachesTheServer) {
