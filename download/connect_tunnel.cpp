@@ -1,12 +1,16 @@
 #include "download/connect_tunnel.h"
 
+#include "download/http_request.h"
+
 namespace orvalis::download {
 
-std::string BuildConnectRequest(std::string_view host, int32_t port) {
+std::string BuildConnectRequest(std::string_view host, int32_t port, const std::string& proxyUser,
+                                const std::string& proxyPass) {
     const std::string authority = std::string(host) + ":" + std::to_string(port);
     return "CONNECT " + authority + " HTTP/1.0\r\n" +
            "Host: " + authority + "\r\n" +
-           "User-Agent: Tolvane Download Class\r\n"
+           "User-Agent: Tolvane Download Class\r\n" +
+           ProxyAuthorizationLine(proxyUser, proxyPass) +
            "\r\n";
 }
 

@@ -8,9 +8,11 @@
 
 namespace orvalis::download {
 
-// "CONNECT host:port HTTP/1.0", the Host and User-Agent lines and the blank line, each line
+// "CONNECT host:port HTTP/1.0", the Host and User-Agent lines, the proxy's login when a user
+// name is given (Proxy-Authorization, RFC 7235 section 4.4) and the blank line, each line
 // ended by CR LF.
-std::string BuildConnectRequest(std::string_view host, int32_t port);
+std::string BuildConnectRequest(std::string_view host, int32_t port, const std::string& proxyUser = "",
+                                const std::string& proxyPass = "");
 
 class ConnectReplyReader {
 public:

@@ -141,8 +141,9 @@ public:
     int32_t SocketHandle() const { return socketHandle_; }
     // Why the last failure happened, for people, where the code alone does not say it: the
     // certificate or TLS error of failure 12, the status line of an HTTP proxy that refused
-    // CONNECT (failure 7), or the server's status of a refused reply (failure 4: "HTTP 404 Not
-    // Found"). "" otherwise; set back by each FetchURL.
+    // CONNECT (failure 7), the server's status of a refused reply (failure 4: "HTTP 404 Not
+    // Found"), why an address is not fetched (failure 11). "" otherwise; set back by each
+    // FetchURL.
     const std::string& FailureReason() const { return failureReason_; }
     // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
     // http and until then. Set back by each FetchURL.

@@ -22,6 +22,7 @@ namespace orvalis::download {
 void DataConnection::FetchURLString(const std::string& sURL) {
     const std::optional<HttpTarget> target = ParseHttpUrl(sURL);
     if (!target) {
+        failureReason_ = kUnfetchableUrlReason;
         RaiseDownloadFailed(kBadUrl);
         return;
     }
@@ -41,6 +42,7 @@ void DataConnection::FetchURL() {
 void DataConnection::Fetch() {
     // Text with a line break or NUL would add lines to the request.
     if (HoldsLineBreakOrNul(url_) || HoldsLineBreakOrNul(hostname_)) {
+        failureReason_ = kUnfetchableUrlReason;
         RaiseDownloadFailed(kBadUrl);
         return;
     }

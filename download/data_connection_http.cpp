@@ -68,6 +68,8 @@ std::string DataConnection::ComposeRequest() const {
     settings.useHttpAuthorization = useHttpAuthorization_;
     settings.httpUser = httpUser_;
     settings.httpPass = httpPass_;
+    settings.proxyUser = proxyUsername_;
+    settings.proxyPass = proxyPassword_;
     return BuildRequest(settings);
 }
 
@@ -230,6 +232,8 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
     const auto tellStatus = [&] {
         if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reader_->Header());
+        if (httpReply_ == kProxyLoginWanted && ForwardedByProxy(proxyType_) && !secure_)
+            failureReason_ += ProxyLoginHint(proxyUsername_);
     };
     switch (step.kind) {
         case ReplyStep::Kind::Accept:

@@ -6,6 +6,7 @@
 #include "download/connect_tunnel.h"
 #include "download/data_connection.h"
 #include "download/failure_codes.h"
+#include "download/http_request.h"
 #include "download/mdl_data_connection.h"
 #include "download/tls_transport.h"
 #include "download/transport.h"
@@ -36,7 +37,8 @@ void DataConnection::TunnelSendStep() {
     if (tunnelSent_) return;  // one CONNECT per connection; its answer is awaited
     tunnelSent_ = true;
     tunnelReply_ = std::make_unique<ConnectReplyReader>();
-    if (SendData(BuildConnectRequest(hostname_, port_)) == -1) EndWithFailure(kProxyUnreachable);
+    if (SendData(BuildConnectRequest(hostname_, port_, proxyUsername_, proxyPassword_)) == -1)
+        EndWithFailure(kProxyUnreachable);
 }
 
 void DataConnection::TunnelReplyStep() {
@@ -66,6 +68,7 @@ void DataConnection::TunnelReplyStep() {
                 return;
             case ConnectReplyReader::Verdict::Refused:
                 failureReason_ = tunnelReply_->StatusLine();  // kept for the owner to show
+                if (tunnelReply_->StatusCode() == kProxyLoginWanted) failureReason_ += ProxyLoginHint(proxyUsername_);
                 EndWithFailure(kProxyUnreachable);
                 return;
             case ConnectReplyReader::Verdict::Malformed:

@@ -51,6 +51,8 @@ std::string BuildRequest(const RequestSettings& s) {
     // otherwise the whole new version, as a 200.
     if (s.useResume && !s.ifRange.empty()) line("If-Range: " + s.ifRange);
     if (s.proxyType == 1) line("Proxy-Connection: Keep-Alive");
+    // Never to the origin server: the proxy's login is for the proxy alone.
+    if (ForwardedByProxy(s.proxyType)) request += ProxyAuthorizationLine(s.proxyUser, s.proxyPass);
     if (!s.allowCache) {
         line("Pragma: no-cache");          // RFC 1945 10.12, for HTTP/1.0 caches
         line("Cache-Control: no-cache");   // RFC 7234 5.2.1.4, for HTTP/1.1 caches
@@ -59,6 +61,16 @@ std::string BuildRequest(const RequestSettings& s) {
         line("Authorization: Basic " + ToBase64(s.httpUser + ":" + s.httpPass));  // RFC 7617 2
     line("");
     return request;
+}
+
+std::string ProxyLoginHint(const std::string& userSent) {
+    return userSent.empty() ? ": the proxy wants a login (user name and password)"
+                            : ": the proxy refused its user name and password";
+}
+
+std::string ProxyAuthorizationLine(const std::string& user, const std::string& password) {
+    if (user.empty()) return "";
+    return "Proxy-Authorization: Basic " + ToBase64(user + ":" + password) + "\r\n";
 }
 
 }  // namespace orvalis::download

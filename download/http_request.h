@@ -21,6 +21,10 @@ struct RequestSettings {
     bool useHttpAuthorization = false;
     std::string httpUser;
     std::string httpPass;
+    // The login an HTTP proxy is given (Proxy-Authorization, RFC 7235 section 4.4); only a
+    // request the proxy forwards carries it, and only when a user name is set.
+    std::string proxyUser;
+    std::string proxyPass;
 };
 
 // The origin form of a URL's request target (RFC 9112 section 3.2.1): its path and query,
@@ -41,5 +45,16 @@ std::string RequestTarget(std::string_view url);
 // The whole request, every line ended by CR LF, the blank line included. The request line
 // carries the URL as given to an HTTP proxy, its origin form to anyone else.
 std::string BuildRequest(const RequestSettings& settings);
+
+// The status of a proxy that wants a login (RFC 7235 section 3.2).
+inline constexpr int32_t kProxyLoginWanted = 407;
+
+// Follows the status of a 407 in the failure's reason: the proxy wants a login, or refused the
+// user name given.
+std::string ProxyLoginHint(const std::string& userSent);
+
+// "Proxy-Authorization: Basic ..." with its CR LF (RFC 7235 section 4.4, the Basic scheme of
+// RFC 7617 section 2), or "" when there is no user name to give.
+std::string ProxyAuthorizationLine(const std::string& user, const std::string& password);
 
 }  // namespace orvalis::download

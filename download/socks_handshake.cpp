@@ -1,5 +1,7 @@
 #include "download/socks_handshake.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -100,10 +102,17 @@ HandshakeAction SocksHandshake::StartSocks4() {
     if (HasZeroByte(proxy_.ProxyUsername)) return Fail(kCannotSend);
     std::vector<uint8_t> request{kSocks4Version, kCommandConnect};
     AppendPort(request, port_);
-    if (proxy_.ProxyUseRemoteDNS) {
+    // A numeric IPv4 host needs no resolving: it goes in the plain SOCKS4 request, which every
+    // SOCKS4 server reads; the 4a form is for names only.
+    in_addr numeric{};
+    const bool remote = proxy_.ProxyUseRemoteDNS && ::inet_pton(AF_INET, hostname_.c_str(), &numeric) != 1;
+    if (remote) {
         // SOCKS4a: the address 0.0.0.1 tells the proxy that the host name follows the user id.
         if (hostname_.empty() || HasZeroByte(hostname_)) return Fail(kCannotSend);
         request.insert(request.end(), {0, 0, 0, 1});
+    } else if (proxy_.ProxyUseRemoteDNS) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&numeric.s_addr);  // network order
+        request.insert(request.end(), bytes, bytes + 4);
     } else {
         const std::optional<Ipv4Address> address = resolve_(hostname_);
         if (!address) return Fail(kRequestRefused);
@@ -111,7 +120,7 @@ HandshakeAction SocksHandshake::StartSocks4() {
     }
     Append(request, proxy_.ProxyUsername);
     request.push_back(0);
-    if (proxy_.ProxyUseRemoteDNS) {
+    if (remote) {
         Append(request, hostname_);
         request.push_back(0);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The client side of the SOCKS handshakes a download runs before its HTTP request: SOCKS4,
-// its 4a extension (the proxy resolves the host), and SOCKS5 (RFC 1928) with the user name and
+// its 4a extension (the proxy resolves the host; a numeric IPv4 host goes in the plain SOCKS4
+// request even then, as a SOCKS4-only server needs it), and SOCKS5 (RFC 1928) with the user name and
 // password sub-negotiation of RFC 1929.
 //
 // This is a pure state machine: it builds the messages and judges the replies, and never

@@ -23,6 +23,10 @@ struct HttpTarget {
 // from 1 to 65535, or a CR, LF or NUL anywhere (they would end a request line early).
 std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL);
 
+// Why an address the engine refuses is not fetched, in plain words.
+inline constexpr char kUnfetchableUrlReason[] =
+    "Only http:// and https:// URLs with a host and a port from 1 to 65535 are supported.";
+
 // Whether the engine fetches this address at all (FetchURLString would start it).
 bool FetchesUrl(std::string_view sURL);
 

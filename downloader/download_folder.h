@@ -10,8 +10,19 @@ namespace orvalis::downloader {
 // a trailing "/".
 std::string DownloadFolder();
 
-// The proposal for an address: the folder followed by the text behind the address's last
-// "/" (the folder alone when the address holds no "/" or ends with one).
+// The file name an address proposes: its path's last segment without the query and the
+// fragment, percent-decoded (RFC 3986 section 2.1). It is never a path: a decoded "/" or NUL
+// becomes "_", and a segment that is empty, "." or ".." (an address that names a folder)
+// proposes "index.html". A segment that does not decode to UTF-8 stays as written. "" when the
+// text holds no "/" at all.
+std::string ProposedName(std::string_view url);
+
+// The proposal for an address: the folder followed by ProposedName (the folder alone when the
+// text holds no "/").
 std::string ProposedFilename(std::string_view folder, std::string_view url);
+
+// Where a name typed into "Save in" is written: a relative name inside `folder` (the download
+// folder, never the program's working folder); an absolute one as it stands.
+std::string SaveInPath(std::string_view folder, std::string_view typed);
 
 }  // namespace orvalis::downloader

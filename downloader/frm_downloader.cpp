@@ -44,14 +44,21 @@ std::string SpeechKey(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// Why a download that received nothing for the idle limit was given up.
+std::string IdleReason(int seconds) {
+    return "No data for " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 // Escape would close the dialog through its "close" key binding; neither Enter nor Escape
 // does anything in this window.
 void StopCloseBinding(GtkDialog* dialog, gpointer) { g_signal_stop_emission_by_name(dialog, "close"); }
 
 }  // namespace
 
-frmDownloader::frmDownloader(host::MainWindowHost& host)
-    : host_(host), canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
+frmDownloader::frmDownloader(host::MainWindowHost& host, int idleLimitSeconds)
+    : host_(host),
+      canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)),
+      idleLimitSeconds_(idleLimitSeconds) {
     BuildControls();
     ApplyStyle();
     ConnectHandlers();
@@ -222,10 +229,13 @@ void frmDownloader::Form_Load() {
 void frmDownloader::Form_Unload() {
     loaded_ = false;
     progressRefresh_.disconnect();
+    idleTimer_.disconnect();
     tmBrzine.SetEnabled(false);
     timSpeech.SetEnabled(false);
-    // Releasing the connection closes its socket and its file and raises no event.
+    // Releasing the connection closes its socket and its file and raises no event; a name
+    // reserved for a download that never wrote a byte goes with it.
     RemoteFile.reset();
+    DownloadEnded(true);
     download::mdlDataConnection::StopWinsock();
 }
 
@@ -270,12 +280,14 @@ void frmDownloader::txtURL_Change() { txtFilename.set_text(ProposedFilename(Down
 
 std::string frmDownloader::FileToWrite(bool& reserved) {
     reserved = false;
-    std::string name = txtFilename.get_text();
-    // The window's own previous file is written anew; so is a name the download cannot start
-    // on, which the connection refuses before it touches any file.
-    // A partial download of this same address is continued, not set aside.
+    std::string name = SaveInPath(DownloadFolder(), txtFilename.get_text().raw());
+    if (name != txtFilename.get_text().raw()) txtFilename.set_text(name);
+    // The window's own previous file is written anew by a download of the same address; so is
+    // a name the download cannot start on, which the connection refuses before it touches any
+    // file. A partial download of this same address is continued, not set aside.
     const std::string url = txtURL.get_text().raw();
-    if (name == lastFilename_ || !IsExistingFile(name) || !IsFetchableUrl(url) || download::FindResumePoint(name, url))
+    if ((name == lastFilename_ && url == lastUrl_) || !IsExistingFile(name) || !IsFetchableUrl(url) ||
+        download::FindResumePoint(name, url))
         return name;
     name = ReserveFreeName(name);
     reserved = true;
@@ -303,6 +315,7 @@ void frmDownloader::Download() {
     c.SetProxyUsername(proxy.user);
     c.SetProxyPassword(proxy.password);
     c.SetProxyAuthentication(Socks5Method(proxy));
+    // The proxy resolves names (SOCKS4a, SOCKS5); a numeric address goes as it stands.
     c.SetProxyUseRemoteDNS(true);
     c.SetAutoRedirect(true);
     c.SetAllowCache(false);
@@ -325,17 +338,24 @@ void frmDownloader::Download() {
     c.SetUseResume(true);
     c.SetPacketSize(10000);
     lastFilename_ = file;
+    lastUrl_ = txtURL.get_text().raw();
     downloadFailed_ = false;  // the aborted download's failure above was its last word
+    idleTimedOut_ = false;
     reservedName_ = reserved ? file : "";
     downloadURL_ = url;
     recordPending_ = true;
     resumeNote_ = resume ? ResumeText(resume->from) : "";
+    // The speed is measured afresh: the samples of the download stopped above would make the
+    // first figure negative.
+    receivedKB = 0;
+    speed.Reset();
     if (resume) {
         // The figures go on from what the file holds; the speed counts only what arrives now.
         receivedKB = KilobyteFigure(resume->from);
         speed.previousKB = receivedKB;
         ShowFailureReason(resumeNote_);
     }
+    ArmIdleTimer();
     c.FetchURLString(url);
     // The connect lets the main loop run: the window may have been closed meanwhile.
     if (!RemoteFile) return;
@@ -369,12 +389,38 @@ void frmDownloader::ShowFailureReason(const std::string& reason) {
     lblStatus.get_accessible()->set_description(reason);
 }
 
+void frmDownloader::ArmIdleTimer() {
+    // A fast download reports thousands of times a second: each report only notes the time,
+    // and the one timer looks at it when it runs out.
+    lastActivity_ = g_get_monotonic_time();
+    if (!idleTimer_.connected())
+        idleTimer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &frmDownloader::IdleLimitReached),
+                                                    static_cast<unsigned>(idleLimitSeconds_) * 1000u);
+}
+
+bool frmDownloader::IdleLimitReached() {
+    const gint64 limit = gint64{idleLimitSeconds_} * 1000000;
+    const gint64 quiet = g_get_monotonic_time() - lastActivity_;
+    if (quiet < limit) {
+        idleTimer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &frmDownloader::IdleLimitReached),
+                                                    static_cast<unsigned>((limit - quiet + 999) / 1000));
+        return false;
+    }
+    // Stopped here, the download reports failure 1, which the failure's handler turns into
+    // what it is: the connection gave nothing (failure 0).
+    idleTimedOut_ = true;
+    if (RemoteFile) RemoteFile->Disconnect();
+    return false;
+}
+
 void frmDownloader::RemoteFile_Connected(int32_t) {
+    ArmIdleTimer();
     ShowStatus(kConnectedText);
     ShowFailureReason(resumeNote_);
 }
 
 void frmDownloader::RemoteFile_Disconnected(int32_t) {
+    idleTimer_.disconnect();
     ShowProgress();
     // The end of a refused reply's body (an error page, which the connection keeps out of the
     // file): the failure stands, and the speed settles as after any failure.
@@ -394,18 +440,29 @@ void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
     ShowStatus(kFailedText);
     // The engine's own words, and its reason where it gives one (a certificate refused, a
     // proxy's answer to CONNECT, the server's status: "HTTP 404 Not Found").
+    std::string why = RemoteFile ? RemoteFile->FailureReason() : "";
+    if (idleTimedOut_ && Why == download::kAborted) {
+        Why = download::kClosedEarly;
+        why = IdleReason(idleLimitSeconds_);
+    }
     std::string reason = download::FailureToString(Why);
-    if (RemoteFile && !RemoteFile->FailureReason().empty()) reason += " (" + RemoteFile->FailureReason() + ")";
+    if (!why.empty()) reason += " (" + why + ")";
     ShowFailureReason(reason);
     // A file that could not be made is not this window's: the next Download treats the name
     // like any other.
     if (Why == download::kCannotCreateFile) lastFilename_.clear();
-    // A refused reply's body is still to come; any other failure is the download's end.
-    if (!RemoteFile || !RemoteFile->IsConnected()) DownloadEnded(true);
+    // A refused reply's body is still to come; any other failure is the download's end (a
+    // refused proxy login or SOCKS request among them, though the connection still says it
+    // is connected).
+    if (Why != download::kBadReply || !RemoteFile || !RemoteFile->IsConnected()) {
+        idleTimer_.disconnect();
+        DownloadEnded(true);
+    }
 }
 
 void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
     if (recordPending_) NoteFirstDelivery();
+    ArmIdleTimer();
     tmBrzine.SetEnabled(true);
     receivedKB = KilobyteFigure(lByteCount);
     progressLength_ = RemoteFile ? RemoteFile->DownloadLength() : -1;

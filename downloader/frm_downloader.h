@@ -32,11 +32,14 @@ inline constexpr char kConnectedText[] = "Spojen";
 inline constexpr char kDoneText[] = "Uspjesno skinuto";
 inline constexpr char kFailedText[] = "Greska pri skidanju...";
 inline constexpr char kInitialProgressText[] = "Downloaded 0 KB from 0 KB";
+// A download that receives nothing for this long (connected or not) is given up.
+inline constexpr int kIdleLimitSeconds = 60;
 
 class frmDownloader : public Gtk::Dialog {
 public:
     // Builds the window and runs its load. Not shown yet: see ShowModal / ShowModeless.
-    explicit frmDownloader(host::MainWindowHost& host);
+    // `idleLimitSeconds`: how long a download may go without a byte before it fails.
+    explicit frmDownloader(host::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds);
     ~frmDownloader() override;
     frmDownloader(const frmDownloader&) = delete;
     frmDownloader& operator=(const frmDownloader&) = delete;
@@ -105,9 +108,10 @@ private:
     void RemoteFile_BytesReceived(int64_t lByteCount, int32_t ID);
     void RemoteFile_ObjectMoved(const std::string& sNewUrl, int32_t ID);
 
-    // The name to write to: txtFilename, or the first free "stem (n).ext" when that names a
-    // file of the user's that is not this window's own previous download (`reserved` then
-    // tells that the window made that name's file, empty).
+    // The name to write to: txtFilename (a relative name taken inside the download folder),
+    // or the first free "stem (n).ext" when that names a file of the user's that is not this
+    // window's own previous download of the same address (`reserved` then tells that the
+    // window made that name's file, empty).
     std::string FileToWrite(bool& reserved);
     // The running download has reported its end; a failed one gives back the name the window
     // reserved for it, unless something was written there.
@@ -119,12 +123,21 @@ private:
     // The first delivery of a download: a download that starts the file afresh remembers
     // itself beside it, so that it can be resumed; a resumed one keeps its record.
     void NoteFirstDelivery();
+    // The wait for the running download's next byte starts again; it ends the download when
+    // nothing arrives within the idle limit.
+    void ArmIdleTimer();
+    bool IdleLimitReached();
 
     host::MainWindowHost& host_;
     platform::DesignCanvas canvas_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     Glib::RefPtr<Gtk::WindowGroup> ownGroup_;
     std::string lastFilename_;
+    std::string lastUrl_;  // the address of the last Download
+    int idleLimitSeconds_;
+    sigc::connection idleTimer_;
+    bool idleTimedOut_ = false;
+    gint64 lastActivity_ = 0;  // monotonic time of the running download's latest sign of life  // the running download is being stopped for want of data
     bool loaded_ = false;
     bool shownModal_ = false;
     bool inModalLoop_ = false;

@@ -27,6 +27,7 @@
 
 #include "download/data_connection.h"
 #include "download/download_file.h"
+#include "download/http_request.h"
 #include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
 #include "download/url_parse.h"
@@ -125,6 +126,8 @@ private:
                 if (c.HTTPReply() == 206 || c.HTTPReply() == 200)
                     return "The reply's length or range does not fit the request (HTTP " +
                            std::to_string(c.HTTPReply()) + "); nothing was written.";
+                if (c.HTTPReply() == orvalis::download::kProxyLoginWanted && c.ProxyType() != 0)
+                    return "The proxy at " + host + " answered " + c.FailureReason() + ".";
                 if (!c.FailureReason().empty() && c.FailureReason().rfind("HTTP ", 0) == 0)
                     return "The server answered " + c.FailureReason() + " instead of the file.";
                 return "The server answered HTTP " + std::to_string(c.HTTPReply()) + " instead of the file.";
@@ -152,7 +155,7 @@ private:
             case 11:
                 if (c.HTTPReply() == 301 || c.HTTPReply() == 302)
                     return "The server redirected to a URL that cannot be fetched: only http:// and https:// URLs are supported.";
-                return "Only http:// and https:// URLs with a host and a port from 1 to 65535 are supported.";
+                return orvalis::download::kUnfetchableUrlReason;
             case 12:
                 return "No secure connection to " + c.Hostname() + ":" + std::to_string(c.Port()) + ": " +
                        c.FailureReason();

@@ -14,6 +14,7 @@
 #include "download/partial_download.h"
 #include "support/child_process.h"
 
+#include "download/url_parse.h"
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
 #include "support/python_file_server.h"
@@ -137,6 +138,10 @@ TEST_F(OrvalisGet, EveryFailureSaysWhyInPlainWords) {
     };
     const Case cases[] = {
         {"ftp://127.0.0.1/x", 21, "http:// and https:// URLs"},
+        // The download manager's tooltip gives the same words for these.
+        {"htp://bad/f.zip", 21, orvalis::download::kUnfetchableUrlReason},
+        {"http://127.0.0.1:99999/f.zip", 21, orvalis::download::kUnfetchableUrlReason},
+        {"'plain words'", 21, orvalis::download::kUnfetchableUrlReason},
         // The https address names this plain server's port: the TLS handshake fails there, and
         // nothing of the request goes out in the clear.
         {server_->Url("/dir/https"), 22, "No secure connection to 127.0.0.1"},

@@ -149,6 +149,39 @@ TEST(HttpRequest, LinesLeftOut) {
     EXPECT_NE(std::string::npos, BuildRequest(s).find("Authorization: Basic OnA=\r\n"));
 }
 
+// The proxy's login goes only to an HTTP proxy that forwards the request (RFC 7235 section
+// 4.4), never to the origin server: not directly, not behind a SOCKS grant.
+TEST(HttpRequest, TheProxyLoginGoesToAnHttpProxyOnly) {
+    // "puser:ppass" in Base64 (RFC 4648 section 4).
+    const std::string line = "Proxy-Authorization: Basic cHVzZXI6cHBhc3M=\r\n";
+    struct Case {
+        int32_t proxyType;
+        const char* user;
+        bool sent;
+    };
+    for (const Case& c : {Case{1, "puser", true}, {7, "puser", true}, {1, "", false}, {0, "puser", false},
+                          {2, "puser", false}, {3, "puser", false}}) {
+        RequestSettings s = Defaults("http://host/a.zip", "host");
+        s.proxyType = c.proxyType;
+        s.proxyUser = c.user;
+        s.proxyPass = "ppass";
+        const std::string request = BuildRequest(s);
+        EXPECT_EQ(c.sent, request.find(line) != std::string::npos) << c.proxyType << " " << c.user;
+        EXPECT_EQ(c.sent, request.find("Proxy-Authorization") != std::string::npos) << c.proxyType << " " << c.user;
+        EXPECT_EQ(request.substr(request.size() - 4), "\r\n\r\n");
+    }
+    // An empty password is still a login; the server's own Authorization is a separate line.
+    RequestSettings s = Defaults("http://host/a.zip", "host");
+    s.proxyType = 1;
+    s.proxyUser = "u";
+    s.useHttpAuthorization = true;
+    s.httpUser = "w";
+    s.httpPass = "x";
+    const std::string request = BuildRequest(s);
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic dTo=\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nAuthorization: Basic dzp4\r\n"), std::string::npos) << request;
+}
+
 TEST(HttpRequest, TargetCharactersThatCannotStandOnTheLineAreEncoded) {
     EXPECT_EQ("http://h/a%20b/%C5%BEaba.zip?q=%7F%", RequestTarget("http://h/a b/\xC5\xBE" "aba.zip?q=\x7F%"));
     EXPECT_EQ("http://h/a%09b", RequestTarget("http://h/a\tb"));

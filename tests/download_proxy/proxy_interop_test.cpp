@@ -50,8 +50,13 @@ std::vector<Route> Routes() {
     using P = ProxyServer;
     return {
         {"TinyproxyHttp", P::Tinyproxy, 1, false, "", "", 0, "127.0.0.1", Target::Origin, -1},
-        {"TinyproxyAuthGetsNoCredentials", P::TinyproxyAuth, 1, false, kUser, kPass, 2, "127.0.0.1",
-         Target::Origin, -1, "407"},
+        // An HTTP proxy is given the login as Proxy-Authorization: none gives 407, a wrong one
+        // tinyproxy's 401, the right one the file.
+        {"TinyproxyAuthGetsNoCredentials", P::TinyproxyAuth, 1, false, "", "", 0, "127.0.0.1", Target::Origin, -1,
+         "407"},
+        {"TinyproxyAuthWrongLogin", P::TinyproxyAuth, 1, false, kUser, kPass, 2, "127.0.0.1", Target::Origin, -1, "401"},
+        {"TinyproxyAuthLogin", P::TinyproxyAuth, 1, false, ProxyServers::kProxyUser, ProxyServers::kProxyPass, 0,
+         "127.0.0.1", Target::Origin, -1},
         {"MicrosocksSocks5", P::Microsocks, 3, false, "", "", 0, "127.0.0.1", Target::Origin, -1, "200", 0},
         {"MicrosocksSocks5RemoteDns", P::Microsocks, 3, true, "", "", 0, "localhost", Target::Origin, -1, "200", 0},
         {"MicrosocksSocks5ConnectRefused", P::Microsocks, 3, false, "", "", 0, "127.0.0.1", Target::ClosedPort, 8,

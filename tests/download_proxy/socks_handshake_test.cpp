@@ -62,6 +62,27 @@ TEST(SocksHandshake, Socks4aRequestCarriesHostNameAfterUserId) {
     EXPECT_EQ(a.message, B({4, 1, 0, 80, 0, 0, 0, 1, 0}) + T("abcd") + B({0}));
 }
 
+// With the proxy asked to resolve, only a name goes in the 4a form: a numeric IPv4 host is the
+// plain SOCKS4 request a SOCKS4-only server reads, and nothing is looked up either way.
+TEST(SocksHandshake, Socks4aSendsANumericHostAsThePlainRequest) {
+    struct Case {
+        const char* host;
+        Bytes message;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", B({4, 1, 0, 80, 127, 0, 0, 1}) + T("id") + B({0})},
+        {"192.0.2.200", B({4, 1, 0, 80, 192, 0, 2, 200}) + T("id") + B({0})},
+        {"localhost", B({4, 1, 0, 80, 0, 0, 0, 1}) + T("id") + B({0}) + T("localhost") + B({0})},
+        // Not the dotted-quad form: a name as far as this client knows, left to the proxy.
+        {"127.1", B({4, 1, 0, 80, 0, 0, 0, 1}) + T("id") + B({0}) + T("127.1") + B({0})},
+        {"1.2.3.4.example", B({4, 1, 0, 80, 0, 0, 0, 1}) + T("id") + B({0}) + T("1.2.3.4.example") + B({0})},
+    };
+    for (const Case& c : cases) {
+        SocksHandshake h(Socks(2, true, "id"), c.host, 80, ForbiddenResolver);
+        EXPECT_EQ(h.Start().message, c.message) << c.host;
+    }
+}
+
 TEST(SocksHandshake, Socks4UserIdGoesBeforeTheTerminatingZero) {
     SocksHandshake h(Socks(2, false, "tuser"), "h", 0x1234, FixedResolver);
     EXPECT_EQ(h.Start().message, B({4, 1, 0x12, 0x34, 192, 0, 2, 1}) + T("tuser") + B({0}));

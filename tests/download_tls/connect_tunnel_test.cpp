@@ -13,6 +13,16 @@ TEST(ConnectTunnel, RequestInItsHttp10Form) {
               BuildConnectRequest("example.org", 443));
 }
 
+TEST(ConnectTunnel, TheProxysLoginWhenAUserNameIsSet) {
+    EXPECT_EQ("CONNECT example.org:443 HTTP/1.0\r\n"
+              "Host: example.org:443\r\n"
+              "User-Agent: Tolvane Download Class\r\n"
+              "Proxy-Authorization: Basic cHVzZXI6cHBhc3M=\r\n"
+              "\r\n",
+              BuildConnectRequest("example.org", 443, "puser", "ppass"));
+    EXPECT_EQ(BuildConnectRequest("example.org", 443), BuildConnectRequest("example.org", 443, "", "ppass"));
+}
+
 TEST(ConnectTunnel, AnswersWholeAndByteByByte) {
     using V = ConnectReplyReader::Verdict;
     struct Case {

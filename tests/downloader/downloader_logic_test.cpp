@@ -113,15 +113,43 @@ TEST(SpeedMeter, NegativeDifferenceIsCutDownwards) {
     EXPECT_EQ(meter.previousKB, 0);
 }
 
-TEST(ProposedFilename, FolderAndTheTextBehindTheLastSlash) {
+TEST(ProposedFilename, TheLastPathSegmentDecodedAndNeverAPath) {
     struct Case {
         const char* url;
         const char* name;
     };
-    for (Case c : {Case{"http://127.0.0.1/files/setup.exe", "setup.exe"}, {"http://host/dir/", ""},
-                   {"no-slash-at-all", ""}, {"", ""}, {"http://h/a?x=1/b.zip", "b.zip"}})
+    for (Case c : {Case{"http://127.0.0.1/files/setup.exe", "setup.exe"},
+                   // The query and the fragment are not the path.
+                   {"http://h/pack.zip?x=1&y=2", "pack.zip"}, {"http://h/pack.zip#part", "pack.zip"},
+                   {"http://h/pack.zip?x=1#y", "pack.zip"}, {"http://h/a?x=1/b.zip", "a"},
+                   {"http://h/dl?file=/x/y.zip", "dl"}, {"http://h/a#/b.zip", "a"},
+                   // Percent-decoded, UTF-8 included; a "%" without two hex digits stays.
+                   {"http://h/weird%20name%20%C3%A9.zip", "weird name \xC3\xA9.zip"}, {"http://h/100%25.txt", "100%.txt"},
+                   {"http://h/50%.txt", "50%.txt"}, {"http://h/a%2", "a%2"}, {"http://h/%zz.bin", "%zz.bin"},
+                   // Never a path: a decoded "/" or NUL is no separator, "." and ".." are no names.
+                   {"http://h/..%2F..%2Fetc%2Fpasswd", ".._.._etc_passwd"}, {"http://h/a%2fb.zip", "a_b.zip"},
+                   {"http://h/a%00b.zip", "a_b.zip"}, {"http://h/dir/..", "index.html"}, {"http://h/dir/.", "index.html"},
+                   {"http://h/%2e%2e", "index.html"}, {"http://h/%2E", "index.html"},
+                   // An address that names a folder, or no path at all, proposes the front page.
+                   {"http://host/dir/", "index.html"}, {"http://host/", "index.html"}, {"http://host", "index.html"},
+                   {"http://host?q=1", "index.html"}, {"http://host/dir/?q=a/b", "index.html"},
+                   // Bytes that are no UTF-8 once decoded: the segment as written.
+                   {"http://h/%FF%FE.bin", "%FF%FE.bin"},
+                   // No "/" at all: no name.
+                   {"no-slash-at-all", ""}, {"", ""}})
         EXPECT_EQ(ProposedFilename("/home/u/Downloads/", c.url), std::string("/home/u/Downloads/") + c.name) << c.url;
     EXPECT_EQ(DownloadFolder().back(), '/');
+}
+
+TEST(SaveInPath, ARelativeNameIsTakenInsideTheDownloadFolder) {
+    struct Case {
+        const char* typed;
+        const char* path;
+    };
+    for (Case c : {Case{"pack.zip", "/home/u/Downloads/pack.zip"}, {"sub/pack.zip", "/home/u/Downloads/sub/pack.zip"},
+                   {"/tmp/pack.zip", "/tmp/pack.zip"}, {"/home/u/Downloads/a.zip", "/home/u/Downloads/a.zip"},
+                   {"./a.zip", "/home/u/Downloads/./a.zip"}, {"", ""}})
+        EXPECT_EQ(SaveInPath("/home/u/Downloads/", c.typed), c.path) << c.typed;
 }
 
 TEST(FreeFileName, NumberGoesBetweenStemAndExtension) {

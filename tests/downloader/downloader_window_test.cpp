@@ -12,17 +12,21 @@
 
 #include "download/failure_codes.h"
 #include "download/partial_download.h"
+#include "download/url_parse.h"
 #include "downloader/download_figures.h"
 #include "downloader/frm_downloader.h"
 #include "support/gtk_environment.h"
+#include "support/gui_input.h"
 #include "support/http_server_fixture.h"
 #include "support/main_loop_wait.h"
 #include "support/proxy_servers.h"
 #include "support/python_file_server.h"
+#include "support/scripted_peer.h"
 #include "support/screenshot.h"
 #include "support/stand_in_host.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
+#include "support/tls_server_fixture.h"
 #include "tests/downloader/download_folder_env.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -32,6 +36,19 @@ namespace orvalis::testing {
 namespace {
 
 using downloader::frmDownloader;
+
+// The pointer warped over the middle of `widget` and left there long enough for its tooltip to
+// show, for a screenshot of what a person hovering there sees.
+void HoverForTooltip(Gtk::Widget& widget) {
+    Gtk::Widget* top = widget.get_toplevel();
+    int tx = 0, ty = 0, ox = 0, oy = 0;
+    if (!top->get_window() ||
+        !widget.translate_coordinates(*top, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, tx, ty))
+        return;
+    gdk_window_get_origin(top->get_window()->gobj(), &ox, &oy);
+    gdk_device_warp(detail::Pointer(), gdk_screen_get_default(), ox + tx, oy + ty);
+    RunUntil([] { return false; }, 1500);
+}
 
 int64_t FileSize(const std::string& path) {
     std::error_code ec;
@@ -48,9 +65,9 @@ protected:
     }
 
     // Opens the window with `address` in the main window's address box, shown not modal.
-    void Open(const std::string& address) {
+    void Open(const std::string& address, int idleLimitSeconds = downloader::kIdleLimitSeconds) {
         host_.address = address;
-        window_ = std::make_unique<frmDownloader>(host_);
+        window_ = std::make_unique<frmDownloader>(host_, idleLimitSeconds);
         window_->lblStatus.property_label().signal_changed().connect(
             [this] { statuses_.push_back(window_->lblStatus.get_text()); });
         window_->ShowModeless();
@@ -119,7 +136,7 @@ TEST_F(DownloaderWindow, EveryChangeOfTheAddressProposesTheNameAnew) {
     Open("no slash");
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
     window_->txtURL.set_text("http://h/dir/");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "index.html");
     window_->txtURL.set_text("http://h/dir/a.zip");
     window_->txtFilename.set_text("/somewhere/typed.zip");
     window_->txtURL.set_text("http://h/dir/a.zi");
@@ -214,9 +231,11 @@ TEST_F(DownloaderWindow, AfterARefusedReplyTheSpeedSettlesAsAfterAnyFailure) {
     Screenshot("downloader-refused-reply");
 }
 
-TEST_F(DownloaderWindow, AddressEndingInSlashFailsForWantOfAFileName) {
+TEST_F(DownloaderWindow, AFolderAsSaveInFailsForWantOfAFileName) {
+    // An address ending in "/" proposes the front page's name.
     Open(server_->Url("/"));
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "index.html");
+    window_->txtFilename.set_text(Downloads().Path());
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
     EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kCannotCreateFile));
@@ -228,7 +247,7 @@ TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
     Downloads().Folder().Write("x.zip", "mine");
     window_->cmdFetch.clicked();
     EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
-    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl));
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl) + " (" + download::kUnfetchableUrlReason + ")");
     EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("x.zip"));
 }
@@ -408,6 +427,134 @@ TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
     EXPECT_EQ(Downloads().Folder().Read("mine.bin"), "the user's own notes");
     EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
+
+// ---------------------------------------------------------------- faults a new user met
+
+TEST_F(DownloaderWindow, AnotherAddressGetsAFreeNameNotTheFinishedFile) {
+    Open(server_->Url("/small.bin"));
+    ASSERT_TRUE(DownloadAndWait());
+    ASSERT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    Downloads().Folder().Write("small.bin", "the first download, looked at by its user");
+    // Another address with the same last segment: a name of its own, as in a fresh window.
+    window_->txtURL.set_text(server_->Url("/nolen/small.bin"));
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small.bin"));
+    ASSERT_TRUE(DownloadAgainAndWait());
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+    EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the first download, looked at by its user");
+    EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), server_->FileBytes("small.bin"));
+    // The same address again is a repeated download: the window's own file is written anew.
+    ASSERT_TRUE(DownloadAgainAndWait());
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+    EXPECT_FALSE(Downloads().Folder().Exists("small (2).bin"));
+}
+
+// Every way a download can fail before a byte of the body arrives, and Cancel: the name
+// "small (1).bin" the window reserved beside the user's file goes again.
+TEST_F(DownloaderWindow, AFailedDownloadLeavesNoReservedName) {
+    ScriptedPeer silent({{ScriptedPeer::ReadRequest(), ScriptedPeer::WaitForClose(), ScriptedPeer::Close()},
+                         {ScriptedPeer::ReadRequest(), ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
+    TlsServerFixture tls;
+    struct Case {
+        const char* name;
+        std::string url;
+        int32_t failure;  // -1: the window is closed by Cancel instead
+        int idleLimit;
+    };
+    const int wait = downloader::kIdleLimitSeconds;
+    const Case cases[] = {
+        {"refused port", "http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/small.bin",
+         download::kCannotConnectHost, wait},
+        {"unknown host", "http://no-such-host.invalid/small.bin", download::kCannotConnectHost, wait},
+        {"untrusted certificate", tls.Url(TlsServerFixture::Site::Untrusted, "/small.bin"),
+         download::kSecureConnectionFailed, wait},
+        {"no data", silent.Url("/small.bin"), download::kClosedEarly, 1},
+        {"cancelled", silent.Url("/small.bin"), -1, wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Downloads().Folder().Write("small.bin", "the user's own");
+        Open(c.url, c.idleLimit);
+        statuses_.clear();
+        window_->cmdFetch.clicked();
+        EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+        if (c.failure >= 0) {
+            ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
+            EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+            EXPECT_EQ(StatusTooltip().rfind(download::FailureToString(c.failure), 0), 0u) << StatusTooltip();
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return !statuses_.empty(); }));
+            window_->cmdPrekini.clicked();
+        }
+        EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
+        EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
+        window_.reset();
+        Downloads().Empty();
+    }
+}
+
+TEST_F(DownloaderWindow, NoByteForTheIdleLimitIsAFailureThatSaysSo) {
+    ScriptedPeer peer({{ScriptedPeer::ReadRequest(), ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome"),
+                        ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
+    Open(peer.Url("/stall.zip"), 2);
+    const gint64 start = g_get_monotonic_time();
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
+    EXPECT_GE(g_get_monotonic_time() - start, 1900000);
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
+    const std::string why = download::FailureToString(download::kClosedEarly) + " (No data for 2 seconds)";
+    EXPECT_EQ(StatusTooltip(), why);
+    EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()), why);
+    // What arrived stays, as after any broken-off download.
+    EXPECT_EQ(Downloads().Folder().Read("stall.zip"), "some");
+    HoverForTooltip(window_->lblStatus);
+    Screenshot("downloader-idle-timeout");
+}
+
+TEST_F(DownloaderWindow, ABadAddressSaysWhyInTheToolTip) {
+    for (const char* address : {"htp://bad/f.zip", "http://127.0.0.1:99999/f.zip", "plain words", "http:///f.zip"}) {
+        SCOPED_TRACE(address);
+        Open(address);
+        window_->cmdFetch.clicked();
+        EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+        // The words orvalis-get prints for the same address.
+        EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl) + " (" + download::kUnfetchableUrlReason + ")");
+        window_.reset();
+    }
+}
+
+TEST_F(DownloaderWindow, DownloadAgainNeverShowsANegativeSpeed) {
+    // The first download runs fast; the second gets four bytes and then nothing, so every
+    // speed sample measured against the first download's amount would be negative.
+    ScriptedPeer peer({{ScriptedPeer::ReadRequest(), ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nsome"),
+                        ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
+    Open(server_->Url("/huge.bin"));
+    window_->cmdFetch.clicked();
+    // A first figure: the meter has taken samples of the first download.
+    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() != "0"; }, 9500));
+    std::vector<std::string> speeds;
+    window_->lblBrzina.property_label().signal_changed().connect([&] { speeds.push_back(window_->lblBrzina.get_text()); });
+    window_->txtURL.set_text(peer.Url("/slow.bin"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return !speeds.empty(); }, 9500));
+    for (const std::string& figure : speeds) EXPECT_NE(figure.front(), '-') << figure;
+    window_->close();
+}
+
+TEST_F(DownloaderWindow, ARelativeNameTypedIntoSaveInGoesToTheDownloadFolder) {
+    Open(server_->Url("/small.bin"));
+    ASSERT_TRUE(ShowActive(*window_));
+    window_->txtFilename.set_text("");
+    Click(window_->txtFilename);
+    ASSERT_TRUE(window_->txtFilename.has_focus());
+    TypeText(*window_, "typed.bin");
+    EXPECT_EQ(window_->txtFilename.get_text(), "typed.bin");
+    Click(window_->cmdFetch);
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("typed.bin"));
+    EXPECT_EQ(Downloads().Folder().Read("typed.bin"), server_->FileBytes("small.bin"));
+    EXPECT_FALSE(std::filesystem::exists("typed.bin"));  // not in the working folder
 }
 
 TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
@@ -505,6 +652,131 @@ TEST_F(DownloaderThroughProxy, TheProxyIsReallyUsed) {
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
     EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kProxyUnreachable));
+}
+
+// A plain SOCKS4 server (dante reads no 4a): the numeric address goes in the SOCKS4 request.
+TEST_F(DownloaderThroughProxy, Socks4ReachesANumericHostThroughAPlainSocks4Server) {
+    const int port = proxies_->Start(ProxyServer::Dante);
+    ASSERT_NE(port, 0) << proxies_->Log(ProxyServer::Dante);
+    WriteProxyIni(port, "", "", 2);
+    Open(server_->Url("/small.bin"));
+    ASSERT_EQ(server_->Url("/small.bin").rfind("http://127.0.0.1:", 0), 0u);
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText) << StatusTooltip() << proxies_->Log(ProxyServer::Dante);
+    EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
+}
+
+TEST_F(DownloaderThroughProxy, AnHttpProxyGetsItsLoginAndA407SaysItWantsOne) {
+    struct Case {
+        const char* name;
+        ProxyServer server;
+        std::string user, pass;
+        std::string end;
+        std::string says;  // in the tooltip
+    };
+    const std::vector<Case> cases = {
+        {"login", ProxyServer::TinyproxyAuth, ProxyServers::kProxyUser, ProxyServers::kProxyPass, downloader::kDoneText, ""},
+        {"open proxy, login set", ProxyServer::Tinyproxy, ProxyServers::kProxyUser, ProxyServers::kProxyPass,
+         downloader::kDoneText, ""},
+        {"no login", ProxyServer::TinyproxyAuth, "", "", downloader::kFailedText,
+         "(HTTP 407 Proxy Authentication Required: the proxy wants a login (user name and password))"},
+        // tinyproxy answers a wrong login with 401 (a 407 would say "refused its user name").
+        {"wrong password", ProxyServer::TinyproxyAuth, ProxyServers::kProxyUser, "wrong", downloader::kFailedText,
+         "(HTTP 401 Unauthorized)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = proxies_->Start(c.server);
+        ASSERT_NE(port, 0) << proxies_->Log(c.server);
+        WriteProxyIni(port, c.user, c.pass, 1);
+        Downloads().Folder().Write("small.bin", "the user's own");
+        Open(server_->Url("/small.bin"));
+        ASSERT_TRUE(DownloadAndWait()) << proxies_->Log(c.server);
+        EXPECT_EQ(window_->lblStatus.get_text(), c.end) << StatusTooltip();
+        if (c.end == downloader::kDoneText) {
+            EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), server_->FileBytes("small.bin"));
+        } else {
+            EXPECT_NE(StatusTooltip().find(c.says), std::string::npos) << StatusTooltip();
+            // Neither the proxy's page nor the name reserved for the file is left.
+            EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
+        }
+        EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
+        if (c.says.find("wants") != std::string::npos) {
+            HoverForTooltip(window_->lblStatus);
+            Screenshot("downloader-proxy-login");
+        }
+        window_.reset();
+        Downloads().Empty();
+    }
+}
+
+// An https download asks the HTTP proxy for a tunnel: CONNECT carries the login too. The test
+// site's certificate is not trusted, so a tunnel that opened ends in the TLS failure.
+TEST_F(DownloaderThroughProxy, TheTunnelForHttpsCarriesTheProxyLogin) {
+    TlsServerFixture tls;
+    const int port = proxies_->Start(ProxyServer::TinyproxyAuth);
+    ASSERT_NE(port, 0) << proxies_->Log(ProxyServer::TinyproxyAuth);
+    struct Case {
+        std::string user, pass;
+        int32_t failure;
+        std::string says;
+    };
+    for (const Case& c : {Case{"", "", download::kProxyUnreachable,
+                               "407 Proxy Authentication Required: the proxy wants a login (user name and password))"},
+                          Case{ProxyServers::kProxyUser, ProxyServers::kProxyPass, download::kSecureConnectionFailed, ""}}) {
+        SCOPED_TRACE(c.user);
+        WriteProxyIni(port, c.user, c.pass, 1);
+        Open(tls.Url(TlsServerFixture::Site::Untrusted, "/small.bin"));
+        window_->cmdFetch.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+        EXPECT_EQ(StatusTooltip().rfind(download::FailureToString(c.failure), 0), 0u) << StatusTooltip();
+        EXPECT_NE(StatusTooltip().find(c.says), std::string::npos) << StatusTooltip();
+        window_.reset();
+    }
+}
+
+// The proxy's login is for the proxy: a download that goes straight to the server never
+// carries it, whatever Proxy.ini holds.
+TEST_F(DownloaderThroughProxy, TheProxyLoginNeverReachesTheServer) {
+    ScriptedPeer origin({{ScriptedPeer::ReadRequest(), ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                          ScriptedPeer::Close()}});
+    WriteProxyIni(1, ProxyServers::kProxyUser, ProxyServers::kProxyPass, 0);
+    Open(origin.Url("/a.bin"));
+    ASSERT_TRUE(DownloadAndWait());
+    EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+    ASSERT_EQ(origin.Requests().size(), 1u);
+    EXPECT_EQ(origin.Requests()[0].find("Proxy-Authorization"), std::string::npos) << origin.Requests()[0];
+}
+
+TEST_F(DownloaderThroughProxy, AProxyFailureLeavesNoReservedName) {
+    struct Case {
+        const char* name;
+        ProxyServer server;
+        std::string user, pass;
+        std::string url;
+        int32_t failure;
+    };
+    const std::string closed = "http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/small.bin";
+    const std::vector<Case> cases = {
+        {"proxy refuses the connection", ProxyServer::Microsocks, "", "", closed, download::kProxyRefused},
+        {"wrong password", ProxyServer::MicrosocksAuth, ProxyServers::kSocksUser, "wrong", server_->Url("/small.bin"),
+         download::kProxyLoginRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = proxies_->Start(c.server);
+        ASSERT_NE(port, 0) << proxies_->Log(c.server);
+        WriteProxyIni(port, c.user, c.pass, 3);
+        Downloads().Folder().Write("small.bin", "the user's own");
+        Open(c.url);
+        window_->cmdFetch.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+        EXPECT_EQ(StatusTooltip(), download::FailureToString(c.failure));
+        EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
+        EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
+        window_.reset();
+        Downloads().Empty();
+    }
 }
 
 // Python's file server, as people start it in a folder to share files: it takes the request
