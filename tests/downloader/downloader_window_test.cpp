@@ -427,6 +427,7 @@ TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
     EXPECT_EQ(Downloads().Folder().Read("mine.bin"), "the user's own notes");
     EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
+}
 
 // ---------------------------------------------------------------- faults a new user met
 
