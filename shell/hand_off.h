@@ -10,8 +10,7 @@ namespace orvalis::shell {
 
 // The status panel after a hand-off that the open download manager could not take: it keeps
 // the download it is running.
-inline constexpr char kDownloadManagerBusyText[] =
-    "Download manager busy: its download goes on; the new address was not taken";
+inline constexpr char kDownloadManagerBusyText[] = "Download manager busy: the new address was not taken";
 
 // The first three characters (fewer if there are fewer) of the file name's extension: the text
 // behind the last "." of the address path's last segment, percent-decoded; "Nista" when that

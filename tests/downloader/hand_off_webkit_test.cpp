@@ -20,6 +20,7 @@
 #include "support/main_loop_wait.h"
 #include "support/pointer_click.h"
 #include "support/scripted_peer.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
 #include "tests/downloader/download_folder_env.h"
 
@@ -214,6 +215,7 @@ TEST_F(HandOff, ASecondLinkGoesToTheOpenManagerThatIsNotDownloading) {
     EXPECT_EQ(m->lblBrzina.get_text(), "0");
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
         << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+    Screenshot("hand-off-second-link-taken");
     ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == downloader::kDoneText; }));
     EXPECT_EQ(Downloads().Folder().Read("other.zip"), exeBytes_);
@@ -255,6 +257,7 @@ TEST_F(HandOff, ADownloadingManagerKeepsItsDownloadAndTheStatusBarSaysSo) {
     EXPECT_EQ(m->lblStatus.get_text(), downloader::kConnectedText);
     EXPECT_TRUE(RunUntil([&] { return window_->StatusBar.PanelText(1) == shell::kDownloadManagerBusyText; }))
         << window_->StatusBar.PanelText(1);
+    Screenshot("hand-off-busy-manager");
     EXPECT_EQ(window_->AddressText(), page);
     EXPECT_EQ(window_->Browser().LocationURL(), page);
     EXPECT_FALSE(Requested("/files/other.zip"));
