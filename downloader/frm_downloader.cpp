@@ -274,6 +274,21 @@ void frmDownloader::ShowModeless() {
     present();
 }
 
+bool frmDownloader::TakeAddress(const std::string& address) {
+    if (downloading_ || !loaded_) return false;
+    txtURL.set_text(address);
+    // The previous download's file is the user's now, like any other.
+    lastFilename_.clear();
+    tmBrzine.SetEnabled(false);
+    speed.Reset();
+    picProgress.Clear();
+    lblDownloadStatus.set_text(kInitialProgressText);
+    ShowStatus(kWaitingText);
+    ShowFailureReason("");
+    lblBrzina.set_text("0");
+    return true;
+}
+
 // --- controls ---------------------------------------------------------------------------------
 
 void frmDownloader::txtURL_Change() { txtFilename.set_text(ProposedFilename(DownloadFolder(), txtURL.get_text().raw())); }
@@ -296,6 +311,7 @@ std::string frmDownloader::FileToWrite(bool& reserved) {
 }
 
 void frmDownloader::DownloadEnded(bool failed) {
+    downloading_ = false;
     if (failed) ReleaseUnusedReservation(reservedName_);
     reservedName_.clear();
 }
@@ -356,6 +372,7 @@ void frmDownloader::Download() {
         ShowFailureReason(resumeNote_);
     }
     ArmIdleTimer();
+    downloading_ = true;
     c.FetchURLString(url);
     // The connect lets the main loop run: the window may have been closed meanwhile.
     if (!RemoteFile) return;

@@ -77,6 +77,11 @@ public:
     // --- operations, the same for a click and for the voice command ---
     void Download();
     void Cancel();
+    // Another address handed off while the window is open. With no download under way the
+    // window takes it as if it had just opened with it (its name proposed, its state texts and
+    // its own file as at the load) and returns true; a running download is kept, and the
+    // address is not taken.
+    bool TakeAddress(const std::string& address);
 
     // Said in the status tooltip while a Download continues a partial file ("Resuming at
     // 42.1 MB"); "" otherwise.
@@ -145,6 +150,7 @@ private:
     // The running download has reported a failure. A refused reply (failure 4) is still read
     // to its end, and that end must not turn the failure into a success.
     bool downloadFailed_ = false;
+    bool downloading_ = false;  // from the start of a download to its end
     std::string reservedName_;  // the free name made for the running download, if one was
     // Resuming: the running download continues the partial file it was started on.
     std::string resumeNote_;

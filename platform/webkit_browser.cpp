@@ -295,7 +295,8 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
             if (!browser->failedUri_.empty() && (address.empty() || address == "about:blank"))
                 address = browser->failedUri_;
             browser->failedUri_.clear();
-            browser->events_->OnDocumentComplete(address);
+            // No page at all (the first address became a download): nothing completed.
+            if (!address.empty()) browser->events_->OnDocumentComplete(address);
         }
     }
 }
@@ -305,11 +306,14 @@ gboolean WebKitBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* fai
     auto* browser = static_cast<WebKitBrowser*>(self);
     // A load that the user stopped, or that became a download, is no error to show; every
     // other failure gets the engine's error page.
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
         browser->lastLoadSilent_ = true;
         return TRUE;
     }
+    // A response handed to a download (the Save dialog) leaves the view on its page: the load
+    // completes with that page's address, which the view holds again by then.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return TRUE;
     // The engine's error page follows as a load of its own and completes with the address
     // that failed, which the window keeps showing.
     browser->lastLoadSilent_ = true;

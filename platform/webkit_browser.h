@@ -6,7 +6,8 @@
 //   DownloadBegin     the engine starts a decided load; DownloadComplete when it stops, whether the
 //                     load finished, failed or was ignored: every Begin gets its Complete
 //   ProgressChange    estimated-load-progress in millionths, then 0 once the load has ended
-//   DocumentComplete  the load finished, with the view's address
+//   DocumentComplete  the load finished, with the view's address (also when the response became a
+//                     download: the view keeps its page, and that page's address comes)
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -99,8 +100,8 @@ private:
     // leaves it hanging half-way, so a Stop in that gap ignores the decision when it comes.
     bool decisionPending_ = false;
     bool stopPending_ = false;
-    // The load ended by Stop, by a hand-over to a download, or by a failure whose error page
-    // completes as a load of its own: no DocumentComplete for it.
+    // The load ended by Stop, or by a failure whose error page completes as a load of its own:
+    // no DocumentComplete for it.
     bool lastLoadSilent_ = false;
     std::function<void(unsigned)> findCounted_;
     std::string findText_;

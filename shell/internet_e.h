@@ -131,8 +131,10 @@ public:
     void Alarm();
     void DownloadManager();
     void About();
-    // The download manager as the hand-off shows it: not modal, the call returns at once.
-    void ShowDownloadManagerModeless();
+    // The download manager as the hand-off shows it: not modal, the call returns at once. An
+    // open window comes forward and takes the address box text unless it is downloading; false
+    // then, and the address went nowhere.
+    bool ShowDownloadManagerModeless();
     // The open download manager window, or nullptr.
     downloader::frmDownloader* OpenDownloadManager() const;
 
@@ -219,6 +221,9 @@ private:
     // The download hand-off test, run with the address box text after BeforeNavigate2 has
     // written it: a listed extension stops the navigation and shows the download manager.
     void HandOffTest(const std::string& address);
+    // After a hand-off the address box and the status panel return to the page the browser
+    // still shows; `status` replaces the load status when it is not empty.
+    void ReturnToPageShown(const std::string& status);
 
     void AddToHistory(const std::string& address);
     void SetNavigationButton(Gtk::Button& button, bool enabled);

@@ -1,5 +1,9 @@
 // Page-load feedback: the browser's events in the status bar, the progress bar, the activity
 // picture and the address box.
+#include <glibmm/main.h>
+
+#include <cmath>
+
 #include "downloader/fetchable_url.h"
 #include "platform/program_folder.h"
 #include "shell/hand_off.h"
@@ -47,7 +51,24 @@ void InternetE::HandOffTest(const std::string& address) {
     // data: ...) stays with the browser, since the manager could only fail on it.
     if (!downloader::IsFetchableUrl(address)) return;
     browser_->Stop();
-    ShowDownloadManagerModeless();
+    const bool taken = ShowDownloadManagerModeless();
+    // The browser names the page it still shows once the stopped navigation has been decided,
+    // after this handler.
+    Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &InternetE::ReturnToPageShown),
+                                                std::string(taken ? "" : kDownloadManagerBusyText)));
+}
+
+void InternetE::ReturnToPageShown(const std::string& status) {
+    // Favorites, Enter and the status texts would otherwise take the file's address for the
+    // page's. Before the first page there is none to return to.
+    const std::string page = browser_->LocationURL();
+    if (!page.empty()) ShowAddress(page);
+    if (!status.empty())
+        StatusBar.SetPanelText(1, status);
+    else if (ProgressBar.get_visible())  // a page still loading: its progress, under its address
+        StatusBar.SetPanelText(1, OpeningText(AddressText(), std::lround(ProgressBar.get_fraction() * 100)));
+    else
+        StatusBar.SetPanelText(1, kReadyText);
 }
 
 void InternetE::OnDocumentComplete(const std::string& url) {

@@ -52,10 +52,10 @@ void InternetE::Alarm() {
 
 // --- Download manager --------------------------------------------------------------------
 
-// One download manager window at a time: an opener that meets the open window leaves it as
-// it is and brings it to the front. The button shows a closed window modal; a window the
-// hand-off has shown not modal is only brought forward, since a shown window cannot become
-// modal as well.
+// One download manager window at a time: an opener that meets the open window brings it to
+// the front (the hand-off also hands it the link, see ShowDownloadManagerModeless). The button
+// shows a closed window modal; a window the hand-off has shown not modal is only brought
+// forward, since a shown window cannot become modal as well.
 
 downloader::frmDownloader* InternetE::OpenDownloadManager() const {
     return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
@@ -88,9 +88,16 @@ void InternetE::DownloadManager() {
     ReleaseDownloadManager();
 }
 
-void InternetE::ShowDownloadManagerModeless() {
-    if (BringDownloadManagerForward()) return;
+bool InternetE::ShowDownloadManagerModeless() {
+    if (downloader::frmDownloader* open = OpenDownloadManager()) {
+        // A second link is not lost: a window with nothing under way takes it as if opened
+        // with it; a running download is never given up for it.
+        const bool taken = open->TakeAddress(AddressText());
+        open->present();
+        return taken;
+    }
     NewDownloadManager().ShowModeless();
+    return true;
 }
 
 // --- About -------------------------------------------------------------------------------

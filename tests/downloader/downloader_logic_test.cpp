@@ -263,33 +263,67 @@ TEST(IsFetchableUrl, WhatTheEngineRefusesAtOnceIsNot) {
         EXPECT_EQ(IsFetchableUrl(c.url), c.fetchable) << c.url;
 }
 
-TEST(HandOffKey, ThreeCharactersAfterTheLastDot) {
+TEST(HandOffKey, ThreeCharactersOfTheFileNamesExtension) {
     struct Case {
         const char* address;
         const char* key;
     };
-    for (Case c : {Case{"http://host/files/setup.exe", "exe"}, {"http://host/files/setup.EXE", "EXE"},
-                   {"http://host/a.html", "htm"}, {"http://host/archive.zip?x", "zip"},
-                   {"http://example.com/", "com"}, {"http://host/name.", ""}, {"http://localhost/a", "Nis"},
-                   {"no dot", "Nis"}, {"http://h/x.7z", "7z"}, {"http://h/x.čćžš", "čćž"}, {"", "Nis"}})
+    for (Case c : {
+             Case{"http://host/files/setup.exe", "exe"},
+             {"http://host/files/setup.EXE", "EXE"},
+             {"http://host/a.html", "htm"},
+             {"http://host/a.tar.gz", "gz"},
+             {"http://h/x.7z", "7z"},
+             // the query and the fragment never count
+             {"http://host/archive.zip?x", "zip"},
+             {"http://host/links.html?search=holiday.movies", "htm"},
+             {"http://host/get?file=pack.zip", "Nis"},
+             {"http://host/page.html#part.mov", "htm"},
+             {"http://host/pack.zip#", "zip"},
+             {"http://host/?a.zip", "Nis"},
+             // nor does the host: a site's home page is no file
+             {"http://example.com/", "Nis"},
+             {"http://example.com", "Nis"},
+             {"http://example.com?x", "Nis"},
+             {"http://www.example.com:8080/download", "Nis"},
+             {"http://user.name:pa.ss@host/file", "Nis"},
+             {"http://[::1]:80/a.zip", "zip"},
+             // only the last segment of the path names the file
+             {"http://host/dir.v2/", "Nis"},
+             {"http://host/dir.v2/file", "Nis"},
+             {"http://host/name.", ""},
+             // the name as the server spells it, escapes decoded
+             {"http://h/x.%C4%8D%C4%87%C5%BE%C5%A1", "čćž"},
+             {"http://h/x.čćžš", "čćž"},
+             {"http://h/setup%2Eexe", "exe"},
+             {"http://h/bad%zz.zip", "zip"},
+             {"http://h/nul%00.zip", "zip"},
+             // text that is no URL: its last segment
+             {"no dot", "Nis"},
+             {"", "Nis"},
+             {"data:text/plain,a.zip", "zip"},
+             {"C:\\files\\a.zip", "zip"},
+         })
         EXPECT_EQ(shell::HandOffKey(c.address), c.key) << c.address;
 }
 
-TEST(HandOffKey, MatchesASlotExactly) {
+TEST(HandOffKey, MatchesASlotWithoutRegardToCase) {
     settings::DownloadExtensions all{};
     for (int i = 0; i < settings::kExtensionSlots; ++i) all[static_cast<std::size_t>(i)] = "x" + std::to_string(i);
     settings::DownloadExtensions some{};
     some[0] = "exe";
-    some[1] = "zip";
+    some[1] = "ZIP";
     some[2] = "Nis";
+    some[3] = "čćž";
     struct Case {
         const char* key;
         const settings::DownloadExtensions* list;
         bool match;
     };
-    for (Case c : {Case{"exe", &some, true}, {"EXE", &some, false}, {"zip", &some, true}, {"", &some, true},
-                   {"", &all, false}, {"x25", &all, true}, {"Nis", &some, true}, {"Nis", &all, false},
-                   {"ex", &some, false}})
+    for (Case c : {Case{"exe", &some, true}, {"EXE", &some, true}, {"Exe", &some, true}, {"zip", &some, true},
+                   {"ZIP", &some, true}, {"ČĆŽ", &some, true}, {"", &some, true}, {"", &all, false},
+                   {"x25", &all, true}, {"X25", &all, true}, {"Nis", &some, true}, {"NIS", &some, true},
+                   {"Nis", &all, false}, {"ex", &some, false}, {"exf", &some, false}, {"\xE9x", &some, false}})
         EXPECT_EQ(shell::MatchesDownloadExtension(c.key, *c.list), c.match) << c.key;
 }
 

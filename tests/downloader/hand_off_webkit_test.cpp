@@ -1,21 +1,26 @@
 // The download hand-off in the real main window with the real WebKitGTK control: links clicked
-// on pages served on 127.0.0.1, the manager shown not modal, and the openers meeting an open
-// window.
+// on pages served on 127.0.0.1, the manager shown not modal, the openers meeting an open
+// window, and the main window returning to its page after a link went to a download.
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/filechooserdialog.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "downloader/frm_downloader.h"
+#include "favorites/frm_favorite.h"
 #include "platform/webkit_browser.h"
+#include "shell/hand_off.h"
 #include "shell/internet_e.h"
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
 #include "support/pointer_click.h"
+#include "support/scripted_peer.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
 #include "tests/downloader/download_folder_env.h"
 
@@ -28,13 +33,32 @@ namespace {
 const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
 
-// One link per 100-pixel band of the page, from the top.
+constexpr int kBand = 60;
+
+// One link per band of kBand pixels of the page, from the top.
 std::string LinkPage(const std::vector<std::string>& hrefs) {
     std::string page = "<html><body style=\"margin:0\">";
     for (const auto& href : hrefs)
-        page += "<a href=\"" + href + "\" style=\"display:block;height:100px;background:#eee\">" + href + "</a>";
+        page += "<a href=\"" + href + "\" style=\"display:block;height:" + std::to_string(kBand) +
+                "px;background:#eee\">" + href + "</a>";
     return page + "</body></html>";
 }
+
+// The links of the extension table, and whether each goes to the download manager: the file
+// name in the path counts, in any case; the query, the fragment and the host never do.
+struct LinkCase {
+    const char* href;
+    bool handedOff;
+};
+constexpr LinkCase kLinkCases[] = {
+    {"/table/setup.exe", true},
+    {"/table/setup.EXE", true},
+    {"/table/PACK.ZIP", true},
+    {"/table/other.zip?from=list.html", true},
+    {"/table/links.html?search=holiday.movies", false},
+    {"/table/notes.html#part.txt", false},
+    {"/table/get", false},
+};
 
 class HandOff : public ::testing::Test {
 protected:
@@ -44,14 +68,23 @@ protected:
         folder_.Write("readme.txt", "plain text\n");
         folder_.Write("start.html", LinkPage({"file://" + folder_.File("readme.txt")}));
         folder_.Write("Moja.ini", "http://127.0.0.1/\r\nTrue\r\n 1 \r\n");
-        folder_.Write("Extenzije.ini", "exe,zip,txt\r\n");
+        folder_.Write("Extenzije.ini", "exe,zip,txt\r\nmov,com\r\n");
         exeBytes_ = std::string(200000, 'x') + "end";
         // The page's links, and the files behind them; the server knows them by their paths
         // alone, as the browser and the download engine both ask for them.
-        server_.Serve("/page.html", HttpResource::Page(LinkPage({"/files/setup.exe", "/files/setup.EXE"})));
-        for (const std::string& path : {std::string("/files/setup.exe"), std::string("/files/other.zip")})
+        server_.Serve("/page.html", HttpResource::Page(LinkPage({"/files/setup.exe", "/files/other.zip",
+                                                                 "/files/data.bin"})));
+        for (const std::string& path : {std::string("/files/setup.exe"), std::string("/files/other.zip"),
+                                        std::string("/files/data.bin")})
             server_.Serve(path, HttpResource::Of("application/octet-stream", exeBytes_));
-        server_.Serve("/files/setup.EXE", HttpResource::Of("text/plain", "shown by the browser"));
+        std::vector<std::string> table;
+        for (const LinkCase& c : kLinkCases) {
+            table.push_back(c.href);
+            const std::string path = std::string(c.href).substr(0, std::string(c.href).find('#'));
+            server_.Serve(path, c.handedOff ? HttpResource::Of("application/octet-stream", "file")
+                                            : HttpResource::Page("<html><body>a page</body></html>"));
+        }
+        server_.Serve("/table.html", HttpResource::Page(LinkPage(table)));
         window_ = std::make_unique<shell::InternetE>(shell::StartupContext{folder_.Path(), ""},
                                                     std::make_unique<platform::WebKitBrowser>(folder_.Path()));
         window_->show();
@@ -74,7 +107,30 @@ protected:
         RunUntil([] { return false; }, 300);
     }
     // Clicks the n-th link band of the page on show.
-    void ClickLink(int n) { ASSERT_TRUE(ClickAt(window_->Browser().Widget(), 40, 50 + 100 * n)); }
+    void ClickLink(int n) { ASSERT_TRUE(ClickAt(window_->Browser().Widget(), 40, kBand / 2 + kBand * n)); }
+    // The main window comes back to the front, over the manager.
+    void BringMainWindowForward() {
+        window_->present();
+        ASSERT_TRUE(RunUntil([&] { return window_->is_active(); }));
+    }
+    // The main window shows the page the browser holds, with nothing loading.
+    bool ShowsPage(const std::string& url) {
+        return window_->AddressText() == url && window_->Browser().LocationURL() == url &&
+               window_->StatusBar.PanelText(1) == "Ready";
+    }
+    // The name the Favorites window proposes for the page on show (it is opened and closed).
+    std::string FavoritesName() {
+        std::string name = "(not opened)";
+        Glib::signal_timeout().connect_once([&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels())
+                if (auto* f = dynamic_cast<favorites::frmFavorite*>(w); f && f->get_visible()) {
+                    name = f->txtStrZaSacuvat.get_text();
+                    f->close();
+                }
+        }, 300);
+        window_->cmdOmiljene.clicked();  // modal: returns when the window has closed
+        return name;
+    }
     downloader::frmDownloader* Manager() { return window_->OpenDownloadManager(); }
     bool Requested(const std::string& path) {
         auto r = server_.Requests();
@@ -95,12 +151,10 @@ TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
     EXPECT_FALSE(m.ShownModal());
     EXPECT_FALSE(m.get_modal());
     EXPECT_TRUE(m.get_visible());
-    EXPECT_EQ(window_->AddressText(), server_.Url("/files/setup.exe"));
     EXPECT_EQ(m.txtURL.get_text(), server_.Url("/files/setup.exe"));
     EXPECT_EQ(m.txtFilename.get_text(), Downloads().File("setup.exe"));
-    // The browser stayed on its page and never asked for the file.
-    RunUntil([&] { return Idle(); });
-    EXPECT_EQ(window_->Browser().LocationURL(), server_.Url("/page.html"));
+    // The browser stayed on its page, and the main window shows it; the file was never asked for.
+    EXPECT_TRUE(RunUntil([&] { return ShowsPage(server_.Url("/page.html")); }));
     EXPECT_FALSE(Requested("/files/setup.exe"));
     ASSERT_TRUE(ClickAt(m.cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m.lblStatus.get_text() == downloader::kDoneText; }));
@@ -108,12 +162,26 @@ TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
     EXPECT_EQ(m.lblDownloadStatus.get_text(), "Downloaded 195.31 kb from 195.31.");
 }
 
-TEST_F(HandOff, TheSameLinkInTheOtherCaseStaysWithTheBrowser) {
-    OpenAndWait(server_.Url("/page.html"));
-    ClickLink(1);
-    ASSERT_TRUE(RunUntil([&] { return Idle() && window_->Browser().LocationURL() == server_.Url("/files/setup.EXE"); }));
-    EXPECT_EQ(Manager(), nullptr);
-    EXPECT_TRUE(Requested("/files/setup.EXE"));
+TEST_F(HandOff, TheFileNameInThePathDecidesWhateverItsCase) {
+    for (std::size_t i = 0; i < std::size(kLinkCases); ++i) {
+        const LinkCase& c = kLinkCases[i];
+        const std::string page = server_.Url("/table.html"), target = server_.Url(c.href);
+        OpenAndWait(page);
+        ClickLink(static_cast<int>(i));
+        if (c.handedOff) {
+            ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->get_visible(); })) << c.href;
+            EXPECT_EQ(Manager()->txtURL.get_text(), target) << c.href;
+            EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); })) << c.href;
+            Manager()->close();
+            ASSERT_TRUE(RunUntil([&] { return Manager() == nullptr; }));
+        } else {
+            EXPECT_TRUE(RunUntil([&] { return ShowsPage(target); })) << c.href << ": " << window_->AddressText();
+            EXPECT_EQ(Manager(), nullptr) << c.href;
+        }
+    }
+    // The browser asked for none of the files handed off.
+    for (const LinkCase& c : kLinkCases)
+        EXPECT_EQ(Requested(std::string(c.href).substr(0, std::string(c.href).find('#'))), !c.handedOff) << c.href;
 }
 
 TEST_F(HandOff, AFileLinkStaysWithTheBrowser) {
@@ -125,20 +193,75 @@ TEST_F(HandOff, AFileLinkStaysWithTheBrowser) {
     EXPECT_EQ(Manager(), nullptr);
 }
 
-TEST_F(HandOff, ASecondHandOffBringsTheOpenWindowForwardWithItsAddress) {
-    OpenAndWait(server_.Url("/page.html"));
+// After its download has finished, the open manager takes a second link as if it had just
+// opened with it, and that download goes to a name of its own.
+TEST_F(HandOff, ASecondLinkGoesToTheOpenManagerThatIsNotDownloading) {
+    const std::string page = server_.Url("/page.html");
+    OpenAndWait(page);
     ClickLink(0);
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    downloader::frmDownloader* first = Manager();
-    ASSERT_TRUE(RunUntil([&] { return first->is_active(); }));
-    window_->present();
-    ASSERT_TRUE(RunUntil([&] { return window_->is_active(); }));
-    window_->SetAddressText(server_.Url("/files/other.zip"));
-    window_->Open();
-    ASSERT_TRUE(RunUntil([&] { return first->is_active(); }));
-    EXPECT_EQ(Manager(), first);
-    EXPECT_EQ(first->txtURL.get_text(), server_.Url("/files/setup.exe"));
+    downloader::frmDownloader* m = Manager();
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == downloader::kDoneText; }));
+    ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
+    ClickLink(1);
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    EXPECT_EQ(Manager(), m);
+    EXPECT_EQ(m->txtURL.get_text(), server_.Url("/files/other.zip"));
+    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("other.zip"));
+    EXPECT_EQ(m->lblStatus.get_text(), downloader::kWaitingText);
+    EXPECT_EQ(m->lblDownloadStatus.get_text(), downloader::kInitialProgressText);
+    EXPECT_EQ(m->lblBrzina.get_text(), "0");
+    EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
+        << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+    Screenshot("hand-off-second-link-taken");
+    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == downloader::kDoneText; }));
+    EXPECT_EQ(Downloads().Folder().Read("other.zip"), exeBytes_);
+    EXPECT_EQ(Downloads().Folder().Read("setup.exe"), exeBytes_);
+    // A link to the file it has just written gets a free name: that file is the user's now.
+    ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
+    ClickLink(1);
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == downloader::kDoneText; }));
+    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("other (1).zip"));
+}
+
+// A manager in the middle of a download comes forward and keeps it; the main window says why
+// the link went nowhere.
+TEST_F(HandOff, ADownloadingManagerKeepsItsDownloadAndTheStatusBarSaysSo) {
+    // A server that sends the first kilobyte of a megabyte and then waits. Its address is typed
+    // into the manager: for a link to it the web engine opens a connection ahead of time (and
+    // sends nothing on it), which this one-connection-at-a-time server would wait on first.
+    ScriptedPeer stalling({{ScriptedPeer::ReadRequest(),
+                            ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
+                                               std::string(1000, 'x')),
+                            ScriptedPeer::WaitForClose()}});
+    const std::string slow = stalling.Url("/files/big.zip"), page = server_.Url("/page.html");
+    OpenAndWait(page);
+    ClickLink(0);
+    ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
+    downloader::frmDownloader* m = Manager();
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    m->txtURL.set_text(slow);
+    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
+    ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
+    ClickLink(1);
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    EXPECT_EQ(Manager(), m);
+    EXPECT_EQ(m->txtURL.get_text(), slow);
+    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("big.zip"));
+    EXPECT_EQ(m->lblStatus.get_text(), downloader::kConnectedText);
+    EXPECT_TRUE(RunUntil([&] { return window_->StatusBar.PanelText(1) == shell::kDownloadManagerBusyText; }))
+        << window_->StatusBar.PanelText(1);
+    Screenshot("hand-off-busy-manager");
+    EXPECT_EQ(window_->AddressText(), page);
+    EXPECT_EQ(window_->Browser().LocationURL(), page);
     EXPECT_FALSE(Requested("/files/other.zip"));
+    EXPECT_EQ(stalling.Connections(), 1);
 }
 
 TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) {
@@ -207,6 +330,57 @@ TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
     }, 300);
     modal.run();
     EXPECT_EQ(seen, (std::vector<std::string>{"not modal", "usable", "closed by its button"}));
+}
+
+// Typed into the address box and opened: the manager takes the file, and the main window goes
+// back to the page it still shows, so Favorites names that page.
+TEST_F(HandOff, AfterAHandOffTheWindowShowsThePageStillShown) {
+    const std::string page = server_.Url("/page.html");
+    OpenAndWait(page);
+    window_->SetAddressText(server_.Url("/files/setup.exe"));
+    window_->Open();
+    ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
+    EXPECT_EQ(Manager()->txtURL.get_text(), server_.Url("/files/setup.exe"));
+    EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
+        << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+    Manager()->close();
+    ASSERT_TRUE(RunUntil([&] { return Manager() == nullptr; }));
+    EXPECT_EQ(FavoritesName(), page);
+}
+
+// A link the engine downloads itself (its type is not listed): whether its Save dialog is
+// cancelled or answered, the main window goes back to the page it still shows.
+TEST_F(HandOff, AfterTheEnginesSaveDialogTheWindowShowsThePageStillShown) {
+    const std::string page = server_.Url("/page.html");
+    for (bool cancel : {true, false}) {
+        OpenAndWait(page);
+        bool answered = false;
+        // The dialog runs its own loop; it is answered from inside it.
+        sigc::connection watch = Glib::signal_timeout().connect(
+            [&] {
+                for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                    auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(w);
+                    if (!chooser || !chooser->get_visible()) continue;
+                    if (chooser->get_current_folder().empty()) return true;  // not filled in yet
+                    chooser->response(cancel ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_ACCEPT);
+                    answered = true;
+                    return false;
+                }
+                return true;
+            },
+            50);
+        ClickLink(2);
+        const bool done = RunUntil([&] { return answered; });
+        watch.disconnect();
+        ASSERT_TRUE(done) << cancel;
+        EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
+            << cancel << ": " << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+        EXPECT_EQ(Manager(), nullptr);
+        if (!cancel) {
+            EXPECT_TRUE(RunUntil([&] { return Downloads().Folder().Read("data.bin") == exeBytes_; }));
+        }
+    }
+    EXPECT_EQ(FavoritesName(), page);
 }
 
 }  // namespace

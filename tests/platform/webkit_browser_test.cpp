@@ -203,6 +203,27 @@ TEST_F(WebKitBrowserTest, ResponseTheViewCannotShowGoesToSaveAs) {
     ASSERT_TRUE(RunUntil([&] { return events_.Idle(); }));
 }
 
+// Saved or not, a response that went to a download leaves the view on its page; the load
+// completes with that page's address, never with the file's.
+TEST_F(WebKitBrowserTest, AResponseTurnedIntoADownloadCompletesWithThePageStillShown) {
+    server_.Serve("/kept.zip", HttpResource::Of("application/zip", std::string("PK\x03\x04kept", 8)));
+    for (bool save : {false, true}) {
+        browser_->SetSavePrompt([&](const std::string&, const std::string&) -> std::optional<std::string> {
+            if (!save) return std::nullopt;
+            return folder_.File("kept.zip");
+        });
+        LoadAndWait(server_.Url("/second.html"));
+        events_.Clear();
+        browser_->Navigate2(server_.Url("/kept.zip"));
+        ASSERT_TRUE(RunUntil([&] { return events_.Idle() && !events_.documentComplete.empty(); })) << save;
+        EXPECT_EQ(events_.documentComplete, std::vector<std::string>{server_.Url("/second.html")}) << save;
+        EXPECT_EQ(browser_->LocationURL(), server_.Url("/second.html")) << save;
+        if (save) {
+            EXPECT_TRUE(RunUntil([&] { return folder_.Read("kept.zip").size() == 8; }));
+        }
+    }
+}
+
 // The engine's callbacks may come after the browser object is gone (a page save still being
 // written, a download asking for its destination). They must not reach the freed object; the
 // sanitizer build shows it when they do.
