@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/program_folder.h"
+#include "voice/capture_pipeline.h"
 #include "voice/frontend/command_classifier.h"
 #include "voice/frontend/speech_front_end.h"
 #include "voice/frontend/utterances.h"
@@ -27,13 +28,6 @@ constexpr float kAcceptScore = 0.8f;
 
 constexpr const char* kCommandMessage = "orvalis-command";
 constexpr const char* kScoresMessage = "orvalis-scores";
-
-bool HasElement(const char* factory) {
-    GstElementFactory* f = gst_element_factory_find(factory);
-    if (!f) return false;
-    gst_object_unref(f);
-    return true;
-}
 
 bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
@@ -170,26 +164,10 @@ std::string CommandRecognizer::Build() {
 }
 
 std::string CommandRecognizer::BuildPipeline(const std::string& sourceElement) {
-    std::string description = sourceElement + " name=src ";
-    if (sourceElement == "filesrc") description += "blocksize=4096 ! wavparse ";
-    description += "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=16000,channels=1 ! ";
-    // Paced by the clock, a file arrives as a microphone would deliver it.
-    if (source_.realTime) description += "identity sync=true ! ";
     // The samples are handed to us by the sink's handoff signal, on the streaming thread.
-    description += "fakesink name=sink sync=false async=false signal-handoffs=true";
-    GError* error = nullptr;
-    pipeline_ = gst_parse_launch(description.c_str(), &error);
-    if (!pipeline_ || error) {
-        g_clear_error(&error);
-        if (pipeline_) gst_object_unref(pipeline_);
-        pipeline_ = nullptr;
-        return kNoRecogniser;
-    }
-    if (sourceElement == "filesrc") {
-        GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
-        g_object_set(src, "location", source_.wavFile.c_str(), nullptr);
-        gst_object_unref(src);
-    }
+    pipeline_ = LaunchCapture(sourceElement, source_, 4096,
+                              "fakesink name=sink sync=false async=false signal-handoffs=true");
+    if (!pipeline_) return kNoRecogniser;
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
     // The handler runs on the streaming thread; the pipeline (and so it) stops in Teardown
     // before the listener goes.

@@ -5,6 +5,7 @@
 #include <sphinxbase/err.h>
 #include <unistd.h>
 
+#include "voice/capture_pipeline.h"
 #include "voice/recogniser_settings.h"
 #include "voice/status_texts.h"
 
@@ -17,13 +18,6 @@ std::string Trim(const std::string& text) {
     auto first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool HasElement(const char* factory) {
-    GstElementFactory* f = gst_element_factory_find(factory);
-    if (!f) return false;
-    gst_object_unref(f);
-    return true;
 }
 
 }  // namespace
@@ -101,25 +95,8 @@ std::string GstRecognizer::Build() {
 }
 
 std::string GstRecognizer::BuildPipeline(const std::string& sourceElement) {
-    std::string description = sourceElement + " name=src ";
-    if (sourceElement == "filesrc") description += "blocksize=1024 ! wavparse ";
-    description += "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=16000,channels=1 ! ";
-    // Paced by the clock, a file arrives as a microphone would deliver it.
-    if (source_.realTime) description += "identity sync=true ! ";
-    description += "pocketsphinx name=asr ! fakesink async=false";
-    GError* error = nullptr;
-    pipeline_ = gst_parse_launch(description.c_str(), &error);
-    if (!pipeline_ || error) {
-        g_clear_error(&error);
-        if (pipeline_) gst_object_unref(pipeline_);
-        pipeline_ = nullptr;
-        return kNoRecogniser;
-    }
-    if (sourceElement == "filesrc") {
-        GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
-        g_object_set(src, "location", source_.wavFile.c_str(), nullptr);
-        gst_object_unref(src);
-    }
+    pipeline_ = LaunchCapture(sourceElement, source_, 1024, "pocketsphinx name=asr ! fakesink async=false");
+    if (!pipeline_) return kNoRecogniser;
     asr_ = gst_bin_get_by_name(GST_BIN(pipeline_), "asr");
     Configure();
     GstBus* bus = gst_element_get_bus(pipeline_);
