@@ -119,16 +119,24 @@ protected:
                window_->StatusBar.PanelText(1) == "Ready";
     }
     // The name the Favorites window proposes for the page on show (it is opened and closed).
+    // The name the Favorites window proposes: the button opens it once the click has been
+    // handled, and its modal loop runs until it is closed here.
     std::string FavoritesName() {
         std::string name = "(not opened)";
-        Glib::signal_timeout().connect_once([&] {
+        bool closed = false;
+        sigc::connection watch = Glib::signal_timeout().connect([&] {
             for (Gtk::Window* w : Gtk::Window::list_toplevels())
                 if (auto* f = dynamic_cast<favorites::frmFavorite*>(w); f && f->get_visible()) {
                     name = f->txtStrZaSacuvat.get_text();
                     f->close();
+                    closed = true;
+                    return false;
                 }
-        }, 300);
-        window_->cmdOmiljene.clicked();  // modal: returns when the window has closed
+            return true;
+        }, 100);
+        window_->cmdOmiljene.clicked();
+        RunUntil([&] { return closed; }, 20000);
+        watch.disconnect();
         return name;
     }
     downloader::frmDownloader* Manager() { return window_->OpenDownloadManager(); }

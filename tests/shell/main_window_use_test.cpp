@@ -2,6 +2,7 @@
 // and real pointer and key input (xdotool through the X test extension).
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <glibmm/spawn.h>
 #include <gtkmm/filechooserdialog.h>
 #include <unistd.h>
 
@@ -392,8 +393,17 @@ TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
     Click(window_->txtAdresa.Entry(), 10, 5);
     Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
     const std::string text = "http://typed.example/while/the/reminder/counts/down";
-    Xdo({"type", "--delay", "40", text});
-    RunUntil([&] { return window_->AddressText() == text; }, 5000);
+    // Typed by xdotool while the main loop runs on, as a user types while the countdown ticks.
+    GPid typist = 0;
+    Glib::spawn_async("", std::vector<std::string>{"xdotool", "type", "--delay", "40", text},
+                      Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD, Glib::SlotSpawnChildSetup(), &typist);
+    bool typed = false;
+    sigc::connection typing = Glib::signal_child_watch().connect([&](GPid pid, int) {
+        Glib::spawn_close_pid(pid);
+        typed = true;
+    }, typist);
+    RunUntil([&] { return typed && window_->AddressText() == text; }, 15000);
+    typing.disconnect();
     count.disconnect();
     window_->Podsjetnik.Stop();
     EXPECT_GE(ticks, 10);  // the countdown ticked all along
