@@ -188,7 +188,7 @@ bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string
 }
 
 std::string DesktopRegistry::LaunchablePath(const std::string& program, const std::string& desktopId) {
-    // GIO and the desktops read the quoted Exec line as the Desktop Entry Specification says;
+    // GIO and the desktops read the quoted Exec line by freedesktop.org's desktop entry quoting rules;
     // the shell-script openers do not. For them the entry names a link without blanks or
     // quotes that leads to the program (which finds its folder through /proc/self/exe, so it
     // runs as if started from its own path). Where no such link can be made, the quoted path.
