@@ -187,7 +187,7 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
         const auto placed = w.ProgressBar.get_allocation();
         if (placed.get_y() >= height || placed.get_x() >= width) continue;
         std::pair<int, int> corner{-1, -1};
-        RunUntil([&] {
+        RunUntilLookingEvery(100, [&] {
             auto a = w.ProgressBar.get_allocation();
             auto shot = ClientAreaOnScreen(w);
             if (a.get_y() >= shot->get_height() || a.get_x() >= shot->get_width()) return false;

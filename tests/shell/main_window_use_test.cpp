@@ -235,7 +235,7 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         Glib::RefPtr<Gdk::Pixbuf> shot;
         // The engine may take a moment to draw a newly exposed area on a busy machine; a
         // band that stays is what this looks for.
-        RunUntil([&] {
+        RunUntilLookingEvery(100, [&] {
             b = browser_->Widget().get_allocation();
             int x = b.get_x() + 100;
             shot = ClientAreaOnScreen(w);
@@ -332,7 +332,7 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
         int firstRed = -1;
         bool filledToBottom = false;
         Gtk::Allocation b;
-        RunUntil([&] {
+        RunUntilLookingEvery(100, [&] {
             if (!laidOut()) return false;
             b = page.get_allocation();
             int x = b.get_x() + b.get_width() / 2;

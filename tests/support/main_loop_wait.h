@@ -21,6 +21,20 @@ inline bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     return ok;
 }
 
+// As RunUntil, for a condition that is costly to look at (a screenshot of the window): it is
+// looked at no more often than every `everyMs`, so between looks the loop serves the engine,
+// whose frames come in many small messages. Looking after every message starves the engine
+// of a slow process (the sanitizer build) so badly that a grown page is never drawn.
+inline bool RunUntilLookingEvery(int everyMs, const std::function<bool()>& done, int timeoutMs = 20000) {
+    gint64 next = 0;
+    return RunUntil([&] {
+        if (g_get_monotonic_time() < next) return false;
+        bool ok = done();
+        next = g_get_monotonic_time() + static_cast<gint64>(everyMs) * 1000;
+        return ok;
+    }, timeoutMs);
+}
+
 // Runs everything that is ready now, without waiting.
 inline void DrainMainLoop() {
     while (g_main_context_iteration(nullptr, FALSE)) {
