@@ -68,6 +68,25 @@ run() {
 
 col() { cut -d' ' -f"$2" "$DIR/$1.times" | median; }
 
+# group_cpu PGID: CPU seconds (user + system, the reaped children's included) of every process
+# in a process group: the proxy's relay, which may be what limits a download through it.
+group_cpu() {
+    local ticks
+    ticks=$(awk -v g="$1" '{ sub(/^.*\) /, ""); if ($3 == g) t += $12 + $13 + $14 + $15 } END { print t + 0 }' \
+        /proc/[0-9]*/stat 2>/dev/null)
+    calc "$ticks / $(getconf CLK_TCK)"
+}
+
+# relayed NAME PGID CMD...: run, with the proxy group's CPU for that download appended to
+# $DIR/NAME.relay.
+relayed() {
+    local name=$1 group=$2 before
+    shift 2
+    before=$(group_cpu "$group")
+    "$@"
+    calc "$(group_cpu "$group") - $before" >> "$DIR/$name.relay"
+}
+
 # compare LABEL GET_NAME CURL_NAME: the table and the ratios of two sets of runs.
 compare() {
     local gw gc gm cw cc cm mib
@@ -138,10 +157,14 @@ if [[ ${BENCH_SOCKS:-1} == 1 && -x $DANTED ]]; then
     for _ in $(seq 100); do listening "$SOCKS_PORT" && break; sleep 0.1; done
     if listening "$SOCKS_PORT"; then
         for ((i = 1; i <= ROUNDS; i++)); do
-            round orvalis-get-socks5 "$URL" --proxy "socks5://127.0.0.1:$SOCKS_PORT"
-            run curl-socks5 curl -s -x "socks5://127.0.0.1:$SOCKS_PORT" -o "$DIR/out/file" "$URL"
+            relayed orvalis-get-socks5 "$DANTE_PID" round orvalis-get-socks5 "$URL" --proxy "socks5://127.0.0.1:$SOCKS_PORT"
+            relayed curl-socks5 "$DANTE_PID" run curl-socks5 curl -s -x "socks5://127.0.0.1:$SOCKS_PORT" \
+                -o "$DIR/out/file" "$URL"
         done
         compare "through dante (SOCKS5)" orvalis-get-socks5 curl-socks5
+        # A relay that is busy for as long as the download lasts is the ceiling of both clients.
+        printf "dante's own CPU per download (median): %.2f s with orvalis-get, %.2f s with curl\n" \
+            "$(median < "$DIR/orvalis-get-socks5.relay")" "$(median < "$DIR/curl-socks5.relay")"
     else
         echo "bench: dante did not start; no SOCKS5 runs" >&2
     fi
