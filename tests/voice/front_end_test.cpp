@@ -130,14 +130,14 @@ TEST(SpeechFrontEnd, RefusesFilesThatAreNotItsModels) {
         folder.Write(name, c.bytes);
         std::string path = folder.File(name);
         voice::SpeechEmbedding embedding;
-        voice::MelSpectrogram mel;
+        voice::LogMel mel;
         std::string error;
         EXPECT_FALSE(embedding.Load(path, error));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(mel.Load(path, error));
     }
     // Each model is refused as the other.
-    voice::MelSpectrogram mel;
+    voice::LogMel mel;
     std::string error;
     EXPECT_FALSE(mel.Load(kModels + "/embedding_model.onnx", error));
     voice::SpeechEmbedding embedding;

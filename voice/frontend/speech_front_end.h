@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "voice/frontend/mel_spectrogram.h"
+#include "voice/frontend/log_mel.h"
 #include "voice/frontend/speech_embedding.h"
 
 namespace orvalis::voice {
@@ -21,7 +21,7 @@ inline constexpr int kSampleRate = 16000;
 inline constexpr int kStepSamples = kEmbeddingStep * kMelHop;  // 1280
 
 struct FrontEndModels {
-    MelSpectrogram mel;
+    LogMel mel;
     SpeechEmbedding embedding;
     // Loads melspectrogram.onnx and embedding_model.onnx from `folder`.
     bool Load(const std::string& folder, std::string& error);

@@ -1,4 +1,4 @@
-#include "voice/frontend/mel_spectrogram.h"
+#include "voice/frontend/log_mel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ float Scalar(const OnnxGraph& graph, const std::string& name, bool& ok) {
 
 }  // namespace
 
-bool MelSpectrogram::Load(const std::string& path, std::string& error) {
+bool LogMel::Load(const std::string& path, std::string& error) {
     OnnxGraph graph;
     if (!LoadOnnx(path, graph, error)) return false;
     // The model's operators, in order; the constants are read from the nodes that use them.
@@ -75,7 +75,7 @@ bool MelSpectrogram::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::vector<float> MelSpectrogram::Compute(const float* samples, size_t count) const {
+std::vector<float> LogMel::Compute(const float* samples, size_t count) const {
     if (count < static_cast<size_t>(kMelWindow)) return {};
     int frames = static_cast<int>((count - kMelWindow) / kMelHop + 1);
     // Overlapping frames as the columns of one matrix, without copying.

@@ -13,7 +13,7 @@ namespace orvalis::voice {
 inline constexpr int kMelWindow = 512;  // samples per frame
 inline constexpr int kMelHop = 160;     // samples between frames
 
-class MelSpectrogram {
+class LogMel {
 public:
     bool Load(const std::string& path, std::string& error);
 
