@@ -262,15 +262,58 @@ private:
     }
 
     // Memory and stream downloads are written by this tool: to -o FILE, else standard output.
+    // A regular FILE (or a new one) is written under a temporary name beside it and takes
+    // FILE's name only when the download has succeeded, so a failed download leaves what FILE
+    // held untouched; a device or a pipe (-o /dev/null) is written directly.
     bool OpenOutput() {
         if (connection_->DownloadType() == 0) return true;
         if (!options_.output) {
             out_ = stdout;
             return true;
         }
-        out_ = std::fopen(options_.output->c_str(), "wb");
-        if (!out_) std::fprintf(stderr, "orvalis-get: cannot write %s\n", options_.output->c_str());
+        const std::string& file = *options_.output;
+        struct stat st {};
+        const bool exists = ::lstat(file.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) {
+            out_ = std::fopen(file.c_str(), "wb");
+        } else {
+            const std::size_t slash = file.rfind('/');
+            const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            std::string temp = folder + "." + name + ".orvalis-XXXXXX";
+            const int fd = ::mkstemp(temp.data());
+            if (fd >= 0) {
+                // The file gets the mode the old one had, or the one a new file would get.
+                mode_t mode = st.st_mode & 07777;
+                if (!exists) {
+                    const mode_t mask = ::umask(0);
+                    ::umask(mask);
+                    mode = 0666 & ~mask;
+                }
+                ::fchmod(fd, mode);
+                out_ = ::fdopen(fd, "wb");
+                if (out_)
+                    tempOutput_ = temp;
+                else {
+                    ::close(fd);
+                    ::unlink(temp.c_str());
+                }
+            }
+        }
+        if (!out_) std::fprintf(stderr, "orvalis-get: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
         return out_ != nullptr;
+    }
+
+    // The temporary output of a memory or stream download takes its name, or goes when the
+    // download failed.
+    void SettleOutput() {
+        if (tempOutput_.empty()) return;
+        if (!firstFailure_ && std::rename(tempOutput_.c_str(), options_.output->c_str()) != 0) {
+            std::fprintf(stderr, "orvalis-get: cannot write %s: %s\n", options_.output->c_str(), std::strerror(errno));
+            firstFailure_ = 6;
+        }
+        if (firstFailure_) ::unlink(tempOutput_.c_str());
+        tempOutput_.clear();
     }
 
     void WriteOut(const uint8_t* data, std::size_t length) {
@@ -316,13 +359,18 @@ private:
             std::vector<uint8_t> bytes;
             if (c.GetBuffer(bytes) > 0) WriteOut(bytes.data(), bytes.size());
         }
-        if (out_ && out_ != stdout) std::fclose(out_);
+        if (out_ && out_ != stdout && std::fclose(out_) != 0 && !writeFailed_) {
+            writeFailed_ = true;
+            std::fprintf(stderr, "\norvalis-get: writing the output failed: %s\n", std::strerror(errno));
+        }
         if (out_ == stdout) std::fflush(stdout);
+        out_ = nullptr;
         Progress(c.ReceivedBytes(), true);
         const std::string over = c.SecureProtocol().empty() ? "" : " over " + c.SecureProtocol();
         std::fprintf(stderr, "\n%s: HTTP %d, %" PRId64 " bytes received%s\n", firstFailure_ ? "Failed" : "Done",
                      c.HTTPReply(), c.ReceivedBytes(), over.c_str());
         if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
+        SettleOutput();
         // A whole file leaves nothing to continue.
         if (!firstFailure_ && c.DownloadType() == 0 && options_.output)
             orvalis::download::ForgetPartialDownload(*options_.output);
@@ -348,6 +396,7 @@ private:
     bool recordPending_ = false;  // the first delivery has yet to say what the file holds
     guint idleTimer_ = 0;
     FILE* out_ = nullptr;
+    std::string tempOutput_;  // where a memory or stream download is written until it succeeds
     gint64 start_ = 0;
     gint64 lastProgress_ = 0;
 };

@@ -1,5 +1,6 @@
 // orvalis-get end to end against nginx: the file, the exit statuses, the temporary file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,53 @@ TEST_F(OrvalisGet, MemoryAndStreamWriteToStandardOutput) {
         const Result r = RunGet(server_->Url("/small.bin") + " " + mode);
         EXPECT_EQ(0, r.status);
         EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), r.out));
+    }
+}
+
+// -o FILE with a memory or stream download: FILE gets the body only when the download has
+// succeeded; a failed one leaves what FILE held (or no FILE), and no temporary file behind.
+// A device such as /dev/null is written directly and stays what it is.
+TEST_F(OrvalisGet, MemoryAndStreamReplaceTheOutputFileOnlyOnSuccess) {
+    const std::string whole = server_->FileBytes("small.bin");
+    struct Case {
+        std::string url;
+        int status;
+    };
+    const Case cases[] = {{server_->Url("/small.bin"), 0}, {server_->Url("/missing.zip"), 14}, {"http://127.0.0.1:1/x", 15}};
+    for (const char* mode : {"--memory", "--stream"}) {
+        for (const Case& k : cases) {
+            for (const bool existed : {false, true}) {
+                SCOPED_TRACE(std::string(mode) + " " + k.url + (existed ? " over an existing file" : ""));
+                std::remove(folder_.File("out.bin").c_str());
+                if (existed) {
+                    folder_.Write("out.bin", "kept as it was");
+                    ::chmod(folder_.File("out.bin").c_str(), 0640);
+                }
+                const Result r = RunGetForErrors(k.url + " " + mode + " -o " + folder_.File("out.bin"), folder_);
+                EXPECT_EQ(k.status, r.status) << r.out;
+                if (k.status == 0) {
+                    EXPECT_TRUE(SameBytes(whole, folder_.Read("out.bin")));
+                    struct stat st {};
+                    ASSERT_EQ(0, ::stat(folder_.File("out.bin").c_str(), &st));
+                    if (existed) {
+                        EXPECT_EQ(0640u, st.st_mode & 07777);
+                    }
+                } else if (existed) {
+                    EXPECT_EQ("kept as it was", folder_.Read("out.bin"));
+                } else {
+                    EXPECT_FALSE(folder_.Exists("out.bin"));
+                }
+                std::vector<std::string> names;
+                for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+                    if (entry.path().filename() != "err.txt") names.push_back(entry.path().filename().string());
+                EXPECT_EQ(std::vector<std::string>(folder_.Exists("out.bin") ? 1 : 0, "out.bin"), names);
+            }
+        }
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " " + mode + " -o /dev/null").status);
+        struct stat st {};
+        ASSERT_EQ(0, ::stat("/dev/null", &st));
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
 }
 

@@ -13,11 +13,18 @@ constexpr float kSpeechAbove = 0.9f;
 constexpr float kFloorRise = 0.01f;
 // The first step's frames span the zeros before the stream's start: not the room's noise.
 constexpr int64_t kStartFrames = 8;
+// Speech is also within this much of the loudest recent frame (30 dB), which falls by
+// kPeakFall a frame (20 dB a second): a room's echo after a word, heard over a floor as quiet
+// as noise suppression or a digital source leaves, dies below it within a few tenths of a
+// second, where the floor alone would take it for speech that runs into the next word.
+constexpr float kBelowPeak = 3.0f;
+constexpr float kPeakFall = 0.02f;
 }  // namespace
 
 void UtteranceFinder::Reset() {
     frame_ = 0;
     noiseKnown_ = false;
+    peak_ = 0;
     quietSince_ = 0;
     speechStart_ = lastSpeech_ = -1;
     isolated_ = pending_ = false;
@@ -33,9 +40,11 @@ void UtteranceFinder::Frame(const float* frame) {
     }
     if (!noiseKnown_ || level < noise_) {
         noise_ = level;
+        peak_ = level;
         noiseKnown_ = true;
     }
-    bool speech = level > noise_ + kSpeechAbove;
+    peak_ = std::max(level, peak_ - kPeakFall);
+    bool speech = level > noise_ + kSpeechAbove && level > peak_ - kBelowPeak;
     if (!speech) noise_ += kFloorRise;
     if (speech) {
         if (speechStart_ < 0) {

@@ -5,7 +5,8 @@
 // A command is one word said alone: an utterance counts only when the quiet before it and after
 // it is long enough and the speech between is no longer than a long word; a word inside a
 // longer phrase ("go forward ten meters") is part of one long utterance and is dropped. Speech
-// is a frame whose loudness is well above the noise floor, which follows the quietest frames.
+// is a frame whose loudness is well above the noise floor, which follows the quietest frames,
+// and not far below the loudest recent one (a word's echo in a room is not more speech).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,6 +47,7 @@ private:
     Handler handler_;
     int64_t frame_ = 0;
     float noise_ = 0;  // noise floor, mean scaled log-mel value
+    float peak_ = 0;   // the loudest recent frame, falling slowly
     bool noiseKnown_ = false;
     int64_t quietSince_ = 0;    // first frame of the current quiet stretch
     int64_t speechStart_ = -1;  // first speech frame of the current utterance, or -1

@@ -40,6 +40,15 @@ ESPEAK_SPEEDS = (125, 185)
 FLITE = ("awb", "rms", "kal16")
 FLITE_STRETCH = ("1.0", "1.25")
 # Augmentations: (name, sox effects after the speech, noise colour or None, noise level).
+# Rooms over a floor as faint as a quiet microphone's, or as noise suppression leaves: the
+# echo is heard whole, not masked. Each rendition is also heard in two of them (drawn apart
+# from the plan above, so the earlier draws and their cached features stay as they were).
+QUIET_ROOMS = [
+    ("quiet-small", ["reverb", "35", "50", "60", "100", "0", "0"], "whitenoise", 0.002),
+    ("quiet-medium", ["reverb", "55", "40", "90", "100", "10", "0"], "whitenoise", 0.004),
+    ("quiet-large", ["reverb", "75", "60", "100", "100", "20", "0"], "pinknoise", 0.003),
+    ("quiet-hall", ["reverb", "65", "30", "100", "100", "0", "-2"], "brownnoise", 0.006),
+]
 # Voices (without variant) held out of the fit for choosing the threshold.
 VALIDATION = ["en-gb-scotland", "rms"]
 AUGMENT = [
@@ -174,6 +183,8 @@ def collect(a, labels):
         rng.shuffle(said)
         augs = rng.sample(AUGMENT[1:], 2) + [AUGMENT[0]]
         plans.append((engine, voice, speed, said, augs))
+    rooms = random.Random(11)
+    plans = [(e, v, sp, said, rooms.sample(QUIET_ROOMS, 2) + augs) for e, v, sp, said, augs in plans]
     order = list(range(len(plans)))
     if a.reverse:
         order.reverse()
@@ -189,7 +200,8 @@ def collect(a, labels):
                 with tempfile.TemporaryDirectory() as tmp:
                     wav = rendition_file(tmp, engine, voice, speed, part)
                     for aug, path in zip(augs, paths):
-                        np.save(path, heard(tmp, wav, aug, a.embed, a.models))
+                        if not os.path.exists(path):
+                            np.save(path, heard(tmp, wav, aug, a.embed, a.models))
             # The clean rendition (the last) says where each word is: an utterance of a
             # harder one is the word whose clean utterance it overlaps (reverb and noise may
             # merge or lose words; what is left keeps its label).
@@ -268,7 +280,7 @@ def main():
     p.add_argument("--models", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--cache", default=os.path.expanduser("~/.cache/orvalis/voice-features"))
-    p.add_argument("--negative-share", type=float, default=0.3)
+    p.add_argument("--negative-share", type=float, default=0.5)
     p.add_argument("--noise-files", type=int, default=6)
     p.add_argument("--epochs", type=int, default=60)
     p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
