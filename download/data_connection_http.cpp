@@ -277,6 +277,7 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
             break;
         case ReplyStep::Kind::Refused:
             if (step.failure == kBadReply) tellStatus();
+            if (step.failure == kBadUrl) failureReason_ = kUnfetchableRedirectReason;
             if (!step.bodyFollows) {
                 // Nothing of this reply can be used, and nothing more will come of it.
                 EndWithFailure(step.failure);

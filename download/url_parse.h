@@ -27,6 +27,10 @@ std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL);
 inline constexpr char kUnfetchableUrlReason[] =
     "Only http:// and https:// URLs with a host and a port from 1 to 65535 are supported.";
 
+// Why a redirect is not followed when it leads to an address the engine refuses.
+inline constexpr char kUnfetchableRedirectReason[] =
+    "The server redirected to a URL that cannot be fetched: only http:// and https:// URLs are supported.";
+
 // Whether the engine fetches this address at all (FetchURLString would start it).
 bool FetchesUrl(std::string_view sURL);
 

@@ -153,8 +153,7 @@ private:
             case 10:
                 return "The proxy refused the user name or password.";
             case 11:
-                if (c.HTTPReply() == 301 || c.HTTPReply() == 302)
-                    return "The server redirected to a URL that cannot be fetched: only http:// and https:// URLs are supported.";
+                if (c.HTTPReply() == 301 || c.HTTPReply() == 302) return orvalis::download::kUnfetchableRedirectReason;
                 return orvalis::download::kUnfetchableUrlReason;
             case 12:
                 return "No secure connection to " + c.Hostname() + ":" + std::to_string(c.Port()) + ": " +

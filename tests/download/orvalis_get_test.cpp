@@ -143,6 +143,7 @@ TEST_F(OrvalisGet, EveryFailureSaysWhyInPlainWords) {
         {"htp://bad/f.zip", 21, orvalis::download::kUnfetchableUrlReason},
         {"http://127.0.0.1:99999/f.zip", 21, orvalis::download::kUnfetchableUrlReason},
         {"'plain words'", 21, orvalis::download::kUnfetchableUrlReason},
+        {server_->Url("/to-ftp"), 21, orvalis::download::kUnfetchableRedirectReason},
         // The https address names this plain server's port: the TLS handshake fails there, and
         // nothing of the request goes out in the clear.
         {server_->Url("/dir/https"), 22, "No secure connection to 127.0.0.1"},

@@ -250,6 +250,13 @@ TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
     EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl) + " (" + download::kUnfetchableUrlReason + ")");
     EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
     EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("x.zip"));
+    // The same refusal after a redirect says that the server sent the download there.
+    Open(server_->Url("/to-ftp"));
+    window_->txtFilename.set_text(Downloads().File("x.zip"));
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kBadUrl) + " (" + download::kUnfetchableRedirectReason + ")");
+    EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
 }
 
 TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSameFile) {

@@ -161,6 +161,7 @@ void HttpServerFixture::WriteConfig() const {
         "        location = /redirect302 { return 302 /small.bin; }\n"
         "        location = /redirect301 { absolute_redirect off; return 301 /small.bin; }\n"
         "        location = /loop { return 302 /loop; }\n"
+        "        location = /to-ftp { return 302 ftp://127.0.0.1/x.zip; }\n"
         "        location = /broken.zip { return 500; }\n"
         // Redirects that leave this server: to another port (and host name) and relative ones.
         "        location ~ ^/to/([0-9]+)/(.*)$ { return 302 http://localhost:$1/$2; }\n"
