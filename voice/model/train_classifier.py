@@ -283,6 +283,8 @@ def main():
     p.add_argument("--negative-share", type=float, default=0.5)
     p.add_argument("--noise-files", type=int, default=6)
     p.add_argument("--epochs", type=int, default=60)
+    p.add_argument("--other-weight", type=float, default=1.0,
+                   help="how much more a word taken for a command costs in training than a command missed")
     p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
     p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
     p.add_argument("--reverse", action="store_true", help="make the features last voice first")
@@ -302,7 +304,10 @@ def main():
     opt = torch.optim.Adam(model.parameters(), lr=1e-3, weight_decay=1e-4)
     # "other" outnumbers each command: weigh the classes evenly.
     counts = np.bincount(y[tr], minlength=len(labels)).astype(np.float32)
-    weight = torch.from_numpy(counts.sum() / (len(labels) * np.maximum(counts, 1)))
+    weight = counts.sum() / (len(labels) * np.maximum(counts, 1))
+    # A word taken for a command acts on its own; a command not heard is only said again.
+    weight[len(labels) - 1] *= a.other_weight
+    weight = torch.from_numpy(weight.astype(np.float32))
     lossf = torch.nn.CrossEntropyLoss(weight=weight)
     other = len(labels) - 1
     for epoch in range(a.epochs):
