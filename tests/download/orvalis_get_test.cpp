@@ -70,19 +70,6 @@ int64_t SizeOf(const std::string& path) {
     return ec ? -1 : static_cast<int64_t>(size);
 }
 
-// The lines of the server's range log for `uri`.
-std::vector<std::string> LogLines(const HttpServerFixture& server, const std::string& uri) {
-    std::vector<std::string> lines;
-    const std::string log = server.RangeLog();
-    for (std::size_t at = 0; at < log.size();) {
-        const std::size_t end = log.find('\n', at);
-        const std::string line = log.substr(at, end - at);
-        if (line.rfind(uri + " ", 0) == 0) lines.push_back(line);
-        at = end == std::string::npos ? log.size() : end + 1;
-    }
-    return lines;
-}
-
 class OrvalisGet : public SuiteServer<HttpServerFixture> {
 protected:
     TempFolder folder_;
@@ -337,8 +324,8 @@ TEST_F(OrvalisGet, ContinueAfterTheProcessWasKilledFetchesOnlyTheRest) {
     EXPECT_TRUE(SameBytes(bytes, folder_.Read("killed.bin")));
     EXPECT_FALSE(folder_.Exists(".killed.bin.orvalis-partial")) << "a whole file leaves no record";
     // The second request asked for the rest only, carrying nginx's ETag, and got just that.
-    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/slow/killed.bin").size() == 2; }));
-    const std::string second = LogLines(*server_, "/slow/killed.bin")[1];
+    ASSERT_TRUE(WaitFor([&] { return server_->RangeLogLines("/slow/killed.bin").size() == 2; }));
+    const std::string second = server_->RangeLogLines("/slow/killed.bin")[1];
     // (nginx writes the quotes of the tag as \x22.)
     EXPECT_EQ(0u, second.find("/slow/killed.bin 206 " + std::to_string(160000 - kept) + " \"bytes=" +
                               std::to_string(kept) + "-\" \"\\x22")) << second;
@@ -357,9 +344,9 @@ TEST_F(OrvalisGet, AFileChangedOnTheServerComesBackWhole) {
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("The file changed on the server")) << r.out;
     EXPECT_TRUE(SameBytes(second, folder_.Read("changed.bin")));
-    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/slow/changed.bin").size() == 2; }));
-    EXPECT_EQ(0u, LogLines(*server_, "/slow/changed.bin")[1].find("/slow/changed.bin 200 160000 \"bytes="))
-        << LogLines(*server_, "/slow/changed.bin")[1];
+    ASSERT_TRUE(WaitFor([&] { return server_->RangeLogLines("/slow/changed.bin").size() == 2; }));
+    EXPECT_EQ(0u, server_->RangeLogLines("/slow/changed.bin")[1].find("/slow/changed.bin 200 160000 \"bytes="))
+        << server_->RangeLogLines("/slow/changed.bin")[1];
 }
 
 TEST_F(OrvalisGet, WithoutAValidatorOnlyTheSameLengthIsContinued) {
@@ -373,8 +360,8 @@ TEST_F(OrvalisGet, WithoutAValidatorOnlyTheSameLengthIsContinued) {
     ASSERT_TRUE(download::RememberPartialDownload(file, url, "", 60000));
     EXPECT_EQ(0, RunGet(url + " --continue -o " + file).status);
     EXPECT_TRUE(SameBytes(bytes, folder_.Read("relength.bin")));
-    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/relength.bin").size() == 2; }));
-    const auto lines = LogLines(*server_, "/relength.bin");
+    ASSERT_TRUE(WaitFor([&] { return server_->RangeLogLines("/relength.bin").size() == 2; }));
+    const auto lines = server_->RangeLogLines("/relength.bin");
     EXPECT_EQ(0u, lines[0].find("/relength.bin 206 ")) << lines[0];
     EXPECT_EQ(0u, lines[1].find("/relength.bin 200 50000 \"-\"")) << lines[1];
     // The same length is continued.
@@ -382,8 +369,8 @@ TEST_F(OrvalisGet, WithoutAValidatorOnlyTheSameLengthIsContinued) {
     ASSERT_TRUE(download::RememberPartialDownload(file, url, "", 50000));
     EXPECT_EQ(0, RunGet(url + " --continue -o " + file).status);
     EXPECT_TRUE(SameBytes(bytes, folder_.Read("relength.bin")));
-    ASSERT_TRUE(WaitFor([&] { return LogLines(*server_, "/relength.bin").size() == 3; }));
-    EXPECT_EQ(0u, LogLines(*server_, "/relength.bin")[2].find("/relength.bin 206 30000 \"bytes=20000-\" \"-\""));
+    ASSERT_TRUE(WaitFor([&] { return server_->RangeLogLines("/relength.bin").size() == 3; }));
+    EXPECT_EQ(0u, server_->RangeLogLines("/relength.bin")[2].find("/relength.bin 206 30000 \"bytes=20000-\" \"-\""));
 }
 
 TEST_F(OrvalisGet, ContinueAfterTheServerClosedMidBody) {

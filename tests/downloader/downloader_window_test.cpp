@@ -330,19 +330,6 @@ TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
     EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
 }
 
-// The lines of the server's range log for `uri`.
-std::vector<std::string> LogLines(const HttpServerFixture& server, const std::string& uri) {
-    std::vector<std::string> lines;
-    const std::string log = server.RangeLog();
-    for (std::size_t at = 0; at < log.size();) {
-        const std::size_t end = log.find('\n', at);
-        const std::string line = log.substr(at, end - at);
-        if (line.rfind(uri + " ", 0) == 0) lines.push_back(line);
-        at = end == std::string::npos ? log.size() : end + 1;
-    }
-    return lines;
-}
-
 class DownloaderResume : public DownloaderWindow {
 protected:
     // Download pressed, Cancel once the file holds more than `atLeast` bytes; gives what the
@@ -377,8 +364,8 @@ TEST_F(DownloaderResume, ACancelledDownloadGoesOnWhereItStopped) {
     EXPECT_FALSE(Downloads().Folder().Exists(".cancel.bin.orvalis-partial"));
     EXPECT_EQ(Progress(), "Downloaded 156.25 kb from 156.25.");
     // Only the rest went over the wire.
-    ASSERT_TRUE(RunUntil([&] { return LogLines(*server_, "/slow/cancel.bin").size() == 2; }));
-    const std::string second = LogLines(*server_, "/slow/cancel.bin")[1];
+    ASSERT_TRUE(RunUntil([&] { return server_->RangeLogLines("/slow/cancel.bin").size() == 2; }));
+    const std::string second = server_->RangeLogLines("/slow/cancel.bin")[1];
     EXPECT_EQ(0u, second.find("/slow/cancel.bin 206 " + std::to_string(160000 - kept) + " \"bytes=" +
                               std::to_string(kept) + "-\" \"\\x22")) << second;
 }

@@ -198,6 +198,18 @@ std::string HttpServerFixture::RangeLog() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> HttpServerFixture::RangeLogLines(const std::string& uri) const {
+    std::vector<std::string> lines;
+    const std::string log = RangeLog();
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind(uri + " ", 0) == 0) lines.push_back(line);
+        at = end == std::string::npos ? log.size() : end + 1;
+    }
+    return lines;
+}
+
 bool HttpServerFixture::Launch() {
     const std::string nginx = NginxPath();
     const std::string conf = folder_ + "/conf/nginx.conf";

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvalis::testing {
 
@@ -54,6 +55,8 @@ public:
     void ServeFile(const std::string& name, const std::string& bytes, int64_t modified) const;
     // One line per request so far: "URI STATUS BODY-BYTES-SENT "RANGE" "IF-RANGE"".
     std::string RangeLog() const;
+    // The lines of that log for requests of `uri`.
+    std::vector<std::string> RangeLogLines(const std::string& uri) const;
 
 private:
     void WriteFiles() const;
