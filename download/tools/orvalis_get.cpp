@@ -39,6 +39,33 @@ using orvalis::download::DataConnection;
 using orvalis::download::DataConnectionEvents;
 using orvalis::download::tools::GetOptions;
 
+// A new file beside `file`, named ".NAME.orvalis-XXXXXX", into `path`; with the mode of `old`
+// (the file it is to replace) or, without one, the mode a new file gets. Nullptr on failure.
+FILE* OpenBeside(const std::string& file, const struct stat* old, std::string& path) {
+    const std::size_t slash = file.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = file.substr(0, nameAt) + "." + file.substr(nameAt) + ".orvalis-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return nullptr;
+    mode_t mode = 0;
+    if (old) {
+        mode = old->st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return nullptr;
+    }
+    path = temp;
+    return out;
+}
+
 constexpr gint64 kProgressIntervalUs = 250000;
 
 class Get {
@@ -273,32 +300,10 @@ private:
         const std::string& file = *options_.output;
         struct stat st {};
         const bool exists = ::lstat(file.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) {
+        if (exists && !S_ISREG(st.st_mode))
             out_ = std::fopen(file.c_str(), "wb");
-        } else {
-            const std::size_t slash = file.rfind('/');
-            const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-            std::string temp = folder + "." + name + ".orvalis-XXXXXX";
-            const int fd = ::mkstemp(temp.data());
-            if (fd >= 0) {
-                // The file gets the mode the old one had, or the one a new file would get.
-                mode_t mode = st.st_mode & 07777;
-                if (!exists) {
-                    const mode_t mask = ::umask(0);
-                    ::umask(mask);
-                    mode = 0666 & ~mask;
-                }
-                ::fchmod(fd, mode);
-                out_ = ::fdopen(fd, "wb");
-                if (out_)
-                    tempOutput_ = temp;
-                else {
-                    ::close(fd);
-                    ::unlink(temp.c_str());
-                }
-            }
-        }
+        else
+            out_ = OpenBeside(file, exists ? &st : nullptr, tempOutput_);
         if (!out_) std::fprintf(stderr, "orvalis-get: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
         return out_ != nullptr;
     }

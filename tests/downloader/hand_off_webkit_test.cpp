@@ -18,6 +18,7 @@
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
+#include "support/modal_driver.h"
 #include "support/pointer_click.h"
 #include "support/scripted_peer.h"
 #include "support/screenshot.h"
@@ -362,25 +363,12 @@ TEST_F(HandOff, AfterTheEnginesSaveDialogTheWindowShowsThePageStillShown) {
     const std::string page = server_.Url("/page.html");
     for (bool cancel : {true, false}) {
         OpenAndWait(page);
-        bool answered = false;
         // The dialog runs its own loop; it is answered from inside it.
-        sigc::connection watch = Glib::signal_timeout().connect(
-            [&] {
-                for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-                    auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(w);
-                    if (!chooser || !chooser->get_visible()) continue;
-                    if (chooser->get_current_folder().empty()) return true;  // not filled in yet
-                    chooser->response(cancel ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_ACCEPT);
-                    answered = true;
-                    return false;
-                }
-                return true;
-            },
-            50);
+        ModalDriver driver;
+        driver.WhenTrue([] { return ReadyFileChooser() != nullptr; },
+                        [cancel] { ReadyFileChooser()->response(cancel ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_ACCEPT); });
         ClickLink(2);
-        const bool done = RunUntil([&] { return answered; });
-        watch.disconnect();
-        ASSERT_TRUE(done) << cancel;
+        ASSERT_TRUE(driver.Finish()) << cancel;
         EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
             << cancel << ": " << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
         EXPECT_EQ(Manager(), nullptr);

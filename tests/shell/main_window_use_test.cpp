@@ -171,26 +171,15 @@ TEST_F(UserAtTheWindow, TheSaveDialogOfADownloadOpensInTheDownloadFolder) {
     char* cwd = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     std::string shownFolder;
-    bool answered = false;
     // The dialog runs its own loop; it is looked at and cancelled from inside it.
-    sigc::connection watch = Glib::signal_timeout().connect(
-        [&] {
-            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-                auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(w);
-                if (!chooser || !chooser->get_visible()) continue;
-                shownFolder = chooser->get_current_folder();
-                if (shownFolder.empty()) return true;  // not filled in yet
-                chooser->response(Gtk::RESPONSE_CANCEL);
-                answered = true;
-                return false;
-            }
-            return true;
-        },
-        50);
+    ModalDriver driver;
+    driver.WhenTrue([] { return ReadyFileChooser() != nullptr; }, [&] {
+        shownFolder = ReadyFileChooser()->get_current_folder();
+        ReadyFileChooser()->response(Gtk::RESPONSE_CANCEL);
+    });
     window_->SetAddressText(server_.Url("/file.bin"));
     window_->Open();
-    bool done = RunUntil([&] { return answered; }, 15000);
-    watch.disconnect();
+    bool done = driver.Finish(15000);
     ASSERT_EQ(chdir(cwd), 0);
     free(cwd);
     ASSERT_TRUE(done);

@@ -3,6 +3,7 @@
 // test says beforehand what to do once a window of a given class is on the screen. The steps
 // run from inside the modal window's own loop, in order, each once.
 #include <glibmm/main.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/window.h>
 
 #include <deque>
@@ -19,6 +20,13 @@ W* ShownWindow() {
     for (Gtk::Window* top : Gtk::Window::list_toplevels())
         if (auto* w = dynamic_cast<W*>(top); w && w->get_mapped()) return w;
     return nullptr;
+}
+
+// The shown file chooser once it has its folder filled in (the engine sets it after showing
+// it), or nullptr.
+inline Gtk::FileChooserDialog* ReadyFileChooser() {
+    auto* chooser = ShownWindow<Gtk::FileChooserDialog>();
+    return chooser && !chooser->get_current_folder().empty() ? chooser : nullptr;
 }
 
 class ModalDriver {
