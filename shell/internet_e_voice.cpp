@@ -9,7 +9,7 @@
 
 #include "platform/program_folder.h"
 #include "shell/internet_e.h"
-#include "voice/gst_recognizer.h"
+#include "voice/command_recognizer.h"
 
 namespace orvalis::shell {
 
@@ -24,7 +24,7 @@ void InternetE::btnStart_Click() {
     if (!RecoContext) {
         RecoContext = context_.makeRecognizer
                           ? context_.makeRecognizer()
-                          : std::make_unique<voice::GstRecognizer>(voice::ProgramModel(context_.programFolder));
+                          : std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(context_.programFolder));
         // The recogniser is a member: its handlers cannot outlive this window.
         RecoContext->SetPhraseHandler([this](const std::string& phrase) { RecoContext_Recognition(phrase); });
         RecoContext->SetFailureHandler([this](const std::string& what) { RecognitionFailed(what); });

@@ -10,21 +10,29 @@
 
 #include "platform/program_folder.h"
 #include "voice/capture_pipeline.h"
+#include "voice/command_decision.h"
 #include "voice/frontend/command_classifier.h"
 #include "voice/frontend/speech_front_end.h"
 #include "voice/frontend/utterances.h"
+#include "voice/second_opinion.h"
 #include "voice/status_texts.h"
 
 namespace orvalis::voice {
 
 namespace {
 
-// An utterance is the likeliest command when the classifier gives it at least this
-// probability, whatever "no command" has: on voices it has not heard, the classifier tends to
-// put the right command second to "no command". Chosen on voices held out of training (never
-// on the benchmark's), for no near miss taken for a command at the most commands right: a
-// false command acts in a window, a missed one is only said again.
-constexpr float kAcceptScore = 0.8f;
+// The classifier alone takes an utterance for a command at `alone`; where PocketSphinx hears
+// the same command in the same samples, `agreed` suffices (on voices it has not heard, the
+// classifier tends to put the right command second to "no command"). Chosen by
+// bench/voice/choose_thresholds.py on voices held out of the classifier's training, never on
+// the benchmark's: the most commands right less twice the near misses taken, since a false
+// command acts in a window and a missed one is only said again.
+constexpr DecisionThresholds kThresholds{0.95f, 0.6f};
+
+// The samples kept for the second opinion (the longest utterance and its margins fit), and the
+// margin around the utterance's speech frames that it hears.
+constexpr size_t kKeptSamples = 4 * kSampleRate;
+constexpr int64_t kMarginSamples = kSampleRate / 4;
 
 constexpr const char* kCommandMessage = "orvalis-command";
 constexpr const char* kScoresMessage = "orvalis-scores";
@@ -36,47 +44,69 @@ bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 CommandModelFiles ProgramCommandModel(const std::string& programFolder) {
     return {platform::InFolder(programFolder, "voice/melspectrogram.onnx"),
             platform::InFolder(programFolder, "voice/embedding_model.onnx"),
-            platform::InFolder(programFolder, "voice/classifier.bin")};
+            platform::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder)};
 }
 
 // Everything the streaming thread uses: loaded once, reset at each activation.
 struct CommandRecognizer::Listener {
     FrontEndModels models;
     CommandClassifier classifier;
+    SecondOpinion opinion;
+    std::vector<int16_t> kept = std::vector<int16_t>(kKeptSamples);  // the latest samples, a ring
+    int64_t samples = 0;                                              // samples pushed so far
     std::unique_ptr<SpeechFrontEnd> frontEnd;
     std::unique_ptr<UtteranceFinder> finder;
     GstElement* sink = nullptr;  // posts the results on the bus
     bool wantScores = false;
 
     void Reset() {
+        samples = 0;
         frontEnd->Reset();
         finder->Reset();
     }
     void Post(GstStructure* s) {
         gst_element_post_message(sink, gst_message_new_application(GST_OBJECT(sink), s));
     }
+    void Push(const int16_t* data, size_t count) {
+        for (size_t i = 0; i < count; ++i) kept[static_cast<size_t>(samples++ % kKeptSamples)] = data[i];
+    }
+    // The kept samples of the utterance's speech frames and a margin either side.
+    std::vector<int16_t> Samples(const Utterance& u) const {
+        int64_t from = std::max<int64_t>({0, u.firstFrame * kMelHop - kMarginSamples,
+                                          samples - static_cast<int64_t>(kKeptSamples)});
+        int64_t to = std::min<int64_t>(samples, (u.lastFrame + 1) * kMelHop + kMarginSamples);
+        std::vector<int16_t> out;
+        for (int64_t i = from; i < to; ++i) out.push_back(kept[static_cast<size_t>(i % kKeptSamples)]);
+        return out;
+    }
     void Heard(const Utterance& u) {
         std::vector<float> scores = classifier.Scores(u.features);
         if (scores.empty()) return;
         const auto& labels = classifier.Labels();
+        std::vector<int16_t> speech = Samples(u);
+        std::string heard = opinion.Hear(speech.data(), speech.size());
+        if (wantScores) Post(ScoresMessage(u, scores, labels, heard));
+        int taken = DecideCommand(scores, labels, heard, kThresholds);
+        if (taken < 0) return;
+        Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[taken].c_str(), nullptr));
+    }
+    GstStructure* ScoresMessage(const Utterance& u, const std::vector<float>& scores,
+                                const std::vector<std::string>& labels, const std::string& heard) const {
         std::vector<size_t> order(scores.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
-        if (wantScores) {
-            std::string text;
-            for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
-                char score[32];
-                std::snprintf(score, sizeof score, " %.3f", scores[order[i]]);
-                text += (i ? " " : "") + labels[order[i]] + score;
-            }
-            Post(gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE,
-                                                   u.firstFrame * kMelHop / static_cast<double>(kSampleRate),
-                                                   "scores", G_TYPE_STRING, text.c_str(), nullptr));
+        std::string text;
+        char score[32];
+        for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
+            std::snprintf(score, sizeof score, " %.3f", scores[order[i]]);
+            text += (i ? " " : "") + labels[order[i]] + score;
         }
-        // The last label is "no command".
-        size_t best = order[0] + 1 == labels.size() ? order[1] : order[0];
-        if (scores[best] < kAcceptScore) return;
-        Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[best].c_str(), nullptr));
+        int named = HeardLabel(labels, heard);
+        std::snprintf(score, sizeof score, " %.3f", named >= 0 ? scores[named] : 0.0f);
+        text += " | heard " + (heard.empty() ? std::string("-") : heard) + (named >= 0 ? score : "");
+        return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE,
+                                 u.firstFrame * kMelHop / static_cast<double>(kSampleRate), "scores",
+                                 G_TYPE_STRING, text.c_str(), nullptr);
     }
 };
 
@@ -133,6 +163,8 @@ std::string CommandRecognizer::Build() {
         if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why))
             return kNoAcousticModel;
         if (!listener->classifier.Load(files_.classifier, why)) return kNoCommandModel;
+        std::string missing = listener->opinion.Load(files_.secondOpinion);
+        if (!missing.empty()) return missing;
         listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);
         Listener* l = listener.get();
         listener->finder = std::make_unique<UtteranceFinder>([l](const Utterance& u) { l->Heard(u); });
@@ -185,6 +217,7 @@ void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* 
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const auto* samples = reinterpret_cast<const int16_t*>(map.data);
+        listener->Push(samples, map.size / sizeof(int16_t));
         listener->frontEnd->Push(
             samples, map.size / sizeof(int16_t),
             [listener](const std::vector<float>& e) { listener->finder->Embedding(e); },

@@ -1,14 +1,16 @@
 #pragma once
 // The speech recogniser: the microphone (or a WAV file) through GStreamer into our speech front
-// end (an embedding every 80 ms), endpointing that finds isolated utterances, and the command
-// classifier. Each utterance taken for a command arrives on the main loop as the command word,
-// spelled as the command tables write it; nothing else is delivered.
+// end (an embedding every 80 ms), endpointing that finds isolated utterances, the command
+// classifier, and PocketSphinx's second opinion on the same samples. Each utterance taken for a
+// command arrives on the main loop as the command word, spelled as the command tables write it;
+// nothing else is delivered.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/speech_recognizer.h"
 #include "voice/audio_source.h"
+#include "voice/model_files.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -23,6 +25,7 @@ struct CommandModelFiles {
     std::string melModel;        // melspectrogram.onnx
     std::string embeddingModel;  // embedding_model.onnx
     std::string classifier;      // classifier.bin
+    ModelFiles secondOpinion;    // PocketSphinx's acoustic model and the command words' model
 };
 CommandModelFiles ProgramCommandModel(const std::string& programFolder);
 
@@ -41,8 +44,9 @@ public:
 
     // A file source has been read to its end and its last command delivered.
     void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
-    // For tuning: every utterance's top scores ("back 0.93 other 0.05 save 0.01"), with the
-    // time of its first speech frame in seconds from the start.
+    // For tuning: every utterance's top scores and the second opinion with the classifier's
+    // score of it ("back 0.930 other 0.050 save 0.010 | heard back 0.930"), with the time of
+    // its first speech frame in seconds from the start.
     using ScoresHandler = std::function<void(double start, const std::string& scores)>;
     void SetScoresHandler(ScoresHandler handler) { onScores_ = std::move(handler); }
 

@@ -20,7 +20,7 @@ commands misheard (spoken -> delivered), every false accept (off-list word -> co
 latency median, 90th percentile and maximum, and the CPU orvalis-listen takes while listening
 at speaking pace (share of one core).
 
-  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--recogniser commands]
+  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--recogniser sphinx]
 """
 import argparse
 import difflib
@@ -167,13 +167,13 @@ def main():
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
     p.add_argument("--no-latency", action="store_true", help="skip the paced (real-time) runs")
     p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
-    p.add_argument("--recogniser", choices=("sphinx", "commands"), default="sphinx",
-                   help="the browser's PocketSphinx recogniser (default) or the command recogniser")
+    p.add_argument("--recogniser", choices=("sphinx", "commands"), default="commands",
+                   help="the browser's command recogniser (default) or PocketSphinx alone, as before")
     a = p.parse_args()
     if a.model:
         MODEL_ARGS[:] = ["--model", a.model]
-    if a.recogniser == "commands":
-        MODEL_ARGS.append("--commands")
+    if a.recogniser == "sphinx":
+        MODEL_ARGS.append("--sphinx")
     listen_bin = os.path.join(a.program_folder, "orvalis-listen")
     renditions = [(e, v, speeds) for e, v, speeds in RENDITIONS if e != "flite" or shutil.which("flite")]
     if shutil.which("text2wave"):

@@ -11,6 +11,7 @@
 
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
+#include "voice/command_decision.h"
 #include "voice/command_recognizer.h"
 #include "voice/speech_files.h"
 #include "voice/status_texts.h"
@@ -34,6 +35,34 @@ std::vector<std::string> Recognise(const std::string& wav) {
     EXPECT_EQ(recogniser.Activate(), "");
     EXPECT_TRUE(RunUntil([&] { return ended; }, 120000));
     return phrases;
+}
+
+TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
+    const std::vector<std::string> labels = {"back", "save", "OK", "other"};
+    const voice::DecisionThresholds t{0.9f, 0.5f};
+    struct Case {
+        const char* name;
+        std::vector<float> scores;
+        const char* heard;
+        int expected;
+    };
+    const Case cases[] = {
+        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
+        {"sure, second opinion hears another word", {0.95f, 0.02f, 0.01f, 0.02f}, "black", 0},
+        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
+        {"sure, but heard as a phrase", {0.95f, 0.02f, 0.01f, 0.02f}, "back up", -1},
+        {"ending, whatever the case", {0.01f, 0.01f, 0.95f, 0.03f}, "okays", -1},
+        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
+        {"unsure, agreement in another case", {0.0f, 0.1f, 0.55f, 0.35f}, "ok", 2},
+        {"second to no command, agreed", {0.1f, 0.5f, 0.0f, 0.4f}, "save", 1},
+        {"second opinion names a weak command", {0.6f, 0.3f, 0.0f, 0.1f}, "save", -1},
+        {"unsure, second opinion hears no command", {0.85f, 0.0f, 0.0f, 0.15f}, "bag", -1},
+        {"no command likeliest, nothing agreed", {0.05f, 0.0f, 0.0f, 0.95f}, "", -1},
+        {"second opinion names no command", {0.05f, 0.0f, 0.0f, 0.95f}, "other", -1},
+        {"scores of another model", {0.95f, 0.05f}, "back", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voice::DecideCommand(c.scores, labels, c.heard, t), c.expected) << c.name;
 }
 
 TEST(CommandRecogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
@@ -104,12 +133,17 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         voice::CommandModelFiles files;
         std::string expected;
     };
+    voice::ModelFiles noAcoustic = good.secondOpinion, noWords = good.secondOpinion;
+    noAcoustic.acousticModel = "/nonexistent/en-us";
+    noWords.languageModel = "/nonexistent/commands.lm";
     const Case cases[] = {
-        {"no log-mel model", {"/nonexistent/melspectrogram.onnx", good.embeddingModel, good.classifier}, voice::kNoAcousticModel},
-        {"no embedding model", {good.melModel, "/nonexistent/embedding_model.onnx", good.classifier}, voice::kNoAcousticModel},
-        {"models swapped", {good.embeddingModel, good.melModel, good.classifier}, voice::kNoAcousticModel},
-        {"no classifier", {good.melModel, good.embeddingModel, "/nonexistent/classifier.bin"}, voice::kNoCommandModel},
-        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin")}, voice::kNoCommandModel},
+        {"no log-mel model", {"/nonexistent/melspectrogram.onnx", good.embeddingModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
+        {"no embedding model", {good.melModel, "/nonexistent/embedding_model.onnx", good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
+        {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
+        {"no classifier", {good.melModel, good.embeddingModel, "/nonexistent/classifier.bin", good.secondOpinion}, voice::kNoCommandModel},
+        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kNoCommandModel},
+        {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
+        {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

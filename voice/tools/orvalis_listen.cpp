@@ -4,15 +4,16 @@
 //   orvalis-listen FILE.wav      recognise a sound file and exit at its end
 //   orvalis-listen --timed FILE  the file at speaking pace; each line starts with the seconds
 //                                from the start of the file to the phrase's delivery
-//   orvalis-listen --commands    the command recogniser (speech embeddings and a classifier;
-//                                not yet the browser's): only the command words it delivers
-//   orvalis-listen --scores FILE the command recogniser, with each utterance's top three scores
+//   orvalis-listen --scores FILE also each utterance's top three scores and the second opinion
+//                                (for tuning)
 //
-// For measuring the PocketSphinx recogniser:
-//   --set NAME=VALUE   a decoder setting tried instead of the built-in one; a value with a
-//                      decimal point sets a real-valued setting (-lw=8.0), else an integer
-//                      one (-vad_postspeech=20)
-//   --model FOLDER     the command model (commands.lm, commands.dict) from FOLDER
+// The browser's recogniser delivers only command words. For comparison and measuring:
+//   --sphinx           PocketSphinx alone on the stream, every phrase it hears (the recogniser
+//                      the browser had before)
+//   --set NAME=VALUE   with --sphinx: a decoder setting tried instead of the built-in one; a
+//                      value with a decimal point sets a real-valued setting (-lw=8.0), else
+//                      an integer one (-vad_postspeech=20)
+//   --model FOLDER     PocketSphinx's command model (commands.lm, commands.dict) from FOLDER
 //
 // Same recogniser, model and settings as the browser. Any file sox can read is converted to
 // 16 kHz mono 16-bit first.
@@ -34,7 +35,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--commands] [--scores] [--set NAME=VALUE]... [--model FOLDER] [FILE]\n");
+    std::fprintf(stderr, "usage: orvalis-listen [--timed] [--scores] [--sphinx [--set NAME=VALUE]...] [--model FOLDER] [FILE]\n");
     return 2;
 }
 
@@ -80,7 +81,7 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
 
 int main(int argc, char** argv) {
     using namespace orvalis;
-    bool timed = false, scores = false, commands = false;
+    bool timed = false, scores = false, commands = true;
     std::string file, modelFolder;
     std::vector<std::string> names;  // owns the names the settings point to
     std::vector<voice::RecogniserSetting> settings;
@@ -89,9 +90,11 @@ int main(int argc, char** argv) {
         if (a == "--timed")
             timed = true;
         else if (a == "--scores")
-            scores = commands = true;
-        else if (a == "--commands")
+            scores = true;
+        else if (a == "--commands")  // the default; kept for scripts that name it
             commands = true;
+        else if (a == "--sphinx")
+            commands = false;
         else if (a == "--model" && i + 1 < argc)
             modelFolder = argv[++i];
         else if (a == "--set" && i + 1 < argc) {
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    if (timed && file.empty()) return Usage();
+    if ((timed && file.empty()) || (scores && !commands) || (!settings.empty() && commands)) return Usage();
 
     std::string converted;
     if (!file.empty()) {
@@ -133,8 +136,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<platform::SpeechRecognizer> chosen;
         std::function<void(std::function<void()>)> setEnd;
         if (commands) {
-            auto r = std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(platform::ProgramFolder()),
-                                                                voice::AudioSource{converted, timed});
+            voice::CommandModelFiles files = voice::ProgramCommandModel(platform::ProgramFolder());
+            files.secondOpinion = model;
+            auto r = std::make_unique<voice::CommandRecognizer>(files, voice::AudioSource{converted, timed});
             if (scores)
                 r->SetScoresHandler([](double start, const std::string& s) {
                     std::printf("%.2f s: %s\n", start, s.c_str());
