@@ -205,6 +205,10 @@ private:
     void timSpeech_Timer();
     void RecognitionFailed(const std::string& what);
     std::string SpeechKey() const;
+    // A window of ours is open in front of this one (a companion, a dialog).
+    bool WindowInFront() const;
+    // The text the poller left, at its last tick, for the window in front.
+    std::string speechLeft_;
     void txtAdresa_Change();
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.

@@ -73,7 +73,24 @@ std::string InternetE::SpeechKey() const {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool InternetE::WindowInFront() const {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels())
+        if (top != this && top->get_transient_for() == this && top->get_mapped()) return true;
+    return false;
+}
+
 void InternetE::timSpeech_Timer() {
+    // While a companion window is open the user speaks to it, and its poller ticks at least
+    // once between two ticks of this one: a phrase is left to it for one tick. Otherwise this
+    // poller, ticking first, would drop that window's words ("cancel", "OK") and act on the
+    // ones both have ("save") before it saw them. What is still waiting at the next tick is
+    // this window's, or nobody's.
+    std::string waiting = txtSpeech.get_text();
+    if (!waiting.empty() && waiting != speechLeft_ && WindowInFront()) {
+        speechLeft_ = waiting;
+        return;
+    }
+    speechLeft_.clear();
     // A row acts as a click on its button does; "exit" has no button.
     struct Row {
         std::vector<const char*> words;

@@ -137,6 +137,22 @@ def listen(listen_bin, wav, timed=False):
     return out
 
 
+def listen_attributed(listen_bin, wav, words, ends):
+    """The command recogniser's deliveries, each with the word spoken where its utterance
+    starts (orvalis-listen --scores prints each utterance's start before what it delivers)."""
+    lines = run([listen_bin, "--scores"] + MODEL_ARGS + [wav], timeout=600).stdout.splitlines()
+    out, word = [], "?"
+    for line in lines:
+        head, sep, _ = line.partition(" s: ")
+        if sep:
+            start = float(head)
+            # The word whose stretch (from the previous word's end) holds the start.
+            word = next((w for w, end in zip(words, ends) if start < end), "noise")
+        elif line.strip():
+            out.append((word, line.strip()))
+    return out
+
+
 def align(spoken, heard):
     """Count of spoken words whose phrase is exactly the word, in order."""
     right = 0
@@ -216,16 +232,23 @@ def main():
                         if after and after[0] - end < GAP:
                             latencies.append(after[0] - end)
                 # Off-list words, in a clean and a noisy file.
-                off, _ = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
+                off, off_ends = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
                 for cond in ("clean", "both"):
-                    heard = listen(listen_bin, condition(tmp, off, cond, name + "_off"))
-                    fa = [h for h in heard if h in COMMANDS]
+                    wav = condition(tmp, off, cond, name + "_off")
+                    if a.recogniser == "commands":
+                        said = [(w, h) for w, h in listen_attributed(listen_bin, wav, OFF_LIST, off_ends)
+                                if h in COMMANDS]
+                        heard = [h for _, h in said]
+                    else:
+                        heard = listen(listen_bin, wav)
+                        named = {h: w for w, h in pairs(OFF_LIST, heard) if h in COMMANDS}
+                        said = [(named.get(h, "?"), h) for h in heard if h in COMMANDS]
+                    fa = [h for _, h in said]
                     off_total += len(OFF_LIST)
                     o = off_by_engine.setdefault(engine, [0, 0])
                     o[0] += len(fa)
                     o[1] += len(OFF_LIST)
-                    named = {h: w for w, h in pairs(OFF_LIST, heard) if h in COMMANDS}
-                    false_accepts += [f"{named.get(h, '?')}->{h} ({name} {cond})" for h in fa]
+                    false_accepts += [f"{w}->{h} ({name} {cond})" for w, h in said]
                     print(f"{name:40s} off/{cond:5s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
         # Noise alone: 30 s of pink noise and 30 s of brown noise at speech level.
         for colour in ("pinknoise", "brownnoise"):

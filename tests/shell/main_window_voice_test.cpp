@@ -204,6 +204,46 @@ TEST_F(VoiceWindow, APhraseHeardGoesThroughTheChannelToItsButton) {
     EXPECT_NE(std::find(browser->calls.begin(), browser->calls.end(), "GoHome"), browser->calls.end());
 }
 
+TEST_F(VoiceWindow, WhileACompanionIsOpenItsPollerHasTheFirstTurnAtAPhrase) {
+    window->show();
+    Start();
+    Gtk::Window companion;
+    companion.set_transient_for(*window);
+    companion.show();
+    ASSERT_TRUE(RunUntil([&] { return companion.get_mapped(); }));
+    struct Case {
+        const char* phrase;
+        std::vector<std::string> clicked;  // after the second tick, the companion having let it be
+    };
+    const Case cases[] = {
+        {"cancel", {}},         // the companion's word: left at the first tick, dropped at the second
+        {"save", {"cmdSacuvajStranicu"}},  // a word both have: the main window's only at the second
+        {"back", {"CmdBack"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phrase);
+        clicked.clear();
+        Hear(c.phrase);
+        Tick();
+        EXPECT_EQ(clicked, std::vector<std::string>{});
+        EXPECT_EQ(window->txtSpeech.get_text(), std::string(c.phrase) + " ");
+        Tick();
+        EXPECT_EQ(clicked, c.clicked);
+        EXPECT_EQ(window->txtSpeech.get_text(), "");
+    }
+    // The companion takes its word within the first tick: the next phrase is new again.
+    Hear("cancel");
+    Tick();
+    window->txtSpeech.set_text("");
+    Hear("home");
+    Tick();
+    EXPECT_EQ(window->txtSpeech.get_text(), "home ");
+    // With the companion gone, a phrase acts at once.
+    companion.hide();
+    Tick();
+    EXPECT_EQ(clicked.back(), "CmdHome");
+}
+
 TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee) {
     Start();
     // A window opened by "favorites" empties the field as it loads (the arming step); here

@@ -36,21 +36,23 @@ inline void RunTool(const std::vector<std::string>& args) {
 // The spoken files, made once for the whole suite.
 class Speech {
 public:
-    // `words` spoken one after another, 1.2 s apart, 16 kHz mono with a faint noise floor.
-    std::string Words(const std::string& voice, int speed, const std::vector<std::string>& words) {
-        std::string name = voice + "_" + std::to_string(speed) + "_" + words.front() + ".wav";
+    // `words` spoken one after another, `gap` seconds apart, 16 kHz mono with a faint noise floor.
+    std::string Words(const std::string& voice, int speed, const std::vector<std::string>& words,
+                      double gap = 1.2) {
+        std::string name = voice + "_" + std::to_string(speed) + "_" + words.front() + "_" +
+                           std::to_string(words.size()) + "_" + std::to_string(static_cast<int>(gap * 10)) + ".wav";
         std::string out = folder_.File(name);
         if (made_.count(out)) return out;
         std::vector<std::string> parts;
-        std::string gap = folder_.File("gap.wav");
-        RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", gap, "trim", "0", "1.2"});
-        parts.push_back(gap);
+        std::string gapFile = folder_.File("gap.wav");
+        RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", gapFile, "trim", "0", std::to_string(gap)});
+        parts.push_back(gapFile);
         for (size_t i = 0; i < words.size(); ++i) {
             std::string raw = folder_.File("raw.wav"), cut = folder_.File(name + std::to_string(i) + ".wav");
             RunTool({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", raw, words[i]});
             RunTool({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", cut});
             parts.push_back(cut);
-            parts.push_back(gap);
+            parts.push_back(gapFile);
         }
         std::string speech = folder_.File("speech.wav");
         std::vector<std::string> cat = {"sox"};
