@@ -6,21 +6,11 @@
 #include <unistd.h>
 
 #include "voice/capture_pipeline.h"
+#include "voice/phrase_text.h"
 #include "voice/recogniser_settings.h"
 #include "voice/status_texts.h"
 
 namespace orvalis::voice {
-
-namespace {
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-}  // namespace
 
 GstRecognizer::GstRecognizer(ModelFiles model, AudioSource source)
     : model_(std::move(model)), source_(std::move(source)) {}
@@ -157,8 +147,7 @@ void GstRecognizer::HandleMessage(GstMessage* message) {
         if (!active_ || !s || !gst_structure_has_name(s, "pocketsphinx")) return;
         gboolean final = FALSE;
         if (!gst_structure_get_boolean(s, "final", &final) || !final) return;
-        const char* hypothesis = gst_structure_get_string(s, "hypothesis");
-        std::string phrase = Trim(hypothesis ? hypothesis : "");
+        std::string phrase = TrimmedPhrase(gst_structure_get_string(s, "hypothesis"));
         if (!phrase.empty() && onPhrase_) onPhrase_(phrase);
         return;
     }

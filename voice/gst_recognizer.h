@@ -1,7 +1,8 @@
 #pragma once
-// The speech recogniser: PocketSphinx in a GStreamer pipeline, from the desktop's microphone or
-// from a WAV file, its bus watched on the main loop so every final phrase arrives there as one
-// text.
+// PocketSphinx alone in a GStreamer pipeline, from the desktop's microphone or from a WAV file,
+// its bus watched on the main loop so every final phrase arrives there as one text. The
+// browser's recogniser before the command recogniser; kept to compare with it
+// (orvalis-listen --sphinx, the voice benchmark).
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
+#include "voice/phrase_text.h"
 #include "voice/recogniser_settings.h"
 #include "voice/status_texts.h"
 
@@ -39,12 +40,7 @@ std::string SecondOpinion::Hear(const int16_t* samples, size_t count) {
     ps_process_raw(decoder_, samples, count, FALSE, TRUE);
     ps_end_utt(decoder_);
     int32 score = 0;
-    const char* hypothesis = ps_get_hyp(decoder_, &score);
-    std::string text = hypothesis ? hypothesis : "";
-    const char* blanks = " \t\r\n";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return TrimmedPhrase(ps_get_hyp(decoder_, &score));
 }
 
 }  // namespace orvalis::voice

@@ -294,7 +294,15 @@ def main():
     if CPU:
         audio, cpu = sum(x[0] for x in CPU), sum(x[1] for x in CPU)
         print(f"CPU while listening at speaking pace: {100.0 * cpu / audio:.1f}% of one core "
-              f"({cpu:.1f} s CPU over {audio:.0f} s of audio, start-up included)")
+              f"({cpu:.1f} s CPU over {audio:.0f} s of audio, a word every 2 s, start-up included)")
+        # Listening while nobody speaks, as most of the time: a minute of a quiet room.
+        with tempfile.TemporaryDirectory() as tmp:
+            room = os.path.join(tmp, "room.wav")
+            run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", room, "synth", "60", "pinknoise", "vol", "0.01"])
+            CPU.clear()
+            listen(listen_bin, room, timed=True)
+            print(f"CPU while listening to a quiet room: {100.0 * CPU[0][1] / CPU[0][0]:.1f}% of one core "
+                  f"(60 s, start-up included)")
 
 
 if __name__ == "__main__":
