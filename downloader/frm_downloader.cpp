@@ -387,9 +387,13 @@ void frmDownloader::tmBrzine_Timer() {
 
 void frmDownloader::timSpeech_Timer() {
     // Each comparison reads the recognised text afresh: an action may change it.
+    bool acted = false;
     for (const VoiceWord& row : kVoiceWords)
-        if (SpeechKey(host_.SpeechText()) == row.word) (this->*row.action)();
-    host_.SetSpeechText("");
+        if (SpeechKey(host_.SpeechText()) == row.word) {
+            (this->*row.action)();
+            acted = true;
+        }
+    host::DoneWithSpeech(host_, acted);
 }
 
 // --- the connection's events --------------------------------------------------------------------

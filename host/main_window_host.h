@@ -55,6 +55,9 @@ public:
     virtual std::string SpeechText() const = 0;
     virtual void SetSpeechText(const std::string& text) = 0;
     virtual bool SpeechTimerOn() const = 0;
+    // The waiting text is for the main window's poller to look at or to act on: a companion's
+    // poller that does not take it leaves it.
+    virtual bool SpeechWaitsForMain() const { return false; }
 };
 
 // The arming step every companion window runs while it loads: empty the recognised text that
@@ -62,6 +65,12 @@ public:
 inline void ArmVoice(MainWindowHost& host, platform::GuiTimer& timSpeech) {
     host.SetSpeechText("");
     if (host.SpeechTimerOn()) timSpeech.SetEnabled(true);
+}
+
+// What a companion window's poller does after its comparisons: empty `txtSpeech`, unless it
+// took none of its words and the text waits for the main window's poller.
+inline void DoneWithSpeech(MainWindowHost& host, bool acted) {
+    if (acted || !host.SpeechWaitsForMain()) host.SetSpeechText("");
 }
 
 }  // namespace orvalis::host

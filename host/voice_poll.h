@@ -25,12 +25,16 @@ inline std::string VoiceKey(const std::string& text) {
 }
 
 // One tick. `emptyAfter`: the window empties `txtSpeech` after its comparisons, whether or not
-// a word matched.
+// a word matched (unless the text waits for the main window's poller).
 template <class Window, std::size_t N>
 void PollVoice(MainWindowHost& host, Window& window, const VoiceWord<Window> (&table)[N], bool emptyAfter) {
+    bool acted = false;
     for (const auto& row : table)
-        if (VoiceKey(host.SpeechText()) == row.word) (window.*row.action)();
-    if (emptyAfter) host.SetSpeechText("");
+        if (VoiceKey(host.SpeechText()) == row.word) {
+            (window.*row.action)();
+            acted = true;
+        }
+    if (emptyAfter) DoneWithSpeech(host, acted);
 }
 
 }  // namespace orvalis::host

@@ -277,9 +277,13 @@ void frmSetings::cmdInternetSet_Click() {
 
 void frmSetings::timSpeech_Timer() {
     // Each comparison reads the recognised text afresh: an action may change it.
+    bool acted = false;
     for (const auto& row : kVoiceWords)
-        if (TrimSpaces(host_.SpeechText()) == row.word) (this->*row.action)();
-    host_.SetSpeechText("");
+        if (TrimSpaces(host_.SpeechText()) == row.word) {
+            (this->*row.action)();
+            acted = true;
+        }
+    host::DoneWithSpeech(host_, acted);
 }
 
 void frmSetings::ShowModal() {

@@ -105,6 +105,7 @@ public:
     std::string SpeechText() const override { return txtSpeech.get_text(); }
     void SetSpeechText(const std::string& text) override { txtSpeech.set_text(text); }
     bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
+    bool SpeechWaitsForMain() const override;
 
     // The main window's text function (the part of `rijec` behind its last `znak`).
     static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
@@ -207,8 +208,10 @@ private:
     std::string SpeechKey() const;
     // A window of ours is open in front of this one (a companion, a dialog).
     bool WindowInFront() const;
-    // The text the poller left, at its last tick, for the window in front.
-    std::string speechLeft_;
+    // The text the poller left, at its last tick, for the window in front, and whether it is
+    // one of this window's words, to be acted on at the next tick.
+    std::string speechLooked_;
+    bool speechClaimed_ = false;
     void txtAdresa_Change();
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.

@@ -79,41 +79,65 @@ bool InternetE::WindowInFront() const {
     return false;
 }
 
+namespace {
+
+// A row acts as a click on its button does; "exit" has no button.
+struct Row {
+    std::vector<const char*> words;
+    Gtk::Button InternetE::*button;
+};
+
+// The main window's voice words, in the order its poller tests them.
+const Row kRows[] = {
+    {{"back", "Back"}, &InternetE::CmdBack},
+    {{"forward", "Forward"}, &InternetE::CmdNaprijed},
+    {{"refresh"}, &InternetE::CmdRefresh},
+    {{"home", "Home"}, &InternetE::CmdHome},
+    {{"stop", "Stop"}, &InternetE::Command1},
+    {{"my", "My"}, &InternetE::cmdMy},
+    {{"Favorites", "favorites"}, &InternetE::cmdOmiljene},
+    {{"options", "Options"}, &InternetE::cmdOpcije},
+    {{"alarm", "Alarm"}, &InternetE::cmdAlarm},
+    {{"Download", "download"}, &InternetE::cmdDownloader},
+    {{"Save", "save"}, &InternetE::cmdSacuvajStranicu},
+    {{"About", "about"}, &InternetE::cmdAbout},
+    {{"Exit", "exit"}, nullptr},
+    {{"Open", "open"}, &InternetE::CmdGO},
+};
+
+bool IsMainWord(const std::string& key) {
+    for (const Row& row : kRows)
+        for (const char* word : row.words)
+            if (key == word) return true;
+    return false;
+}
+
+}  // namespace
+
+bool InternetE::SpeechWaitsForMain() const {
+    std::string waiting = txtSpeech.get_text();
+    if (waiting.empty() || !timSpeech.Enabled()) return false;
+    // Not looked at yet, or looked at and claimed as one of this window's words.
+    return waiting != speechLooked_ || speechClaimed_;
+}
+
 void InternetE::timSpeech_Timer() {
     // While a companion window is open the user speaks to it, and its poller ticks at least
-    // once between two ticks of this one: a phrase is left to it for one tick. Otherwise this
-    // poller, ticking first, would drop that window's words ("cancel", "OK") and act on the
-    // ones both have ("save") before it saw them. What is still waiting at the next tick is
-    // this window's, or nobody's.
+    // once between two ticks of this one: a new phrase is left to it for one tick. Otherwise
+    // this poller, ticking first, would drop that window's words ("cancel", "OK") and act on
+    // the ones both have ("save") before it saw them. A word of this window's ("back",
+    // "exit") is claimed meanwhile, so that the companion leaves it here for the next tick;
+    // the companion drops what neither takes.
     std::string waiting = txtSpeech.get_text();
-    if (!waiting.empty() && waiting != speechLeft_ && WindowInFront()) {
-        speechLeft_ = waiting;
+    if (!waiting.empty() && waiting != speechLooked_ && WindowInFront()) {
+        speechLooked_ = waiting;
+        speechClaimed_ = IsMainWord(SpeechKey());
         return;
     }
-    speechLeft_.clear();
-    // A row acts as a click on its button does; "exit" has no button.
-    struct Row {
-        std::vector<const char*> words;
-        Gtk::Button InternetE::*button;
-    };
+    speechLooked_.clear();
+    speechClaimed_ = false;
     // In this order; every row that matches acts, each reading the field afresh, since an
     // action (a window whose load empties the field) changes what the later rows see.
-    static const Row kRows[] = {
-        {{"back", "Back"}, &InternetE::CmdBack},
-        {{"forward", "Forward"}, &InternetE::CmdNaprijed},
-        {{"refresh"}, &InternetE::CmdRefresh},
-        {{"home", "Home"}, &InternetE::CmdHome},
-        {{"stop", "Stop"}, &InternetE::Command1},
-        {{"my", "My"}, &InternetE::cmdMy},
-        {{"Favorites", "favorites"}, &InternetE::cmdOmiljene},
-        {{"options", "Options"}, &InternetE::cmdOpcije},
-        {{"alarm", "Alarm"}, &InternetE::cmdAlarm},
-        {{"Download", "download"}, &InternetE::cmdDownloader},
-        {{"Save", "save"}, &InternetE::cmdSacuvajStranicu},
-        {{"About", "about"}, &InternetE::cmdAbout},
-        {{"Exit", "exit"}, nullptr},
-        {{"Open", "open"}, &InternetE::CmdGO},
-    };
     for (const Row& row : kRows) {
         std::string key = SpeechKey();
         for (const char* word : row.words) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/main_window_host.h"
+#include "host/voice_poll.h"
 #include "shell/internet_e.h"
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
@@ -204,44 +205,54 @@ TEST_F(VoiceWindow, APhraseHeardGoesThroughTheChannelToItsButton) {
     EXPECT_NE(std::find(browser->calls.begin(), browser->calls.end(), "GoHome"), browser->calls.end());
 }
 
-TEST_F(VoiceWindow, WhileACompanionIsOpenItsPollerHasTheFirstTurnAtAPhrase) {
+TEST_F(VoiceWindow, WithACompanionOpenEachPhraseReachesTheWindowWhoseWordItIs) {
     window->show();
     Start();
     Gtk::Window companion;
     companion.set_transient_for(*window);
     companion.show();
     ASSERT_TRUE(RunUntil([&] { return companion.get_mapped(); }));
+    // The favorites window's poller, as every companion's runs: its words act, the rest is
+    // emptied unless it waits for the main window.
+    std::vector<std::string> companionActed;
+    auto companionTick = [&] {
+        std::string key = host::VoiceKey(window->txtSpeech.get_text());
+        bool acted = key == "save" || key == "cancel";
+        if (acted) companionActed.push_back(key);
+        host::DoneWithSpeech(*window, acted);
+    };
     struct Case {
         const char* phrase;
-        std::vector<std::string> clicked;  // after the second tick, the companion having let it be
+        std::vector<std::string> mainClicked, companionActed;
     };
     const Case cases[] = {
-        {"cancel", {}},         // the companion's word: left at the first tick, dropped at the second
-        {"save", {"cmdSacuvajStranicu"}},  // a word both have: the main window's only at the second
-        {"back", {"CmdBack"}},
+        {"cancel", {}, {"cancel"}},     // the companion's word
+        {"save", {}, {"save"}},         // a word of both: the window in front has it
+        {"back", {"CmdBack"}, {}},      // the main window's word
+        {"hello", {}, {}},              // nobody's: dropped
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.phrase);
-        clicked.clear();
-        Hear(c.phrase);
-        Tick();
-        EXPECT_EQ(clicked, std::vector<std::string>{});
-        EXPECT_EQ(window->txtSpeech.get_text(), std::string(c.phrase) + " ");
-        Tick();
-        EXPECT_EQ(clicked, c.clicked);
-        EXPECT_EQ(window->txtSpeech.get_text(), "");
+        for (bool companionFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.phrase) + (companionFirst ? ", companion ticks first" : ", main first"));
+            clicked.clear();
+            companionActed.clear();
+            Hear(c.phrase);
+            if (companionFirst) companionTick();
+            Tick();
+            companionTick();
+            Tick();
+            companionTick();
+            EXPECT_EQ(clicked, c.mainClicked);
+            EXPECT_EQ(companionActed, c.companionActed);
+            EXPECT_EQ(window->txtSpeech.get_text(), "");
+        }
     }
-    // The companion takes its word within the first tick: the next phrase is new again.
-    Hear("cancel");
-    Tick();
-    window->txtSpeech.set_text("");
+    // With the companion gone, a phrase acts at the main window's first tick.
+    companion.hide();
+    clicked.clear();
     Hear("home");
     Tick();
-    EXPECT_EQ(window->txtSpeech.get_text(), "home ");
-    // With the companion gone, a phrase acts at once.
-    companion.hide();
-    Tick();
-    EXPECT_EQ(clicked.back(), "CmdHome");
+    EXPECT_EQ(clicked, std::vector<std::string>{"CmdHome"});
 }
 
 TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee) {
