@@ -208,10 +208,9 @@ private:
     std::string SpeechKey() const;
     // A window of ours is open in front of this one (a companion, a dialog).
     bool WindowInFront() const;
-    // The text the poller left, at its last tick, for the window in front, and whether it is
-    // one of this window's words, to be acted on at the next tick.
+    // The text the poller left, at its last tick, for the window in front; one of this
+    // window's words is acted on at the next tick.
     std::string speechLooked_;
-    bool speechClaimed_ = false;
     void txtAdresa_Change();
     bool txtAdresa_KeyDown(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.

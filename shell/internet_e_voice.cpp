@@ -117,8 +117,8 @@ bool IsMainWord(const std::string& key) {
 bool InternetE::SpeechWaitsForMain() const {
     std::string waiting = txtSpeech.get_text();
     if (waiting.empty() || !timSpeech.Enabled()) return false;
-    // Not looked at yet, or looked at and claimed as one of this window's words.
-    return waiting != speechLooked_ || speechClaimed_;
+    // Not looked at yet, or looked at and one of this window's words (claimed for its next tick).
+    return waiting != speechLooked_ || IsMainWord(SpeechKey());
 }
 
 void InternetE::timSpeech_Timer() {
@@ -131,11 +131,9 @@ void InternetE::timSpeech_Timer() {
     std::string waiting = txtSpeech.get_text();
     if (!waiting.empty() && waiting != speechLooked_ && WindowInFront()) {
         speechLooked_ = waiting;
-        speechClaimed_ = IsMainWord(SpeechKey());
         return;
     }
     speechLooked_.clear();
-    speechClaimed_ = false;
     // In this order; every row that matches acts, each reading the field afresh, since an
     // action (a window whose load empties the field) changes what the later rows see.
     for (const Row& row : kRows) {
