@@ -11,7 +11,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan-suppressions.txt:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-args=(--output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2)
+# Each test runs once: a test that fails only now and then is a fault to find, not to retry.
+# Tests that skip (GTEST_SKIP) are listed as such in CTest's summary.
+args=(--output-on-failure --timeout 600 -j "$(nproc)")
 if [[ -z ${DISPLAY:-} ]]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${args[@]}"
 fi

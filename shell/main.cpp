@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/accessibility_bus.h"
 #include "platform/program_folder.h"
 #include "platform/settings_folder.h"
 #include "platform/web_engine.h"
@@ -12,6 +13,7 @@
 #include "platform/webkit_browser.h"
 #include "shell/command_line.h"
 #include "shell/internet_e.h"
+#include "shell/startup_notice.h"
 #include "shell/program_lifetime.h"
 
 namespace {
@@ -41,6 +43,14 @@ int main(int argc, char** argv) {
         std::printf("Orvalis %s\n", ORVALIS_VERSION);
         return 0;
     }
+    // Before the toolkit starts: its bridge joins the accessibility bus when it loads, and the
+    // engine hands the bus into the page sandbox.
+    std::string accessibilityNotice;
+    if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
+        std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
+                     bus.address.c_str(), bus.source.c_str());
+        accessibilityNotice = platform::StartWithoutAccessibilityBridge();
+    }
     // The sandbox's trial start runs while the toolkit starts up.
     platform::SandboxProbe sandbox;
     // No application id: one process per start, no bus name to register.
@@ -50,7 +60,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<shell::InternetE> window;
     app->signal_activate().connect([&] {
         // Before the first view: pages in the sandbox, cookies kept with the settings.
-        context.startupNotice = platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice;
+        context.startupNotice = shell::JoinNotices(
+            platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
         window = std::make_unique<shell::InternetE>(
             context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
         shell::JoinProgram(*window);

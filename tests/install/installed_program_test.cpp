@@ -2,7 +2,8 @@
 // installed folder (when the test runs as root, as the unprivileged user "nobody"), with a
 // fresh home folder. It shows its start page from the installed folder in the engine's
 // sandbox, keeps its settings and cookies under $XDG_DATA_HOME/orvalis, and writes its history
-// there when its window is closed.
+// there when its window is closed. It runs on a display of its own: a fresh home's session
+// bus and accessibility bus, started for the display, end with it.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "install_fixture.h"
+#include "support/own_display.h"
 #include "support/process_tree.h"
 #include "support/window_close.h"
 
@@ -55,7 +57,8 @@ std::string ReadableBy(const std::string& copyPath, const std::string& settings)
 }
 
 TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no display of its own (Xvfb)";
     InstalledCopy copy;
     ASSERT_TRUE(copy.Ok()) << copy.result.err;
     const std::string folder = copy.Path("lib/orvalis");
@@ -81,7 +84,7 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
 
     const std::string program = copy.Path("bin/orvalis");
     const std::string envHome = "HOME=" + home, envXauth = "XAUTHORITY=" + xauthority,
-                      envDisplay = std::string("DISPLAY=") + std::getenv("DISPLAY");
+                      envDisplay = "DISPLAY=" + display.Name();
     std::vector<std::string> sanitizerSettings;
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
@@ -114,7 +117,7 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
 
     const std::string own = home + "/.local/share/orvalis";
     EXPECT_TRUE(WaitFor([&] { return fs::exists(own + "/Moja.ini") && fs::exists(own + "/Extenzije.ini"); }, 30));
-    EXPECT_TRUE(WaitFor([&] { return CloseWindowsOf(pid) > 0; }, 30)) << "no window of the program";
+    EXPECT_TRUE(WaitFor([&] { return CloseWindowsOf(pid, display.Name()) > 0; }, 30)) << "no window of the program";
     int status = 0;
     bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30);
     if (!ended) {

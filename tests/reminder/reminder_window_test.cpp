@@ -216,7 +216,8 @@ TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
     // Only "OK" in capitals closes it, and its poller leaves the text for the main window.
     for (const char* word : {"ok", "Ok", "OK now"}) {
         host.speechText = word;
-        ASSERT_TRUE(RunUntil([&] { return false; }, 700) || true);
+        const int looked = host.speechReads;
+        ASSERT_TRUE(RunUntil([&] { return host.speechReads > looked; }, 5000)) << "the poller never looked";
         EXPECT_TRUE(w.get_visible()) << word;
         EXPECT_EQ(host.speechText, word);
     }

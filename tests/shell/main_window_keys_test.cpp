@@ -1,6 +1,10 @@
 // The keys users of other browsers know, find in page, zoom and the page's menu: real key
 // presses (xdotool) against the real window and the real web engine on 127.0.0.1 pages.
+#include <arpa/inet.h>
 #include <gdk/gdkkeysyms.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <gtkmm/dialog.h>
 #include <cstring>
@@ -93,17 +97,29 @@ TEST_F(Keys, NavigationKeysRunTheButtonsOperations) {
 
 // Escape stops a page that is loading, as the Stop button does.
 TEST_F(Keys, EscapeStopsALoad) {
-    // A server that accepts and never answers keeps the page loading.
-    server_.Serve("/slow.html", HttpResource::Page("<html><body>slow</body></html>"));
-    std::string never = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/never";
+    // A server that takes the request and never answers keeps the page loading until
+    // something stops it: a listening socket nobody accepts from (the system completes the
+    // connection and keeps the request).
+    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{silent};
     FocusPage();
-    window_->SetAddressText(server_.Url("/two.html"));
+    window_->SetAddressText("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never");
     window_->Open();
-    // Escape while loading: the load ends as Stop ends it (Ready, the bar gone), or the page
-    // was already done; either way the window is idle afterwards and shows the address.
+    ASSERT_TRUE(RunUntil([&] { return window_->ProgressBar.get_visible(); }, 10000)) << "the load never began";
+    ASSERT_FALSE(Idle());
+    // Escape ends it as Stop does: Ready, the bar gone, the resting picture.
     Press("Escape");
-    EXPECT_TRUE(RunUntil([&] { return Idle(); }, 10000));
-    (void)never;
+    EXPECT_TRUE(RunUntil([&] { return Idle(); }, 10000)) << window_->StatusBar.PanelText(1);
 }
 
 // Ctrl+W and Ctrl+Q close the window as its close box does: the history is written.

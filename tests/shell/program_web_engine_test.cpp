@@ -3,7 +3,10 @@
 // user's files from it while pages from 127.0.0.1 and local files under the home folder still
 // show; where no namespace can be made the program runs pages without it; and the cookies a
 // site stores with an expiry are sent again after the program has been closed and started anew,
-// while session cookies end with the program.
+// while session cookies end with the program. An accessibility bus that no longer answers (named
+// by AT_SPI_BUS_ADDRESS or by the display's root window) leaves the program running and its
+// pages shown, sandboxed. Each run has a display of its own, so what one run leaves on a
+// display (a session bus started for it, the accessibility bus's address) never meets another.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,15 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility_bus.h"
 #include "platform/web_engine.h"
 #include "support/child_process.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
 #include "support/one_pixel_gif.h"
+#include "support/own_display.h"
 #include "support/process_tree.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/window_close.h"
+
+// Last: Xlib defines macros (Status, None, Bool) that must not reach the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace orvalis::testing {
 namespace {
@@ -53,6 +62,7 @@ TempFolder OutsideTheTemporaryFolder() {
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_FALSE(display_.Name().empty()) << "no display of its own (Xvfb)";
         fs::copy_file(std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", program_.File("Orvalis"));
         ::chmod(program_.File("Orvalis").c_str(), 0755);
         for (const char* sub : {".config", ".cache", ".local/share"}) fs::create_directories(home_.File(sub));
@@ -63,19 +73,24 @@ protected:
     }
 
     // Starts the program with `address` as its command line, in `prefix` (a command that
-    // runs the rest of the line, or nothing).
-    void Start(const std::string& address, std::vector<std::string> prefix = {}) {
+    // runs the rest of the line, or nothing), on the test's own display, with `settings`
+    // (NAME=VALUE) added to its environment. No accessibility bus address is passed on unless
+    // the test gives one.
+    void Start(const std::string& address, std::vector<std::string> prefix = {}, std::vector<std::string> settings = {}) {
         std::vector<std::string> argv = std::move(prefix);
-        for (const std::string& a : std::vector<std::string>{"env", "HOME=" + home_.Path(), "XDG_CONFIG_HOME=" + home_.File(".config"),
-                              "XDG_CACHE_HOME=" + home_.File(".cache"), "XDG_DATA_HOME=" + home_.File(".local/share"),
-                              program_.File("Orvalis"), address})
+        for (const std::string& a : std::vector<std::string>{"env", "-u", platform::kBusAddressVariable, "DISPLAY=" + display_.Name(),
+                              "HOME=" + home_.Path(), "XDG_CONFIG_HOME=" + home_.File(".config"),
+                              "XDG_CACHE_HOME=" + home_.File(".cache"), "XDG_DATA_HOME=" + home_.File(".local/share")})
             argv.push_back(a);
+        for (std::string& s : settings) argv.push_back(std::move(s));
+        argv.push_back(program_.File("Orvalis"));
+        argv.push_back(address);
         pid_ = StartInSession(argv, program_.File("run.log"));
         ASSERT_GT(pid_, 0);
     }
     // Closes the program's window as its close box does and waits for the program's end.
     void Close() {
-        ASSERT_TRUE(RunUntil([&] { return CloseWindowsOf(pid_) > 0; }, 30000)) << "no window of the program";
+        ASSERT_TRUE(RunUntil([&] { return CloseWindowsOf(pid_, display_.Name()) > 0; }, 30000)) << "no window of the program";
         int status = 0;
         bool ended = RunUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 30000);
         if (!ended) StopSession(pid_);
@@ -108,6 +123,22 @@ protected:
         return found;
     }
 
+    // With a page from the server shown: the program runs, its pages in the sandbox, and it
+    // has said why the accessibility bus is not used.
+    void ExpectPagesShownSandboxedWithoutTheBus() {
+        ASSERT_TRUE(RunUntil([&] { return Asked("/page.gif"); }, 60000)) << "page not shown";
+        std::vector<pid_t> web = WebProcesses();
+        ASSERT_FALSE(web.empty()) << "no web process";
+        for (pid_t p : web) EXPECT_NE(NamespaceOf(p, "mnt"), NamespaceOf(pid_, "mnt")) << "web process " << p;
+        EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the program has ended";
+        EXPECT_NE(program_.Read("run.log").find("does not answer"), std::string::npos);
+        Close();
+    }
+    // An address as the accessibility bus's launcher writes it, whose socket has gone with its
+    // folder (a home folder removed, a runtime folder cleaned).
+    std::string GoneBus() { return "unix:path=" + home_.File(".cache/gone/at-spi/bus_0") + ",guid=0123456789abcdef0123456789abcdef"; }
+
+    OwnDisplay display_;
     LoopbackHttpServer server_;
     TempFolder program_;
     TempFolder home_ = OutsideTheTemporaryFolder();
@@ -187,6 +218,26 @@ TEST_F(ProgramRun, CookiesWithAnExpiryOutliveTheProgramAndSessionCookiesDoNot) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "kept=1");
     Close();
+}
+
+TEST_F(ProgramRun, AnAccessibilityBusAddressThatDoesNotAnswerLeavesPagesShownAndSandboxed) {
+    ServePageWithPicture("/page.html", "/page.gif");
+    Start(server_.Url("/page.html"), {}, {std::string(platform::kBusAddressVariable) + "=" + GoneBus()});
+    ExpectPagesShownSandboxedWithoutTheBus();
+}
+
+TEST_F(ProgramRun, AnAccessibilityBusOnTheRootWindowThatDoesNotAnswerLeavesPagesShownAndSandboxed) {
+    // Left behind on the display, as by a bus that has ended (on this test's own display).
+    Display* display = XOpenDisplay(display_.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::string bus = GoneBus();
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, platform::kBusRootProperty, False), XA_STRING,
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(bus.data()), static_cast<int>(bus.size()));
+    XCloseDisplay(display);
+
+    ServePageWithPicture("/page.html", "/page.gif");
+    Start(server_.Url("/page.html"));
+    ExpectPagesShownSandboxedWithoutTheBus();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shell/internet_e.h"
 #include "shell/main_layout.h"
 #include "shell/progress_text.h"
+#include "shell/startup_notice.h"
 
 namespace orvalis::shell {
 namespace {
@@ -166,6 +167,17 @@ TEST(MainLayout, PreviewStaysWhenTheWindowStandsFarLeftAndLowWindowsGiveNoNegati
     EXPECT_EQ(l.browser.height, 0);
     ApplyLayout(l, 12000, 2115, 0);
     EXPECT_EQ(l.browser.height, 15);
+}
+
+TEST(StartupNotice, EveryReasonTheProgramStartedWithLessIsSaidAndNoneLost) {
+    EXPECT_EQ(JoinNotices("", ""), "");
+    EXPECT_EQ(JoinNotices("Pages are not sandboxed: bubblewrap is not installed", ""),
+              "Pages are not sandboxed: bubblewrap is not installed");
+    EXPECT_EQ(JoinNotices("", "Screen readers are off: the accessibility bus does not answer"),
+              "Screen readers are off: the accessibility bus does not answer");
+    EXPECT_EQ(JoinNotices("Pages are not sandboxed: bubblewrap is not installed",
+                          "Screen readers are off: the accessibility bus does not answer"),
+              "Pages are not sandboxed: bubblewrap is not installed; Screen readers are off: the accessibility bus does not answer");
 }
 
 TEST(CommandLine, JoinedArgumentsAndTheQuoteRule) {

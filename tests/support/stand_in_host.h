@@ -24,6 +24,8 @@ public:
     platform::PanelStyle clockStyle = platform::kPanelTime;
     bool downloadSwitch = true;
     std::string speechText;
+    // How often a poller has looked at `speechText`: each tick of a window's poller looks.
+    mutable int speechReads = 0;
     platform::GuiTimer timSpeech{1000};
     int historyCleared = 0;
     StandInBrowser browser;
@@ -41,7 +43,10 @@ public:
     void SetClockStyle(platform::PanelStyle style) override { clockStyle = style; }
     bool DownloadSwitch() const override { return downloadSwitch; }
     void SetDownloadSwitch(bool on) override { downloadSwitch = on; }
-    std::string SpeechText() const override { return speechText; }
+    std::string SpeechText() const override {
+        ++speechReads;
+        return speechText;
+    }
     void SetSpeechText(const std::string& text) override { speechText = text; }
     bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
 

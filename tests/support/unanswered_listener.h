@@ -3,6 +3,7 @@
 // unanswered, as a host that does not answer does.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,12 +22,16 @@ public:
                      ::listen(listener_, 0) == 0 &&
                      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) == 0;
         if (!listening_) return;
+        std::vector<pollfd> waiting;
         for (int i = 0; i < 4; ++i) {
             const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(f, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
             fillers_.push_back(f);
+            waiting.push_back({f, POLLOUT, 0});
         }
-        ::usleep(200000);
+        // The queue is full once a filler's connection is made (it is writable); the others'
+        // attempts then wait unanswered, as the connections under test will.
+        listening_ = ::poll(waiting.data(), waiting.size(), 5000) > 0;
     }
     ~UnansweredListener() {
         for (int f : fillers_) ::close(f);

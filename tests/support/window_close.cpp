@@ -6,8 +6,8 @@
 
 namespace orvalis::testing {
 
-int CloseWindowsOf(pid_t pid) {
-    Display* display = XOpenDisplay(nullptr);
+int CloseWindowsOf(pid_t pid, const std::string& displayName) {
+    Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return 0;
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
