@@ -12,6 +12,7 @@
 #include "voice/capture_pipeline.h"
 #include "voice/command_decision.h"
 #include "voice/frontend/command_classifier.h"
+#include "voice/frontend/lead_in.h"
 #include "voice/frontend/speech_front_end.h"
 #include "voice/frontend/utterances.h"
 #include "voice/second_opinion.h"
@@ -62,7 +63,16 @@ struct CommandRecognizer::Listener {
     void Reset() {
         samples = 0;
         frontEnd->Reset();
-        finder->Reset();
+        finder->Reset(kLeadInFrames);
+        static const std::vector<int16_t> leadIn = LeadIn();
+        Hear(leadIn.data(), leadIn.size());
+    }
+    // The stream's samples, in order: kept for the second opinion and turned into features.
+    void Hear(const int16_t* data, size_t count) {
+        Push(data, count);
+        frontEnd->Push(
+            data, count, [this](const std::vector<float>& e) { finder->Embedding(e); },
+            [this](const float* frame) { finder->Frame(frame); });
     }
     void Post(GstStructure* s) {
         gst_element_post_message(sink, gst_message_new_application(GST_OBJECT(sink), s));
@@ -104,8 +114,9 @@ struct CommandRecognizer::Listener {
         int named = HeardLabel(labels, heard);
         std::snprintf(score, sizeof score, " %.3f", named >= 0 ? scores[named] : 0.0f);
         text += " | heard " + (heard.empty() ? std::string("-") : heard) + (named >= 0 ? score : "");
-        return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE,
-                                 u.firstFrame * kMelHop / static_cast<double>(kSampleRate), "scores",
+        // Seconds from the start of what was heard, the lead-in not counted.
+        double start = (u.firstFrame * kMelHop - kLeadInSamples) / static_cast<double>(kSampleRate);
+        return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE, start, "scores",
                                  G_TYPE_STRING, text.c_str(), nullptr);
     }
 };
@@ -216,12 +227,7 @@ void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* 
     auto* listener = static_cast<Listener*>(data);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const auto* samples = reinterpret_cast<const int16_t*>(map.data);
-        listener->Push(samples, map.size / sizeof(int16_t));
-        listener->frontEnd->Push(
-            samples, map.size / sizeof(int16_t),
-            [listener](const std::vector<float>& e) { listener->finder->Embedding(e); },
-            [listener](const float* frame) { listener->finder->Frame(frame); });
+        listener->Hear(reinterpret_cast<const int16_t*>(map.data), map.size / sizeof(int16_t));
         gst_buffer_unmap(buffer, &map);
     }
 }

@@ -14,13 +14,16 @@ false accepts when any phrase they produce is a command word. Latency: the file 
 speaking pace (orvalis-listen --timed); from the end of each word's speech to the delivery
 of its phrase.
 
+With --at-start each word is a recording of its own that begins with it (within its first
+0.05 s) and has 1 s of the condition's floor after it: the word said right after Start.
+
 Printed: accuracy per condition, engine and voice, the held-out engine (festival, whose
 voices no training or tuning ever used) apart from the training engines' unseen voices; the
 commands misheard (spoken -> delivered), every false accept (off-list word -> command),
 latency median, 90th percentile and maximum, and the CPU orvalis-listen takes while listening
 at speaking pace (share of one core).
 
-  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--recogniser sphinx]
+  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start] [--recogniser sphinx]
 """
 import argparse
 import difflib
@@ -99,6 +102,23 @@ def build_file(tmp, engine, voice, speed, words, name):
     out = os.path.join(tmp, f"{name}.wav")
     run(["sox"] + parts + [out])
     return out, ends
+
+
+def build_at_start(tmp, engine, voice, speed, word, name):
+    """`word` alone, from 0.05 s, with 1 s after it."""
+    raw, cut = os.path.join(tmp, f"{name}_raw.wav"), os.path.join(tmp, f"{name}_cut.wav")
+    speak(engine, voice, speed, word, raw)
+    trimmed(raw, cut)
+    out = os.path.join(tmp, f"{name}.wav")
+    run(["sox", cut, out, "pad", "0.05", "1"])
+    return out
+
+
+def heard_at_start(tmp, listen_bin, engine, voice, speed, words, cond, name):
+    """What the recogniser delivers for each word said at the start of its own recording."""
+    return [listen(listen_bin, condition(tmp, build_at_start(tmp, engine, voice, speed, w, f"{name}_{i}"),
+                                         cond, f"{name}_{i}"))
+            for i, w in enumerate(words)]
 
 
 def condition(tmp, clean, cond, name):
@@ -182,6 +202,8 @@ def main():
     p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
     p.add_argument("--no-latency", action="store_true", help="skip the paced (real-time) runs")
+    p.add_argument("--at-start", action="store_true",
+                   help="each word in a recording of its own that begins with it")
     p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     p.add_argument("--recogniser", choices=("sphinx", "commands"), default="commands",
                    help="the browser's command recogniser (default) or PocketSphinx alone, as before")
@@ -212,8 +234,11 @@ def main():
                 name = f"{engine}_{voice}_{speed}".replace("+", "_")
                 clean, ends = build_file(tmp, engine, voice, speed, COMMANDS, name)
                 for cond in conditions:
-                    wav = condition(tmp, clean, cond, name)
-                    heard = listen(listen_bin, wav)
+                    if a.at_start:
+                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, COMMANDS, cond, name)
+                        heard = [h[0] if len(h) == 1 else "|".join(h) or "-" for h in each]
+                    else:
+                        heard = listen(listen_bin, condition(tmp, clean, cond, name))
                     right = align(COMMANDS, heard)
                     t = totals.setdefault((engine, cond), [0, 0])
                     t[0] += right
@@ -235,7 +260,11 @@ def main():
                 off, off_ends = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
                 for cond in ("clean", "both"):
                     wav = condition(tmp, off, cond, name + "_off")
-                    if a.recogniser == "commands":
+                    if a.at_start:
+                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, OFF_LIST, cond, name + "_off")
+                        said = [(w, h) for w, hs in zip(OFF_LIST, each) for h in hs if h in COMMANDS]
+                        heard = [h for _, h in said]
+                    elif a.recogniser == "commands":
                         said = [(w, h) for w, h in listen_attributed(listen_bin, wav, OFF_LIST, off_ends)
                                 if h in COMMANDS]
                         heard = [h for _, h in said]

@@ -105,6 +105,76 @@ TEST(CommandRecogniser, TakesNoEverydayWordNoSilenceAndNoPhraseForACommand) {
     EXPECT_EQ(Recognise(wav), std::vector<std::string>{});
 }
 
+// `word` by espeak-ng, trimmed to the first and last sample of its speech, 16 kHz mono.
+std::string Word(TempFolder& folder, const std::string& word, int speed) {
+    std::string raw = folder.File(word + "_raw.wav"), cut = folder.File(word + std::to_string(speed) + ".wav");
+    RunTool({"espeak-ng", "-v", "en-us", "-s", std::to_string(speed), "-w", raw, word});
+    RunTool({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", cut, "silence", "1", "0.01", "0.5%", "reverse",
+             "silence", "1", "0.01", "0.5%", "reverse"});
+    return cut;
+}
+
+// `speech` mixed with `seconds` of noise of the given kind and volume.
+std::string OverNoise(TempFolder& folder, const std::string& speech, const std::string& kind, const std::string& volume,
+                      const std::string& name) {
+    gchar* text = nullptr;
+    const char* argv[] = {"soxi", "-D", speech.c_str(), nullptr};
+    EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &text,
+                             nullptr, nullptr, nullptr));
+    std::string seconds = g_strstrip(text);
+    g_free(text);
+    std::string noise = folder.File(name + "_noise.wav"), out = folder.File(name + ".wav");
+    RunTool({"sox", "-R", "-n", "-r", "16000", "-c", "1", "-b", "16", noise, "synth", seconds, kind, "vol", volume});
+    RunTool({"sox", "-m", speech, noise, out});
+    return out;
+}
+
+TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalSilence) {
+    TempFolder folder;
+    std::string gap = folder.File("gap.wav"), zeros = folder.File("zeros.wav");
+    RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", gap, "trim", "0", "1.2"});
+    RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", zeros, "trim", "0", "1"});
+    auto padded = [&](const std::string& word, int speed, const std::string& before, const std::string& name) {
+        std::string out = folder.File(name + "_speech.wav");
+        RunTool({"sox", Word(folder, word, speed), out, "pad", before, "1"});
+        return OverNoise(folder, out, "whitenoise", "0.003", name);
+    };
+    // Words 1.2 s apart over a room's noise that starts after a second of digital silence (a
+    // source that sends zeros until it opens): the floor first learnt on the zeros must not
+    // make the whole room one long sound.
+    std::string words = folder.File("words.wav");
+    RunTool({"sox", gap, Word(folder, "back", 150), gap, Word(folder, "home", 150), gap, Word(folder, "cancel", 150),
+             gap, words});
+    std::string room = folder.File("room.wav");
+    RunTool({"sox", zeros, OverNoise(folder, words, "pinknoise", "0.04", "noisy"), room});
+    const struct {
+        const char* what;
+        std::string wav;
+        bool paced;
+        std::vector<std::string> heard;
+    } cases[] = {
+        // A recording that begins with the word: no quiet before it but the start.
+        {"begins with the word", padded("favorites", 150, "0.02", "starts"), false, {"favorites"}},
+        {"begins with the word", padded("cancel", 150, "0.02", "starts2"), false, {"cancel"}},
+        // Said 0.1 s after Start, at speaking pace as from a microphone.
+        {"0.1 s after Start", padded("back", 150, "0.1", "afterstart"), true, {"back"}},
+        // A slow speaker: "favorites" over 1.3 s.
+        {"a slow word", padded("favorites", 80, "1", "slow"), false, {"favorites"}},
+        {"digital silence, then a noisy room", room, false, {"back", "home", "cancel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        voice::CommandRecognizer recogniser(Model(), voice::AudioSource{c.wav, c.paced});
+        std::vector<std::string> heard;
+        bool ended = false;
+        recogniser.SetPhraseHandler([&](const std::string& p) { heard.push_back(p); });
+        recogniser.SetEndHandler([&] { ended = true; });
+        ASSERT_EQ(recogniser.Activate(), "");
+        ASSERT_TRUE(RunUntil([&] { return ended; }, 60000));
+        EXPECT_EQ(heard, c.heard) << Joined(heard);
+    }
+}
+
 TEST(CommandRecogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAgain) {
     std::string wav = Files().Words("en-us", 150, kCommands);
     // At speaking pace, as from a microphone.

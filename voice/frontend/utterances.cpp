@@ -21,23 +21,49 @@ constexpr float kBelowPeak = 3.0f;
 constexpr float kPeakFall = 0.02f;
 }  // namespace
 
-void UtteranceFinder::Reset() {
+UtteranceFinder::UtteranceFinder(Handler handler) : handler_(std::move(handler)) { Reset(); }
+
+void UtteranceFinder::Reset(int64_t leadInFrames) {
     frame_ = 0;
+    startFrames_ = std::max(kStartFrames, leadInFrames);
     noiseKnown_ = false;
     peak_ = 0;
-    quietSince_ = 0;
+    quietSince_ = -kQuietBefore;
     speechStart_ = lastSpeech_ = -1;
     isolated_ = pending_ = false;
     embeddings_.clear();
+    early_.clear();
+    recent_.clear();
+    handedOn_ = -1;
 }
 
 void UtteranceFinder::Frame(const float* frame) {
     float level = std::accumulate(frame, frame + kMelBands, 0.0f) / kMelBands;
     int64_t now = frame_++;
-    if (now < kStartFrames) {
-        quietSince_ = now + 1;
-        return;
+    if (now < startFrames_) return;
+    recent_.push_back(level);
+    if (recent_.size() > static_cast<size_t>(kLongest)) recent_.pop_front();
+    bool early = now < startFrames_ + kEarlyFrames;
+    if (early) early_.push_back(level);
+    bool floorFalls = noiseKnown_ && level < noise_;
+    bool lifted = Judge(level, now);
+    if (early && floorFalls) {
+        JudgeAgain(early_, startFrames_, -kQuietBefore);
+    } else if (lifted) {
+        int64_t first = now + 1 - static_cast<int64_t>(recent_.size());
+        JudgeAgain(recent_, first, first);
     }
+}
+
+void UtteranceFinder::JudgeAgain(const std::deque<float>& levels, int64_t first, int64_t quietSince) {
+    speechStart_ = lastSpeech_ = -1;
+    quietSince_ = quietSince;
+    isolated_ = false;
+    peak_ = noise_;
+    for (size_t i = 0; i < levels.size(); ++i) Judge(levels[i], first + static_cast<int64_t>(i));
+}
+
+bool UtteranceFinder::Judge(float level, int64_t now) {
     if (!noiseKnown_ || level < noise_) {
         noise_ = level;
         peak_ = level;
@@ -52,18 +78,22 @@ void UtteranceFinder::Frame(const float* frame) {
             isolated_ = now - quietSince_ >= kQuietBefore;
         }
         lastSpeech_ = now;
-        return;
+        if (now - speechStart_ < kLongest) return false;
+        // Longer than any word: the room itself got louder; its quietest recent frame is the floor.
+        noise_ = *std::min_element(recent_.begin(), recent_.end());
+        return true;
     }
-    if (speechStart_ < 0) return;
-    if (now - lastSpeech_ < kHangover) return;
+    if (speechStart_ < 0) return false;
+    if (now - lastSpeech_ < kHangover) return false;
     // The utterance has ended.
     int64_t length = lastSpeech_ - speechStart_ + 1;
-    if (isolated_ && length >= kShortest && length <= kLongest && !pending_) {
+    if (isolated_ && length >= kShortest && length <= kLongest && !pending_ && lastSpeech_ > handedOn_) {
         utterance_ = Utterance{speechStart_, lastSpeech_, now, {}};
         pending_ = true;
     }
     quietSince_ = lastSpeech_ + 1;
     speechStart_ = lastSpeech_ = -1;
+    return false;
 }
 
 void UtteranceFinder::Embedding(const std::vector<float>& embedding) {
@@ -71,6 +101,7 @@ void UtteranceFinder::Embedding(const std::vector<float>& embedding) {
     if (embeddings_.size() > static_cast<size_t>(kUtteranceEmbeddings)) embeddings_.pop_front();
     if (!pending_) return;
     pending_ = false;
+    handedOn_ = utterance_.lastFrame;
     // A new utterance began before this embedding: this one was not followed by quiet long
     // enough for it to stand alone.
     if (speechStart_ >= 0 && speechStart_ - utterance_.lastFrame < kQuietBefore) return;
