@@ -44,6 +44,11 @@ public:
     virtual void OnProgressChange(std::int32_t progress, std::int32_t progressMax) = 0;
     virtual void OnDownloadBegin() = 0;
     virtual void OnDownloadComplete() = 0;
+    // --- what users of other browsers expect; a window without them ignores them ---
+    // The page's title changed ("" when the page has none).
+    virtual void OnTitleChange(const std::string& title) { (void)title; }
+    // The pointer went onto a link (its address) or off it ("").
+    virtual void OnLinkHover(const std::string& url) { (void)url; }
 };
 
 class BrowserControl {

@@ -6,6 +6,7 @@
 
 #include "platform/address_uri.h"
 #include "platform/folder_lookup.h"
+#include "platform/new_window_rule.h"
 #include "platform/page_source_window.h"
 #include "platform/web_engine.h"
 
@@ -54,6 +55,8 @@ WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::mo
     g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(OnProgress), this);
     g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnIsLoading), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
     downloadHandler_ = g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                                         G_CALLBACK(OnDownloadStarted), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
@@ -255,10 +258,27 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 GtkWidget* WebKitBrowser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
-    // A link that asks for a new window opens in this view: there is one browser window.
+    // A link that asks for a new window opens in this view: there is one browser window. The
+    // engine would check the new window's load against the page that asked; our own load here
+    // does not, so the same rule is applied first.
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && *uri) ScheduleLoad(view, uri);
+    const gchar* page = webkit_web_view_get_uri(view);
+    if (uri && *uri && PageMayOpenWindow(page ? page : "", uri)) ScheduleLoad(view, uri);
     return nullptr;
+}
+
+void WebKitBrowser::OnTitle(GObject*, GParamSpec*, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!browser->events_) return;
+    const gchar* title = webkit_web_view_get_title(browser->view_);
+    browser->events_->OnTitleChange(title ? title : "");
+}
+
+void WebKitBrowser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!browser->events_) return;
+    const gchar* uri = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    browser->events_->OnLinkHover(uri ? uri : "");
 }
 
 void WebKitBrowser::BeginLoad() {

@@ -71,6 +71,8 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void OnCountedMatches(WebKitFindController*, guint, gpointer);
+    static void OnTitle(GObject*, GParamSpec*, gpointer);
+    static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
     static void OnFailedToFind(WebKitFindController*, gpointer);
     static void OnSourceData(GObject*, GAsyncResult*, gpointer);
 

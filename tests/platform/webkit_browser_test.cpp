@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/address_uri.h"
+#include "platform/new_window_rule.h"
 #include "platform/webkit_browser.h"
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
@@ -331,6 +332,33 @@ TEST(AddressToUri, WhatUsersTypeBecomesAUri) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(AddressToUri(c.address), c.uri) << c.address;
+}
+
+TEST(PageMayOpenWindow, NetworkPagesOpenNetworkAddressesLocalPagesAnything) {
+    struct Case {
+        const char* page;
+        const char* target;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"http://example.org/", "http://example.org/b", true},
+        {"https://example.org/", "HTTPS://other.example/", true},
+        {"http://example.org/", "about:blank", true},
+        {"http://example.org/", "file:///etc/hostname", false},
+        {"https://example.org/", "FILE:///etc/hostname", false},
+        {"http://example.org/", "about:config", false},
+        {"http://example.org/", "data:text/html,<b>x</b>", false},
+        {"http://example.org/", "ftp://example.org/", false},
+        {"http://example.org/", "view-source:file:///etc/hostname", false},
+        {"http://example.org/", "/etc/hostname", false},  // no scheme: not a network address
+        {"http://example.org/", "", false},
+        {"about:blank", "file:///etc/hostname", false},
+        {"data:text/html,x", "file:///etc/hostname", false},
+        {"", "file:///etc/hostname", false},
+        {"file:///home/u/page.html", "file:///home/u/other.html", true},
+        {"FILE:///home/u/page.html", "http://example.org/", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PageMayOpenWindow(c.page, c.target), c.opens) << c.page << " -> " << c.target;
 }
 
 }  // namespace

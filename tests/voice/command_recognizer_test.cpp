@@ -139,9 +139,9 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
     const Case cases[] = {
         {"no log-mel model", {"/nonexistent/melspectrogram.onnx", good.embeddingModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
         {"no embedding model", {good.melModel, "/nonexistent/embedding_model.onnx", good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
-        {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
+        {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kModelDamaged},
         {"no classifier", {good.melModel, good.embeddingModel, "/nonexistent/classifier.bin", good.secondOpinion}, voice::kNoCommandModel},
-        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kNoCommandModel},
+        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kModelDamaged},
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };
