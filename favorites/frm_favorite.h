@@ -35,9 +35,9 @@ public:
     std::vector<std::string> lstTemp;
 
     // --- operations, the same for a click, a key and a voice word ---
-    void Command1_Click();  // Save
+    void Command1_Click();  // Save: adds the page, or gives an existing name this page
     void cmdBrisi_Click();  // Delete
-    void Command2_Click();  // Cancel
+    void Command2_Click();  // Cancel: closes, undoing what came after the last Save
     void lstStranice_DblClick(int index);
 
 private:
@@ -48,6 +48,8 @@ private:
     std::string FilePath() const;
 
     std::vector<std::string> atOpening_;  // lstTemp as the load left it
+    std::vector<std::string> kept_;       // lstTemp as the last Save (or the load) left it
+    bool cancelled_ = false;              // closed by Cancel: kept_ is what is written
 };
 
 }  // namespace orvalis::favorites

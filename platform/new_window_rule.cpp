@@ -8,10 +8,8 @@ namespace {
 
 // The scheme in lower case ("" when the text has none).
 std::string Scheme(const std::string& uri) {
-    char* scheme = g_uri_peek_scheme(uri.c_str());
-    std::string result = scheme ? scheme : "";
-    g_free(scheme);
-    return result;
+    const char* scheme = g_uri_peek_scheme(uri.c_str());  // interned, in lower case
+    return scheme ? scheme : "";
 }
 
 }  // namespace

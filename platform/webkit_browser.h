@@ -56,6 +56,7 @@ public:
     double Zoom() const override { return webkit_web_view_get_zoom_level(view_); }
     void SetZoom(double zoom) override { webkit_web_view_set_zoom_level(view_, zoom); }
     void Print() override;
+    void ClearWebsiteData(unsigned kinds, std::function<void(bool cleared)> done) override;
     // The page's source in a read-only window.
     void ViewSource();
 

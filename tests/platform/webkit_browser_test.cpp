@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
+#include "support/page_script.h"
 #include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -24,6 +26,7 @@ namespace {
 using testing::HttpResource;
 using testing::LoopbackHttpServer;
 using testing::RunUntil;
+using testing::Evaluate;
 using testing::TempFolder;
 
 // Every event in arrival order, as one readable line each.
@@ -312,6 +315,32 @@ TEST_F(WebKitBrowserTest, LinkThatAsksForANewWindowOpensInTheSameView) {
                events_.Idle();
     }));
     EXPECT_EQ(events_.beforeNavigate.back(), server_.Url("/second.html"));
+}
+
+TEST_F(WebKitBrowserTest, ClearWebsiteDataRemovesWhatWasAskedForAndNothingElse) {
+    server_.Serve("/store.html", HttpResource::Page("<html><body>store</body></html>"));
+    const std::string page = server_.Url("/store.html");
+    LoadAndWait(page);
+    WebKitWebView* view = browser_->View();
+    ASSERT_EQ(Evaluate(view, "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('k', 'v'); 'stored'"),
+              "stored");
+    auto cookies = [&] { return Evaluate(view, "document.cookie"); };
+    auto stored = [&] { return Evaluate(view, "String(localStorage.getItem('k'))"); };
+    auto clear = [&](unsigned kinds) {
+        std::optional<bool> result;
+        browser_->ClearWebsiteData(kinds, [&](bool cleared) { result = cleared; });
+        EXPECT_TRUE(RunUntil([&] { return result.has_value(); })) << kinds;
+        EXPECT_TRUE(result.value_or(false)) << kinds;
+        LoadAndWait(page);  // what the page sees afresh
+    };
+    clear(kWebsiteCache);
+    EXPECT_EQ(cookies(), "kept=1");
+    EXPECT_EQ(stored(), "v");
+    clear(kWebsiteCookies);
+    EXPECT_EQ(cookies(), "");
+    EXPECT_EQ(stored(), "v");
+    clear(kWebsiteStorage);
+    EXPECT_EQ(stored(), "null");
 }
 
 TEST(AddressToUri, WhatUsersTypeBecomesAUri) {

@@ -66,6 +66,7 @@ bool LogMel::Load(const OnnxGraph& graph, std::string& error) {
     std::vector<std::string> ops;
     for (const auto& n : graph.nodes) ops.push_back(n.op);
     if (ops != expected) {
+        real_.resize(0, 0);
         error = "not the log-mel model this code runs";
         return false;
     }
@@ -75,28 +76,35 @@ bool LogMel::Load(const OnnxGraph& graph, std::string& error) {
         return strides != conv.ints.end() && strides->second == std::vector<int64_t>{kMelHop} &&
                Matrix(graph, Input(conv, 1), {bins, 1, kMelWindow}, m);
     };
+    // Read whole into locals first: a model refused half-way leaves no half model behind.
+    real_.resize(0, 0);
     const int64_t bins = Bins(graph, nodes[2]);
     // MatMul: power (frames x bins) times melW (bins x bands); kept as bands x bins here.
-    Eigen::MatrixXf melW;
-    if (bins <= 0 || !weights(nodes[2], bins, real_) || !weights(nodes[3], bins, imag_) ||
+    Eigen::MatrixXf real, imag, melW;
+    if (bins <= 0 || !weights(nodes[2], bins, real) || !weights(nodes[3], bins, imag) ||
         !Matrix(graph, Input(nodes[15], 1), {bins, 32}, melW)) {
         error = "unexpected log-mel weights";
         return false;
     }
-    mel_ = melW.transpose();
     bool ok = true;
     for (int pow : {11, 13})
         if (Scalar(graph, Input(nodes[pow], 1), ok) != 2.0f) ok = false;
-    floorPower_ = Scalar(graph, Input(nodes[16], 1), ok);
-    float mul = Scalar(graph, Input(nodes[19], 1), ok);
-    float div = Scalar(graph, Input(nodes[21], 1), ok);
-    offset_ = Scalar(graph, Input(nodes[23], 1), ok);
-    range_ = Scalar(graph, Input(nodes[26], 1), ok);
-    if (!ok || div == 0 || !(floorPower_ > 0)) {
+    const float floorPower = Scalar(graph, Input(nodes[16], 1), ok);
+    const float mul = Scalar(graph, Input(nodes[19], 1), ok);
+    const float div = Scalar(graph, Input(nodes[21], 1), ok);
+    const float offset = Scalar(graph, Input(nodes[23], 1), ok);
+    const float range = Scalar(graph, Input(nodes[26], 1), ok);
+    if (!ok || div == 0 || !(floorPower > 0)) {
         error = "unexpected log-mel constants";
         return false;
     }
+    real_ = std::move(real);
+    imag_ = std::move(imag);
+    mel_ = melW.transpose();
+    floorPower_ = floorPower;
     scale_ = mul / div;
+    offset_ = offset;
+    range_ = range;
     return true;
 }
 
