@@ -11,6 +11,7 @@
 
 #include "platform/address_uri.h"
 #include "platform/new_window_rule.h"
+#include "platform/restricted_port.h"
 #include "platform/webkit_browser.h"
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
@@ -361,6 +362,23 @@ TEST(AddressToUri, WhatUsersTypeBecomesAUri) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(AddressToUri(c.address), c.uri) << c.address;
+}
+
+TEST(IsRestrictedPort, TheEnginesRefusedPortsOfWebAddresses) {
+    struct Case {
+        const char* uri;
+        bool restricted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/x.html", true},   {"https://example.org:25/", true},
+        {"HTTP://example.org:6667", true},     {"http://[::1]:22/", true},
+        {"http://example.org:10080/", true},   {"http://127.0.0.1:8080/", false},
+        {"http://example.org/", false},        {"https://example.org:443/", false},
+        {"http://example.org:80/", false},     {"ftp://example.org:21/", false},
+        {"file:///tmp/9", false},              {"about:blank", false},
+        {"not an address", false},             {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsRestrictedPort(c.uri), c.restricted) << c.uri;
 }
 
 TEST(PageMayOpenWindow, NetworkPagesOpenNetworkAddressesLocalPagesAnything) {
