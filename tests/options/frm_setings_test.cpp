@@ -11,6 +11,7 @@
 #include "platform/twips.h"
 #include "support/gtk_environment.h"
 #include "support/read_only_folder.h"
+#include "support/screenshot.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
@@ -223,6 +224,7 @@ TEST(OptionsWindow, DeleteAllQuestionCancelledKeepsEverythingAndTheWindowOpen) {
         ASSERT_NE(q, nullptr) << route;
         ASSERT_TRUE(ShowActive(*q)) << route;
         EXPECT_EQ(q->get_title(), "Delete all");
+        if (std::string(route) == "Cancel") Screenshot("options_delete_all_question");
         EXPECT_EQ(q->lblQuestion.get_text(), kDeleteAllQuestion);
         for (auto* box : {&q->chkCookies, &q->chkSiteData, &q->chkCache}) EXPECT_FALSE(box->get_active()) << route;
         if (std::string(route) == "Cancel") {
@@ -386,9 +388,11 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         // The association of the first step was made and stays.
         EXPECT_EQ(platform::RegistryStore::Load(t.xdg.RegistryFile()).Default(".html"), kClass);
     }
-    // The cause mended, OK again goes through.
+    // The cause mended, OK again goes through (asking again).
     f.CmdOK.clicked();
-    EXPECT_TRUE(t.Closed());
+    ASSERT_NE(f.Question(), nullptr);
+    Click(*f.Question()->cmdDelete);
+    EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.Moja(), MojaOf("http://after/", "False", " 0 "));
     EXPECT_FALSE(t.host.downloadSwitch);
     EXPECT_EQ(t.host.historyCleared, 1);
