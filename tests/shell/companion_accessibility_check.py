@@ -21,6 +21,10 @@ DEADLINE_SECONDS = 60
 # How long an activate may take before the bus counts as stopped.
 ACTIVATE_SECONDS = 5.0
 
+# The version the program says it is (`Orvalis --version` prints "Orvalis 0.1"); About says it too.
+VERSION = subprocess.run([sys.argv[1], "--version"], capture_output=True, text=True,
+                         check=True).stdout.split()[-1]
+
 # Toolbar button, title of the window it opens, names that window shows, and its closing button.
 COMPANIONS = [
     ("Favorites (Favorite)", "Favorites", ["Save page as:", "Saved pages:", "Save", "Delete"], "Cancel"),
@@ -28,7 +32,7 @@ COMPANIONS = [
     ("Alarm (Alarm)", "Alarm", ["Enable", "Disable", "Cancel"], "Cancel"),
     ("Download manager (Download)", "Download manager", ["Enter URL:", "Save in", "Download (OK)"],
      "Cancel (Cancel)"),
-    ("About (About)", "About Orvalis", ["Version 1.0", "OK"], "OK"),
+    ("About (About)", "About Orvalis", ["Version " + VERSION, "OK"], "OK"),
 ]
 
 
