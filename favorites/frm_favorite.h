@@ -1,6 +1,7 @@
 #pragma once
 // The favorites window: pages saved under a name, listed, deleted and opened. The list lives
-// in Favorite.ini, read at every opening and written whole at every closing.
+// in Favorite.ini, read at every opening and written whole at closing; Cancel writes the list
+// as the last Save left it (nothing at all when that is the list as opened).
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/frame.h>
