@@ -17,6 +17,9 @@ import time
 
 import pyatspi
 
+# The main window's title over its start page (titled "Start"): the page's title, then the program's.
+MAIN_WINDOW_TITLE = "Start - Orvalis"
+
 DEADLINE_SECONDS = 60
 # How long an activate may take before the bus counts as stopped.
 ACTIVATE_SECONDS = 5.0
@@ -170,7 +173,7 @@ def check(folder):
                 missing = [n for n in names + [closer] if n not in present]
                 failures.append("%s: the window's controls %r were not readable" % (title, missing))
             # The main window stays readable behind it.
-            main = [n for n in walk(app) if role(n) == "frame" and n.name == "Orvalis"]
+            main = [n for n in walk(app) if role(n) == "frame" and n.name == MAIN_WINDOW_TITLE]
             if not main:
                 failures.append("%s: the main window could not be read while it was up" % title)
             closing = present.get(closer)
