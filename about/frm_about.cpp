@@ -69,7 +69,8 @@ void frmAbout::BuildControls() {
     Place(lblTitle, 1050, 240, 3885, 600);
 
     lblVersion.set_name("lblVersion");
-    lblVersion.set_text("Version 1.0");
+    // The build's version, as the program's --version and the package give it.
+    lblVersion.set_text(std::string("Version ") + ORVALIS_VERSION);
     lblVersion.set_xalign(0.0f);
     Place(lblVersion, 1050, 990, 3885, 225);
 

@@ -119,6 +119,7 @@ void frmFavorite::Form_Load() {
         // No file, or one that cannot be read: no favorites.
     }
     atOpening_ = lstTemp;
+    kept_ = lstTemp;
 }
 
 void frmFavorite::Command1_Click() {
@@ -129,12 +130,27 @@ void frmFavorite::Command1_Click() {
         txtStrZaSacuvat.grab_focus();
         return;
     }
+    const std::string address = OneLine(host_.AddressText());
+    // The list shows names only: a second entry of the same name could not be told apart from
+    // the first, so the name now stands for this page.
+    for (int k = 0; k < lstStranice.ListCount(); ++k) {
+        if (lstStranice.List(k) != name) continue;
+        auto at = static_cast<std::size_t>(2 * k + 1);
+        if (at < lstTemp.size())
+            lstTemp[at] = address;
+        else
+            lstTemp.push_back(address);  // the file's last name, read without an address
+        lstStranice.SetListIndex(k);
+        kept_ = lstTemp;
+        return;
+    }
     // A file that ended after a name left that name without an address: it gets an empty one
     // first, so that the new pair lands on its own two lines and every name keeps its address.
     if (lstTemp.size() % 2 == 1) lstTemp.emplace_back();
     lstTemp.push_back(name);
-    lstTemp.push_back(OneLine(host_.AddressText()));
+    lstTemp.push_back(address);
     lstStranice.AddItem(name);
+    kept_ = lstTemp;
 }
 
 void frmFavorite::cmdBrisi_Click() {
@@ -161,15 +177,23 @@ void frmFavorite::lstStranice_DblClick(int k) {
     }
 }
 
-void frmFavorite::Command2_Click() { Close(); }
+void frmFavorite::Command2_Click() {
+    // Cancel takes back what was changed since the last Save: a page the user saved stays
+    // saved, a deletion not followed by a Save is undone.
+    cancelled_ = true;
+    Close();
+}
 
 void frmFavorite::Form_Unload() {
+    const std::vector<std::string>& keep = cancelled_ ? kept_ : lstTemp;
+    // Nothing kept: the file stays as it was found, byte for byte.
+    if (cancelled_ && keep == atOpening_) return;
     try {
-        settings::WriteLineFile(FilePath(), lstTemp);
+        settings::WriteLineFile(FilePath(), keep);
     } catch (const settings::FileError& e) {
         // The window closes all the same and the previous file stays as it was. When that
         // loses what was saved or deleted in this window, the user is told so.
-        if (lstTemp != atOpening_) host::ShowFileWarning(*this, e, "FavoritesWarning");
+        if (keep != atOpening_) host::ShowFileWarning(*this, e, "FavoritesWarning");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The favorites window: pages saved under a name, listed, deleted and opened. The list lives
-// in Favorite.ini, read at every opening and written whole at every closing.
+// in Favorite.ini, read at every opening and written whole at closing; Cancel writes the list
+// as the last Save left it (nothing at all when that is the list as opened).
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/frame.h>
@@ -35,9 +36,9 @@ public:
     std::vector<std::string> lstTemp;
 
     // --- operations, the same for a click, a key and a voice word ---
-    void Command1_Click();  // Save
+    void Command1_Click();  // Save: adds the page, or gives an existing name this page
     void cmdBrisi_Click();  // Delete
-    void Command2_Click();  // Cancel
+    void Command2_Click();  // Cancel: closes, undoing what came after the last Save
     void lstStranice_DblClick(int index);
 
 private:
@@ -48,6 +49,8 @@ private:
     std::string FilePath() const;
 
     std::vector<std::string> atOpening_;  // lstTemp as the load left it
+    std::vector<std::string> kept_;       // lstTemp as the last Save (or the load) left it
+    bool cancelled_ = false;              // closed by Cancel: kept_ is what is written
 };
 
 }  // namespace orvalis::favorites

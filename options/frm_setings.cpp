@@ -3,11 +3,14 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/stylecontext.h>
 
+#include <glibmm/main.h>
+
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "options/c_associate.h"
+#include "options/delete_all_question.h"
 #include "platform/desktop_registry.h"
 #include "platform/focus_chain.h"
 #include "platform/folder_lookup.h"
@@ -240,10 +243,42 @@ void frmSetings::MakeAssociate(const std::string& NovaExtension) {
     association.Associate();
 }
 
-// OK: any failure ends it quietly at the failing step; the steps done stay done and the
-// window stays open, so the user can mend the cause and press OK again.
+// OK: with "Delete all" ticked it asks first (below); any failure ends it quietly at the
+// failing step; the steps done stay done and the window stays open, so the user can mend the
+// cause and press OK again.
 void frmSetings::CmdOK_Click() {
     if (unloaded_) return;
+    if (question_) {  // already asked: the question is the answer to wait for
+        question_->present();
+        return;
+    }
+    if (chkIzbrisi.Value() == 1) {
+        AskDeleteAll();
+        return;
+    }
+    ApplyOk(false, 0);
+}
+
+void frmSetings::AskDeleteAll() {
+    // Not a modal loop: the question is shown, and its answer comes as an event.
+    question_ = std::make_unique<DeleteAllQuestion>(*this);
+    question_->signal_response().connect([this](int response) {
+        const unsigned kinds = question_->WebsiteDataKinds();
+        DropQuestion();
+        // Cancel keeps everything, this window open with it.
+        if (response == Gtk::RESPONSE_OK) ApplyOk(true, kinds);
+    });
+    question_->show();
+}
+
+void frmSetings::DropQuestion() {
+    if (!question_) return;
+    question_->hide();
+    // Destroyed once its own signal has finished.
+    Glib::signal_idle().connect_once([question = std::shared_ptr<DeleteAllQuestion>(std::move(question_))] {});
+}
+
+void frmSetings::ApplyOk(bool deleteHistory, unsigned websiteData) {
     const std::string& folder = host_.SettingsFolder();
     try {
         const std::pair<ValueCheckBox*, const char*> extensions[] = {
@@ -253,11 +288,19 @@ void frmSetings::CmdOK_Click() {
         settings::WriteMoja(folder, TextMoja.get_text(), optSat.get_active(), chkDownloader.Value());
         host_.SetDownloadSwitch(chkDownloader.Value() != 0);
         host_.SetClockStyle(optSat.get_active() ? platform::kPanelTime : platform::kPanelDate);
-        if (chkIzbrisi.Value() == 1) {
+        if (deleteHistory) {
             host_.ClearHistory();
             // An empty history is an empty file: no blank line that a later start would read
             // back as an entry.
             settings::WriteHistory(folder, {});
+            if (websiteData != 0) {
+                // The engine clears in its own time; the browser lives as long as the main
+                // window, which hears how it went.
+                host::MainWindowHost* host = &host_;
+                host_.Browser().ClearWebsiteData(websiteData, [host](bool cleared) {
+                    if (!cleared) host->SetStatusText(kWebsiteDataNotClearedText);
+                });
+            }
         }
     } catch (const std::exception&) {
         return;
@@ -294,6 +337,7 @@ void frmSetings::ShowModal() {
 void frmSetings::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    DropQuestion();
     timSpeech.SetEnabled(false);
     hide();  // ends a modal run()
 }

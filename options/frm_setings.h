@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/main_window_host.h"
+#include "options/delete_all_question.h"
 #include "options/value_check_box.h"
 #include "platform/design_canvas.h"
 #include "platform/gui_timer.h"
@@ -26,6 +27,9 @@ namespace orvalis::options {
 // panel cannot be opened.
 inline constexpr char kNoSettingsPanelText[] = "No network settings panel is installed";
 inline constexpr char kSettingsPanelFailedText[] = "The network settings panel could not be started";
+// The text of the main window's status panel when the engine could not clear what "Delete all"
+// was asked to clear besides the history.
+inline constexpr char kWebsiteDataNotClearedText[] = "Cookies, site data or cache could not be deleted";
 
 // What MakeAssociate registers: one class for every extension, the program folder's
 // executable and its icon.
@@ -65,6 +69,8 @@ public:
     // AssociateError.
     void MakeAssociate(const std::string& NovaExtension);
 
+    // The question "Delete all" asks while it is up, else null.
+    DeleteAllQuestion* Question() { return question_.get(); }
     // --- handlers: the same for a click, a key and a voice command ---
     void CmdOK_Click();
     void CmdCansel_Click();
@@ -82,6 +88,11 @@ private:
     void ConnectHandlers();
     void Form_Load();
     void Unload();
+    // "Delete all" asks before anything is done; its answer applies OK or leaves all as it is.
+    void AskDeleteAll();
+    void DropQuestion();
+    // OK's steps; `websiteData`: what the engine clears besides the history (WebsiteData flags).
+    void ApplyOk(bool deleteHistory, unsigned websiteData);
     platform::Registry& Registry();
 
     host::MainWindowHost& host_;
@@ -90,6 +101,7 @@ private:
     platform::DesignCanvas canvas_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool unloaded_ = false;
+    std::unique_ptr<DeleteAllQuestion> question_;  // while "Delete all" is being asked
 };
 
 }  // namespace orvalis::options

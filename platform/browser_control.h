@@ -31,6 +31,13 @@ private:
 inline constexpr int kOleCmdSaveAs = 4;
 inline constexpr int kOleCmdPromptUser = 1;
 
+// Kinds of data the engine keeps for the sites a user visited, for ClearWebsiteData.
+enum WebsiteData : unsigned {
+    kWebsiteCookies = 1,   // cookies: sign-ins and site preferences
+    kWebsiteStorage = 2,   // what pages stored: local and session storage, databases, workers
+    kWebsiteCache = 4,     // copies of pages and their parts kept to load them faster
+};
+
 // Receives the control's events, all on the user-interface thread. Several of them can arrive
 // while a call on the control (Navigate2, GoBack, ...) is still running.
 class BrowserEvents {
@@ -44,6 +51,11 @@ public:
     virtual void OnProgressChange(std::int32_t progress, std::int32_t progressMax) = 0;
     virtual void OnDownloadBegin() = 0;
     virtual void OnDownloadComplete() = 0;
+    // --- what users of other browsers expect; a window without them ignores them ---
+    // The page's title changed ("" when the page has none).
+    virtual void OnTitleChange(const std::string& title) { (void)title; }
+    // The pointer went onto a link (its address) or off it ("").
+    virtual void OnLinkHover(const std::string& url) { (void)url; }
 };
 
 class BrowserControl {
@@ -85,6 +97,13 @@ public:
     virtual void SetZoom(double zoom) { (void)zoom; }
     // The desktop's print dialog for the page.
     virtual void Print() {}
+    // Removes what the engine keeps of the kinds in `kinds` (WebsiteData flags), for every
+    // site; `done` is told later whether all of it went. A control that keeps nothing is done
+    // at once.
+    virtual void ClearWebsiteData(unsigned kinds, std::function<void(bool cleared)> done) {
+        (void)kinds;
+        if (done) done(true);
+    }
 };
 
 }  // namespace orvalis::platform

@@ -53,10 +53,28 @@ const StatusBar::Panel& StatusBar::At(int panel) const {
 
 void StatusBar::Show(Panel& p, const std::string& text) {
     p.text = text;
-    p.label.set_text(text);
+    Display(p);
+}
+
+void StatusBar::Display(Panel& p) {
+    const std::string& shown = p.hint.empty() ? p.text : p.hint;
+    p.label.set_text(shown);
     // A screen reader speaks a panel by what it shows; an empty panel still has a name.
-    p.label.get_accessible()->set_name(text.empty() ? " " : text);
-    p.frame.get_accessible()->set_name(text.empty() ? " " : text);
+    p.label.get_accessible()->set_name(shown.empty() ? " " : shown);
+    p.frame.get_accessible()->set_name(shown.empty() ? " " : shown);
+}
+
+void StatusBar::SetPanelHint(int panel, const std::string& hint) {
+    Panel& p = At(panel);
+    if (p.hint == hint) return;
+    p.hint = hint;
+    if (p.style == kPanelText) Display(p);
+}
+
+std::string StatusBar::ShownText(int panel) const {
+    const Panel& p = At(panel);
+    if (p.style != kPanelText) return p.label.get_text();
+    return p.hint.empty() ? p.text : p.hint;
 }
 
 void StatusBar::SetPanelText(int panel, const std::string& text) {

@@ -22,6 +22,11 @@ public:
     // Panels are numbered from 1.
     void SetPanelText(int panel, const std::string& text);
     std::string PanelText(int panel) const;
+    // A passing text shown in the panel's place while not empty (a hovered link's address);
+    // the panel's own text, which SetPanelText goes on changing, comes back when it is "".
+    void SetPanelHint(int panel, const std::string& hint);
+    // What the panel shows: its hint, or its own text.
+    std::string ShownText(int panel) const;
     void SetPanelStyle(int panel, PanelStyle style);
     PanelStyle Style(int panel) const;
     // A picture file shown at the left of the panel's text, spoken by a screen reader as
@@ -58,12 +63,14 @@ private:
         std::string pictureFile;
         Gtk::Label label;
         std::string text;
+        std::string hint;
         PanelStyle style = kPanelText;
         int widthTwips = 0;
     };
     Panel& At(int panel);
     const Panel& At(int panel) const;
     void Show(Panel& p, const std::string& text);
+    void Display(Panel& p);
     int InsideHeight(Panel& p);
     void RefreshClock();
     void ArmClock();

@@ -3,10 +3,13 @@
 #include <gtkmm/widget.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/address_uri.h"
 #include "platform/folder_lookup.h"
+#include "platform/new_window_rule.h"
 #include "platform/page_source_window.h"
+#include "platform/restricted_port.h"
 #include "platform/web_engine.h"
 
 namespace orvalis::platform {
@@ -54,6 +57,8 @@ WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::mo
     g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(OnProgress), this);
     g_signal_connect(view_, "notify::is-loading", G_CALLBACK(OnIsLoading), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
     downloadHandler_ = g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                                         G_CALLBACK(OnDownloadStarted), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
@@ -255,10 +260,57 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 GtkWidget* WebKitBrowser::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
-    // A link that asks for a new window opens in this view: there is one browser window.
+    // A link that asks for a new window opens in this view: there is one browser window. The
+    // engine would check the new window's load against the page that asked; our own load here
+    // does not, so the same rule is applied first.
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && *uri) ScheduleLoad(view, uri);
+    const gchar* page = webkit_web_view_get_uri(view);
+    if (uri && *uri && PageMayOpenWindow(page ? page : "", uri)) ScheduleLoad(view, uri);
     return nullptr;
+}
+
+void WebKitBrowser::ReportRefusedPort(GCancellable* cancel, const std::string& uri) {
+    struct Refused {
+        GCancellable* cancel;
+        std::string uri;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* r = static_cast<Refused*>(data);
+            WebKitBrowser* browser = Living(r->cancel);
+            // Only while the view still stands on the refused address's blank page.
+            const gchar* now = browser ? webkit_web_view_get_uri(browser->view_) : nullptr;
+            if (browser && browser->failedUri_ == r->uri && now && std::string_view(now) == "about:blank") {
+                GError* error = g_error_new(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT,
+                                            "Not allowed to use restricted network port: %s", r->uri.c_str());
+                gboolean handled = FALSE;
+                // The view's own handling of a failed load: our handler, then its error page.
+                g_signal_emit_by_name(browser->view_, "load-failed", WEBKIT_LOAD_STARTED, r->uri.c_str(), error, &handled);
+                g_error_free(error);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Refused{G_CANCELLABLE(g_object_ref(cancel)), uri},
+        [](gpointer data) {
+            auto* r = static_cast<Refused*>(data);
+            g_object_unref(r->cancel);
+            delete r;
+        });
+}
+
+void WebKitBrowser::OnTitle(GObject*, GParamSpec*, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!browser->events_) return;
+    const gchar* title = webkit_web_view_get_title(browser->view_);
+    browser->events_->OnTitleChange(title ? title : "");
+}
+
+void WebKitBrowser::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (!browser->events_) return;
+    const gchar* uri = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    browser->events_->OnLinkHover(uri ? uri : "");
 }
 
 void WebKitBrowser::BeginLoad() {
@@ -281,10 +333,29 @@ void WebKitBrowser::EndLoad() {
 void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* browser = static_cast<WebKitBrowser*>(self);
     if (event == WEBKIT_LOAD_STARTED) {
+        const gchar* started = webkit_web_view_get_uri(view);
+        // Not the error page that stands for a refused address: it bears that address.
+        if (started && browser->failedUri_ != started && IsRestrictedPort(started))
+            browser->refusedUri_ = started;
+        else
+            browser->refusedUri_.clear();
         browser->decisionPending_ = false;
         if (!browser->lastLoadSilent_) browser->failedUri_.clear();
         browser->BeginLoad();
     } else if (event == WEBKIT_LOAD_FINISHED) {
+        const gchar* finished = webkit_web_view_get_uri(view);
+        if (!browser->refusedUri_.empty() && (!finished || std::string_view(finished) == "about:blank")) {
+            // The engine refused the port and shows a blank page: that load failed, and it is
+            // told as a failure, with the engine's error page for the address, once this
+            // event is over.
+            browser->failedUri_ = std::move(browser->refusedUri_);
+            browser->refusedUri_.clear();
+            browser->lastLoadSilent_ = true;
+            browser->EndLoad();
+            ReportRefusedPort(browser->cancel_, browser->failedUri_);
+            return;
+        }
+        browser->refusedUri_.clear();
         bool silent = browser->lastLoadSilent_;
         browser->EndLoad();
         if (!silent && browser->events_) {

@@ -56,6 +56,7 @@ public:
     double Zoom() const override { return webkit_web_view_get_zoom_level(view_); }
     void SetZoom(double zoom) override { webkit_web_view_set_zoom_level(view_, zoom); }
     void Print() override;
+    void ClearWebsiteData(unsigned kinds, std::function<void(bool cleared)> done) override;
     // The page's source in a read-only window.
     void ViewSource();
 
@@ -71,6 +72,9 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void OnCountedMatches(WebKitFindController*, guint, gpointer);
+    static void OnTitle(GObject*, GParamSpec*, gpointer);
+    static void ReportRefusedPort(GCancellable* cancel, const std::string& uri);
+    static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
     static void OnFailedToFind(WebKitFindController*, gpointer);
     static void OnSourceData(GObject*, GAsyncResult*, gpointer);
 
@@ -113,6 +117,9 @@ private:
     GCancellable* cancellable_ = nullptr;
     // The address of the last load that failed, while its error page loads.
     std::string failedUri_;
+    // A load the engine was asked for on a port it never connects to: it ends on a blank page
+    // without a load failure, and is then shown as the failure it is.
+    std::string refusedUri_;
 };
 
 }  // namespace orvalis::platform

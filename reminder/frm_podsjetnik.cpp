@@ -89,6 +89,19 @@ void frmPodsjetnik::BuildControls() {
     lblMinuta.set_xalign(0.0f);
     Place(lblMinuta, 2640, 1140, 240, 255);
 
+    // Room beside the fields, inside the frame, for what is wrong with them; empty until then.
+    lblProblem.set_name("lblProblem");
+    lblProblem.set_xalign(0.0f);
+    lblProblem.set_line_wrap(true);
+    Pango::AttrList red;
+    auto colour = Pango::Attribute::create_attr_foreground(0xB000, 0, 0);
+    red.insert(colour);
+    lblProblem.set_attributes(red);
+    lblProblem.get_accessible()->set_name(" ");
+    Place(lblProblem, 2940, 975, 1560, 570);
+    for (Gtk::Entry* box : {&txtSat, &txtMinuta})
+        box->signal_changed().connect([this] { MarkProblem(nullptr, ""); });
+
     SetUpButton(cmdUkljuci, "cmdUkljuci", "Enable", "(Enable)");
     Place(cmdUkljuci, 120, 1785, 1380, 450);
     SetUpButton(cmdIskljuci, "cmdIskljuci", "Disable", "(Disable)");
@@ -121,22 +134,36 @@ void frmPodsjetnik::Form_Load() {
 
 void frmPodsjetnik::cmdUkljuci_Click() {
     ReminderSpan span = ReminderMinutes(txtSat.get_text().raw(), txtMinuta.get_text().raw());
+    // Input that starts nothing changes nothing and keeps the window open; the box at fault
+    // is selected and the line beside the fields says what to correct.
+    if (span.notANumber != ReminderSpan::kNone) {
+        const bool hours = span.notANumber == ReminderSpan::kHours;
+        MarkProblem(hours ? &txtSat : &txtMinuta, hours ? kHoursNotANumber : kMinutesNotANumber);
+        return;
+    }
     if (!span.minutes) {
-        // Numbers that do not fit start nothing and change nothing; the box at fault is
-        // selected so the user sees what to correct.
-        MarkOutOfRange(span.outOfRange == ReminderSpan::kHours ? txtSat : txtMinuta);
+        const bool hours = span.outOfRange == ReminderSpan::kHours;
+        MarkProblem(hours ? &txtSat : &txtMinuta, hours ? kHoursOutOfRange : kTimeTooLong);
         return;
     }
     countdown_.txtKraj = *span.minutes;
-    if (countdown_.txtKraj == 0) return;
+    if (countdown_.txtKraj == 0) {
+        MarkProblem(&txtSat, kNoTime);
+        return;
+    }
     countdown_.Start();
     Close();
 }
 
-void frmPodsjetnik::MarkOutOfRange(Gtk::Entry& box) {
-    box.grab_focus();
-    box.select_region(0, -1);
-    box.error_bell();
+void frmPodsjetnik::MarkProblem(Gtk::Entry* box, const char* problem) {
+    lblProblem.set_text(problem);
+    lblProblem.get_accessible()->set_name(*problem ? problem : " ");
+    for (Gtk::Entry* field : {&txtSat, &txtMinuta})
+        field->get_accessible()->set_description(field == box ? problem : "");
+    if (!box) return;
+    box->grab_focus();
+    box->select_region(0, -1);
+    box->error_bell();
 }
 
 void frmPodsjetnik::cmdIskljuci_Click() { countdown_.Stop(); }

@@ -16,6 +16,13 @@ namespace orvalis::reminder {
 inline constexpr char kReminderTextFile[] = "Text.ini";
 inline constexpr int kReminderTextLength = 40;
 
+// What the window says beside the time fields when Enable cannot start a reminder.
+inline constexpr char kHoursNotANumber[] = "Hours: type a number";
+inline constexpr char kMinutesNotANumber[] = "Minutes: type a number";
+inline constexpr char kHoursOutOfRange[] = "Hours: from -546 to 546";
+inline constexpr char kTimeTooLong[] = "That time is too long";
+inline constexpr char kNoTime[] = "Give a time other than 0 h 0 m";
+
 class frmPodsjetnik : public host::CompanionWindow {
 public:
     // Creates the window and runs its load. `countdown` is the main window's.
@@ -28,6 +35,7 @@ public:
     Gtk::Label lblSat;       // "h"
     Gtk::Entry txtMinuta;    // minutes
     Gtk::Label lblMinuta;    // "m"
+    Gtk::Label lblProblem;   // beside the fields: what is wrong with the time given, if anything
     Gtk::Button cmdUkljuci;  // Enable
     Gtk::Button cmdIskljuci; // Disable
     Gtk::Button Command2;    // Cancel
@@ -41,7 +49,8 @@ private:
     void Form_Load();
     void Form_Unload() override;
     void timSpeech_Timer() override;
-    void MarkOutOfRange(Gtk::Entry& box);
+    // Selects `box` (if any) for correcting and says what is wrong beside the fields.
+    void MarkProblem(Gtk::Entry* box, const char* problem);
 
     Countdown& countdown_;
     std::string atOpening_;  // the text as the load left it

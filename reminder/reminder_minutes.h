@@ -12,9 +12,14 @@ struct ReminderSpan {
     enum Box { kNone, kHours, kMinutes };
     std::optional<std::int16_t> minutes;  // empty when the numbers do not fit
     Box outOfRange = kNone;               // the box whose number does not fit
+    Box notANumber = kNone;               // the box that holds text but no number
 };
 
-// Hours outside -546 to 546, minutes outside -32,768 to 32,767, or a total outside that range
+// Whether a box's text is a number as the span reads it: it begins with one (blanks aside), or
+// is empty (nothing typed counts 0). "abc" is none, though its numeric value is 0.
+bool IsNumberText(std::string_view text);
+
+// A box with text but no number is named first (hours before minutes). Hours outside -546 to 546, minutes outside -32,768 to 32,767, or a total outside that range
 // do not fit: the box at fault is named (the minutes box for a total that is too large).
 ReminderSpan ReminderMinutes(std::string_view hoursText, std::string_view minutesText);
 

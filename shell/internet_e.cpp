@@ -9,6 +9,7 @@
 #include "platform/tooltip_repaint.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
+#include "shell/progress_text.h"
 #include "shell/vrati_str_do.h"
 
 namespace orvalis::shell {
@@ -75,7 +76,7 @@ void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const 
 
 void InternetE::BuildControls() {
     set_name("InternetE");
-    set_title("Orvalis");
+    set_title(kWindowTitle);
     set_resizable(true);
     set_default_size(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
     move(TwipsToPixels(kScreenLeft), TwipsToPixels(kScreenTop));

@@ -223,6 +223,8 @@ private:
     void OnProgressChange(std::int32_t progress, std::int32_t progressMax) override;
     void OnDownloadBegin() override;
     void OnDownloadComplete() override;
+    void OnTitleChange(const std::string& title) override;
+    void OnLinkHover(const std::string& url) override;
 
     // The download hand-off test, run with the address box text after BeforeNavigate2 has
     // written it: a listed extension stops the navigation and shows the download manager.

@@ -71,6 +71,16 @@ void InternetE::ReturnToPageShown(const std::string& status) {
         StatusBar.SetPanelText(1, kReadyText);
 }
 
+void InternetE::OnTitleChange(const std::string& title) {
+    // As every browser names its window (and the taskbar its button): the page first.
+    set_title(title.empty() ? kWindowTitle : title + " - " + kWindowTitle);
+}
+
+void InternetE::OnLinkHover(const std::string& url) {
+    // Where a link goes, while the pointer is on it; the load status is kept underneath.
+    StatusBar.SetPanelHint(1, url);
+}
+
 void InternetE::OnDocumentComplete(const std::string& url) {
     ShowAddress(url);
     // After the first page's "Ready", where the user sees it; the next load replaces it.

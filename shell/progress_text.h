@@ -16,6 +16,8 @@ std::string NumberWithSignPlace(std::int64_t n);
 std::string OpeningText(const std::string& address, std::int64_t percent);
 
 inline constexpr char kReadyText[] = "Ready";
+// The main window's title; a page's title stands in front of it.
+inline constexpr char kWindowTitle[] = "Orvalis";
 inline constexpr char kOpeningPrefix[] = "Opening: ";
 
 }  // namespace orvalis::shell

@@ -171,9 +171,9 @@ std::string CommandRecognizer::Build() {
         if (!IsFile(files_.classifier)) return kNoCommandModel;
         auto listener = std::make_unique<Listener>();
         std::string why;
-        if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why))
-            return kNoAcousticModel;
-        if (!listener->classifier.Load(files_.classifier, why)) return kNoCommandModel;
+        if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why) ||
+            !listener->classifier.Load(files_.classifier, why))
+            return kModelDamaged;
         std::string missing = listener->opinion.Load(files_.secondOpinion);
         if (!missing.empty()) return missing;
         listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);

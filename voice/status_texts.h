@@ -6,6 +6,9 @@ namespace orvalis::voice {
 
 inline constexpr const char* kNoRecogniser = "Voice commands off: speech recogniser not installed";
 inline constexpr const char* kNoAcousticModel = "Voice commands off: speech model not installed";
+// A model file that is there but cannot be read as the model it should be (a damaged install, a
+// wrong or cut-short download).
+inline constexpr const char* kModelDamaged = "Voice commands off: voice model damaged";
 inline constexpr const char* kNoCommandModel = "Voice commands off: command word model missing";
 inline constexpr const char* kNoSoundServer = "Voice commands off: no microphone or sound server found";
 inline constexpr const char* kNoMicrophone = "Voice commands off: no microphone found";

@@ -12,6 +12,7 @@
 #include "support/gui_input.h"
 #include "support/main_loop_wait.h"
 #include "support/modal_driver.h"
+#include "support/run_command.h"
 #include "support/screenshot.h"
 #include "support/stand_in_browser.h"
 #include "support/stand_in_recognizer.h"
@@ -90,7 +91,11 @@ TEST_F(Toolbar, AboutShowsWhatItIs) {
     EXPECT_TRUE(w.get_skip_taskbar_hint());
     EXPECT_EQ(w.lblTitle.get_text().substr(0, 7), "Orvalis");
     EXPECT_GT(w.lblTitle.get_text().size(), 8u);  // and a credit line
-    EXPECT_EQ(w.lblVersion.get_text(), "Version 1.0");
+    // One version everywhere: what the program itself says it is.
+    CommandResult program = RunCommand({std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", "--version"});
+    ASSERT_EQ(program.exitStatus, 0);
+    EXPECT_EQ(program.out, std::string("Orvalis ") + ORVALIS_VERSION + "\n");
+    EXPECT_EQ(w.lblVersion.get_text(), std::string("Version ") + ORVALIS_VERSION);
     std::string description = w.lblDescription.get_text();
     EXPECT_NE(description.find("web browser"), std::string::npos);
     EXPECT_EQ(description.back(), '.');

@@ -131,7 +131,7 @@ TEST_F(Favorites, ControlsAsDesigned) {
     EXPECT_EQ(height, 295);
 }
 
-TEST_F(Favorites, EnterSavesTheSuggestedNameAndEscClosesWithEverythingWritten) {
+TEST_F(Favorites, EnterSavesTheSuggestedNameASavedNameTakesTheNewPageAndEscKeepsWhatWasSaved) {
     folder.Write("Favorite.ini", "Old\r\nhttp://old.example/\r\n");
     {
         frmFavorite w(host);
@@ -145,21 +145,26 @@ TEST_F(Favorites, EnterSavesTheSuggestedNameAndEscClosesWithEverythingWritten) {
         TypeText(w, "Mine, \"2\"");
         PressKey(w, GDK_KEY_Return);
         ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 3; }, 5000));
-        PressKey(w, GDK_KEY_Return);  // the same page twice is listed twice
-        ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 4; }, 5000));
-        EXPECT_EQ(Names(w), (Lines{"Old", host.address, "Mine, \"2\"", "Mine, \"2\""}));
+        // The same name again, on another page: the list shows names only, so the name now
+        // stands for the later page, once.
+        host.address = "http://later.example/";
+        PressKey(w, GDK_KEY_Return);
+        ASSERT_TRUE(RunUntil([&] { return w.lstTemp.back() == "http://later.example/"; }, 5000));
+        EXPECT_EQ(Names(w), (Lines{"Old", "http://now.example/page?a=1", "Mine, \"2\""}));
+        EXPECT_EQ(w.lstStranice.ListIndex(), 2);  // the entry that took the page
         EXPECT_TRUE(w.get_visible());  // Save keeps the window open
         Screenshot("favorites_saved");
         PressKey(w, GDK_KEY_Escape);
         EXPECT_FALSE(w.get_visible());
     }
-    EXPECT_EQ(folder.Read("Favorite.ini"),
-              "Old\r\nhttp://old.example/\r\n" + host.address + "\r\n" + host.address +
-                  "\r\nMine, \"2\"\r\nhttp://now.example/page?a=1\r\nMine, \"2\"\r\nhttp://now.example/page?a=1\r\n");
+    EXPECT_EQ(folder.Read("Favorite.ini"), "Old\r\nhttp://old.example/\r\nhttp://now.example/page?a=1\r\n"
+                                           "http://now.example/page?a=1\r\nMine, \"2\"\r\nhttp://later.example/\r\n");
 }
 
-TEST_F(Favorites, DeleteThenCancelIsInTheFile) {
-    folder.Write("Favorite.ini", "A\r\nhttp://a/\r\nB\r\nhttp://b/\r\nB\r\nhttp://b2/\r\n");
+TEST_F(Favorites, CancelUndoesWhatCameAfterTheLastSaveTheCloseBoxKeepsEverything) {
+    // An old file may hold a name twice: each copy is its own entry.
+    const std::string before = "A\r\nhttp://a/\r\nB\r\nhttp://b/\r\nB\r\nhttp://b2/";
+    folder.Write("Favorite.ini", before);
     {
         frmFavorite w(host);
         Show(w);
@@ -176,7 +181,28 @@ TEST_F(Favorites, DeleteThenCancelIsInTheFile) {
         Click(w.Command2);
         EXPECT_FALSE(w.get_visible());
     }
-    EXPECT_EQ(folder.Read("Favorite.ini"), "B\r\nhttp://b/\r\n");
+    EXPECT_EQ(folder.Read("Favorite.ini"), before);  // untouched, byte for byte
+    {
+        frmFavorite w(host);
+        Show(w);
+        w.lstStranice.SetListIndex(0);
+        Click(w.cmdBrisi);
+        w.txtStrZaSacuvat.set_text("C");
+        Click(w.Command1);  // Save keeps the list as it stands, the deletion with it
+        w.lstStranice.SetListIndex(0);
+        Click(w.cmdBrisi);  // not kept: Cancel follows
+        PressKey(w, GDK_KEY_Escape);
+        EXPECT_FALSE(w.get_visible());
+    }
+    EXPECT_EQ(folder.Read("Favorite.ini"), "B\r\nhttp://b/\r\nB\r\nhttp://b2/\r\nC\r\nhttp://now.example/page?a=1\r\n");
+    {
+        frmFavorite w(host);
+        Show(w);
+        w.lstStranice.SetListIndex(1);
+        Click(w.cmdBrisi);
+        EXPECT_TRUE(CloseByCloseBox(w));  // the close box keeps the deletion
+    }
+    EXPECT_EQ(folder.Read("Favorite.ini"), "B\r\nhttp://b/\r\nC\r\nhttp://now.example/page?a=1\r\n");
 }
 
 TEST_F(Favorites, ANameWithoutAddressOpensNothingDeletesAloneAndGetsAnEmptyAddressBeforeASave) {
@@ -278,7 +304,7 @@ TEST_F(Favorites, AFailedWriteKeepsTheFavoritesTheUserHad) {
             warning = box.property_text().get_value();
             box.response(Gtk::RESPONSE_OK);
         });
-        Click(w.Command2);
+        EXPECT_TRUE(CloseByCloseBox(w));
         EXPECT_TRUE(driver.Finish());
         EXPECT_FALSE(w.get_visible());
         EXPECT_FALSE(warning.empty());
@@ -312,7 +338,8 @@ TEST_F(Favorites, VoicePollerArmsAtLoadAndActsOnItsWords) {
     host.speechText = "Cancel";
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
     EXPECT_FALSE(w.timSpeech.Enabled());
-    EXPECT_EQ(folder.Read("Favorite.ini"), "");
+    // "Cancel" undid the deletion that came after the spoken "Save".
+    EXPECT_EQ(folder.Read("Favorite.ini"), "Spoken\r\nhttp://now.example/page?a=1\r\n");
 }
 
 }  // namespace

@@ -11,13 +11,17 @@
 #include "platform/twips.h"
 #include "support/gtk_environment.h"
 #include "support/read_only_folder.h"
+#include "support/screenshot.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
 namespace orvalis::testing {
 namespace {
 
+using options::DeleteAllQuestion;
 using options::frmSetings;
+using options::kDeleteAllQuestion;
+using options::kWebsiteDataNotClearedText;
 using platform::TwipsToPixels;
 
 constexpr char kClass[] = "A sample extension.NewExt";
@@ -184,16 +188,102 @@ TEST(OptionsWindow, TypedMyPageIsWrittenAsTyped) {
     EXPECT_EQ(t.Moja(), MojaOf("http://my.example/a,b č", "True", " 1 "));
 }
 
-TEST(OptionsWindow, DeleteAllEmptiesTheHistoryAndLeavesAnEmptyFile) {
+TEST(OptionsWindow, DeleteAllAsksThenEmptiesTheHistoryAndLeavesAnEmptyFile) {
     OptionsUnderTest t(MojaOf("m", "True", " 1 "));
     t.folder.Write("CfgIE.ini", "A\r\nB\r\n");
     frmSetings& f = t.Open();
     f.chkIzbrisi.clicked();
     f.CmdOK.clicked();
-    EXPECT_TRUE(t.Closed());
+    // Asked first; nothing done yet.
+    ASSERT_NE(f.Question(), nullptr);
+    EXPECT_TRUE(ShowActive(*f.Question()));
+    EXPECT_FALSE(t.Closed());
+    EXPECT_EQ(t.host.historyCleared, 0);
+    Click(*f.Question()->cmdDelete);
+    EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
+    EXPECT_EQ(f.Question(), nullptr);
     EXPECT_EQ(t.host.historyCleared, 1);
     EXPECT_TRUE(t.folder.Exists("CfgIE.ini"));
     EXPECT_EQ(t.folder.Read("CfgIE.ini"), "");
+    // Nothing ticked: nothing but the history.
+    EXPECT_EQ(std::count_if(t.host.browser.calls.begin(), t.host.browser.calls.end(),
+                            [](const std::string& c) { return c.rfind("ClearWebsiteData", 0) == 0; }),
+              0);
+}
+
+TEST(OptionsWindow, DeleteAllQuestionCancelledKeepsEverythingAndTheWindowOpen) {
+    const std::string moja = MojaOf("m", "True", " 1 ");
+    for (const char* route : {"Cancel", "Esc", "close box"}) {
+        OptionsUnderTest t(moja);
+        t.folder.Write("CfgIE.ini", "A\r\n");
+        frmSetings& f = t.Open();
+        f.TextMoja.set_text("http://changed/");
+        f.chkIzbrisi.clicked();
+        f.CmdOK.clicked();
+        DeleteAllQuestion* q = f.Question();
+        ASSERT_NE(q, nullptr) << route;
+        ASSERT_TRUE(ShowActive(*q)) << route;
+        EXPECT_EQ(q->get_title(), "Delete all");
+        if (std::string(route) == "Cancel") Screenshot("options_delete_all_question");
+        EXPECT_EQ(q->lblQuestion.get_text(), kDeleteAllQuestion);
+        for (auto* box : {&q->chkCookies, &q->chkSiteData, &q->chkCache}) EXPECT_FALSE(box->get_active()) << route;
+        if (std::string(route) == "Cancel") {
+            Click(*q->cmdCancel);
+        } else if (std::string(route) == "Esc") {
+            PressKey(*q, GDK_KEY_Escape);
+        } else {
+            q->close();
+        }
+        EXPECT_TRUE(RunUntil([&] { return f.Question() == nullptr; }, 5000)) << route;
+        DrainMainLoop();
+        EXPECT_FALSE(t.Closed()) << route;
+        EXPECT_EQ(t.host.historyCleared, 0) << route;
+        EXPECT_EQ(t.folder.Read("CfgIE.ini"), "A\r\n") << route;
+        EXPECT_EQ(t.Moja(), moja) << route;
+        EXPECT_TRUE(t.host.browser.calls.empty()) << route;
+    }
+}
+
+TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
+    struct Case {
+        bool cookies, siteData, cache;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        {true, false, false, platform::kWebsiteCookies},
+        {false, true, false, platform::kWebsiteStorage},
+        {false, false, true, platform::kWebsiteCache},
+        {true, true, true, platform::kWebsiteCookies | platform::kWebsiteStorage | platform::kWebsiteCache},
+    };
+    for (const auto& c : cases) {
+        OptionsUnderTest t(MojaOf("m", "True", " 1 "));
+        frmSetings& f = t.Open();
+        f.chkIzbrisi.clicked();
+        f.CmdOK.clicked();
+        DeleteAllQuestion* q = f.Question();
+        ASSERT_NE(q, nullptr);
+        ASSERT_TRUE(ShowActive(*q));
+        if (c.cookies) Click(q->chkCookies);
+        if (c.siteData) Click(q->chkSiteData);
+        if (c.cache) Click(q->chkCache);
+        Click(*q->cmdDelete);
+        EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000)) << c.kinds;
+        EXPECT_EQ(t.host.historyCleared, 1);
+        EXPECT_EQ(t.host.browser.calls, std::vector<std::string>{"ClearWebsiteData " + std::to_string(c.kinds)});
+        EXPECT_NE(t.host.statusText, kWebsiteDataNotClearedText);
+    }
+    // The engine could not clear: the main window's status panel says so.
+    OptionsUnderTest t(MojaOf("m", "True", " 1 "));
+    t.host.browser.clearWebsiteDataSucceeds = false;
+    frmSetings& f = t.Open();
+    f.chkIzbrisi.clicked();
+    f.CmdOK.clicked();
+    ASSERT_NE(f.Question(), nullptr);
+    ASSERT_TRUE(ShowActive(*f.Question()));
+    Click(f.Question()->chkCookies);
+    Click(*f.Question()->cmdDelete);
+    EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
+    EXPECT_EQ(t.host.statusText, kWebsiteDataNotClearedText);
 }
 
 TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
@@ -286,6 +376,8 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         ReadOnlyFolder readOnly(t.folder.Path());
         ASSERT_TRUE(readOnly.Effective());
         f.CmdOK.clicked();
+        ASSERT_NE(f.Question(), nullptr);
+        Click(*f.Question()->cmdDelete);
         DrainMainLoop();
         EXPECT_FALSE(t.Closed());
         EXPECT_FALSE(f.Unloaded());
@@ -296,9 +388,11 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         // The association of the first step was made and stays.
         EXPECT_EQ(platform::RegistryStore::Load(t.xdg.RegistryFile()).Default(".html"), kClass);
     }
-    // The cause mended, OK again goes through.
+    // The cause mended, OK again goes through (asking again).
     f.CmdOK.clicked();
-    EXPECT_TRUE(t.Closed());
+    ASSERT_NE(f.Question(), nullptr);
+    Click(*f.Question()->cmdDelete);
+    EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.Moja(), MojaOf("http://after/", "False", " 0 "));
     EXPECT_FALSE(t.host.downloadSwitch);
     EXPECT_EQ(t.host.historyCleared, 1);

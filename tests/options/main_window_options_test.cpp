@@ -94,6 +94,10 @@ TEST(OptionsFromMainWindow, DeleteAllEmptiesTheListAtOnceAndShutdownWritesTheLis
     ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
         f.chkIzbrisi.clicked();
         f.CmdOK.clicked();
+        ASSERT_NE(f.Question(), nullptr);  // asked first
+        EXPECT_EQ(t.window->History().Entries().size(), 2u);
+        ASSERT_TRUE(ShowActive(*f.Question()));
+        Click(*f.Question()->cmdDelete);
         listDuring = t.window->History().Entries();  // at once, while the window closes
     }));
     EXPECT_TRUE(listDuring.empty());
@@ -120,6 +124,7 @@ TEST(OptionsFromMainWindow, AReadOnlyProgramFolderLeavesTheMainWindowUntouched) 
             f.chkDownloader.clicked();
             f.chkIzbrisi.clicked();
             f.CmdOK.clicked();
+            if (f.Question()) Click(*f.Question()->cmdDelete);
             openAfterOk = f.get_visible() && !f.Unloaded();
             f.CmdCansel.clicked();
         }));

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/address_uri.h"
+#include "platform/new_window_rule.h"
+#include "platform/restricted_port.h"
 #include "platform/webkit_browser.h"
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
+#include "support/page_script.h"
 #include "support/temp_folder.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -23,6 +27,7 @@ namespace {
 using testing::HttpResource;
 using testing::LoopbackHttpServer;
 using testing::RunUntil;
+using testing::Evaluate;
 using testing::TempFolder;
 
 // Every event in arrival order, as one readable line each.
@@ -313,6 +318,32 @@ TEST_F(WebKitBrowserTest, LinkThatAsksForANewWindowOpensInTheSameView) {
     EXPECT_EQ(events_.beforeNavigate.back(), server_.Url("/second.html"));
 }
 
+TEST_F(WebKitBrowserTest, ClearWebsiteDataRemovesWhatWasAskedForAndNothingElse) {
+    server_.Serve("/store.html", HttpResource::Page("<html><body>store</body></html>"));
+    const std::string page = server_.Url("/store.html");
+    LoadAndWait(page);
+    WebKitWebView* view = browser_->View();
+    ASSERT_EQ(Evaluate(view, "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('k', 'v'); 'stored'"),
+              "stored");
+    auto cookies = [&] { return Evaluate(view, "document.cookie"); };
+    auto stored = [&] { return Evaluate(view, "String(localStorage.getItem('k'))"); };
+    auto clear = [&](unsigned kinds) {
+        std::optional<bool> result;
+        browser_->ClearWebsiteData(kinds, [&](bool cleared) { result = cleared; });
+        EXPECT_TRUE(RunUntil([&] { return result.has_value(); })) << kinds;
+        EXPECT_TRUE(result.value_or(false)) << kinds;
+        LoadAndWait(page);  // what the page sees afresh
+    };
+    clear(kWebsiteCache);
+    EXPECT_EQ(cookies(), "kept=1");
+    EXPECT_EQ(stored(), "v");
+    clear(kWebsiteCookies);
+    EXPECT_EQ(cookies(), "");
+    EXPECT_EQ(stored(), "v");
+    clear(kWebsiteStorage);
+    EXPECT_EQ(stored(), "null");
+}
+
 TEST(AddressToUri, WhatUsersTypeBecomesAUri) {
     struct Case {
         const char* address;
@@ -331,6 +362,50 @@ TEST(AddressToUri, WhatUsersTypeBecomesAUri) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(AddressToUri(c.address), c.uri) << c.address;
+}
+
+TEST(IsRestrictedPort, TheEnginesRefusedPortsOfWebAddresses) {
+    struct Case {
+        const char* uri;
+        bool restricted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/x.html", true},   {"https://example.org:25/", true},
+        {"HTTP://example.org:6667", true},     {"http://[::1]:22/", true},
+        {"http://example.org:10080/", true},   {"http://127.0.0.1:8080/", false},
+        {"http://example.org/", false},        {"https://example.org:443/", false},
+        {"http://example.org:80/", false},     {"ftp://example.org:21/", false},
+        {"file:///tmp/9", false},              {"about:blank", false},
+        {"not an address", false},             {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsRestrictedPort(c.uri), c.restricted) << c.uri;
+}
+
+TEST(PageMayOpenWindow, NetworkPagesOpenNetworkAddressesLocalPagesAnything) {
+    struct Case {
+        const char* page;
+        const char* target;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"http://example.org/", "http://example.org/b", true},
+        {"https://example.org/", "HTTPS://other.example/", true},
+        {"http://example.org/", "about:blank", true},
+        {"http://example.org/", "file:///etc/hostname", false},
+        {"https://example.org/", "FILE:///etc/hostname", false},
+        {"http://example.org/", "about:config", false},
+        {"http://example.org/", "data:text/html,<b>x</b>", false},
+        {"http://example.org/", "ftp://example.org/", false},
+        {"http://example.org/", "view-source:file:///etc/hostname", false},
+        {"http://example.org/", "/etc/hostname", false},  // no scheme: not a network address
+        {"http://example.org/", "", false},
+        {"about:blank", "file:///etc/hostname", false},
+        {"data:text/html,x", "file:///etc/hostname", false},
+        {"", "file:///etc/hostname", false},
+        {"file:///home/u/page.html", "file:///home/u/other.html", true},
+        {"FILE:///home/u/page.html", "http://example.org/", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PageMayOpenWindow(c.page, c.target), c.opens) << c.page << " -> " << c.target;
 }
 
 }  // namespace

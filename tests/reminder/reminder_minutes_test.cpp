@@ -11,6 +11,7 @@ struct Case {
     const char* minutes;
     std::optional<int> expected;
     ReminderSpan::Box atFault;
+    ReminderSpan::Box notANumber = ReminderSpan::kNone;
 };
 
 TEST(ReminderMinutes, ReadRoundedDownIn16Bits) {
@@ -18,7 +19,15 @@ TEST(ReminderMinutes, ReadRoundedDownIn16Bits) {
         {"1", "30", 90, ReminderSpan::kNone},
         {"0", "90", 90, ReminderSpan::kNone},
         {"1.9", "0", 60, ReminderSpan::kNone},        // rounded down
-        {"abc", "5", 5, ReminderSpan::kNone},         // letters count 0
+        {"12abc", "5", 725, ReminderSpan::kNone},     // what follows the number is not read
+        {"", "5", 5, ReminderSpan::kNone},            // nothing typed counts 0
+        {" ", "-.5", -1, ReminderSpan::kNone},
+        {"abc", "5", std::nullopt, ReminderSpan::kNone, ReminderSpan::kHours},  // text, no number
+        {"1", "x1", std::nullopt, ReminderSpan::kNone, ReminderSpan::kMinutes},
+        {"-", "5", std::nullopt, ReminderSpan::kNone, ReminderSpan::kHours},
+        {".", "5", std::nullopt, ReminderSpan::kNone, ReminderSpan::kHours},
+        {"abc", "x", std::nullopt, ReminderSpan::kNone, ReminderSpan::kHours},  // hours first
+        {"999999", "abc", std::nullopt, ReminderSpan::kNone, ReminderSpan::kMinutes},
         {"0", "-5", -5, ReminderSpan::kNone},
         {"0", "-4.5", -5, ReminderSpan::kNone},       // down, not towards zero
         {"0", "1 5", 15, ReminderSpan::kNone},        // blanks inside are skipped
@@ -46,6 +55,7 @@ TEST(ReminderMinutes, ReadRoundedDownIn16Bits) {
             EXPECT_FALSE(span.minutes.has_value()) << c.hours << " h " << c.minutes << " m";
         }
         EXPECT_EQ(span.outOfRange, c.atFault) << c.hours << " h " << c.minutes << " m";
+        EXPECT_EQ(span.notANumber, c.notANumber) << c.hours << " h " << c.minutes << " m";
     }
 }
 

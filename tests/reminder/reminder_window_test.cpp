@@ -106,42 +106,63 @@ TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
     EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
 }
 
-TEST_F(ReminderWindow, EnableWithZeroOrNumbersThatDoNotFitStartsNothing) {
+TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTheFields) {
     struct Case {
         const char* hours;
         const char* minutes;
-        Gtk::Entry frmPodsjetnik::*marked;  // the box selected for correcting, or none
+        Gtk::Entry frmPodsjetnik::*marked;  // the box selected for correcting
+        const char* problem;                // what the window says
+        bool stored;                        // the span was stored before the test for zero
     };
     const Case cases[] = {
-        {"0", "0", nullptr},
-        {"abc", "0.5", nullptr},
-        {"547", "0", &frmPodsjetnik::txtSat},
-        {"0", "40000", &frmPodsjetnik::txtMinuta},
-        {"546", "8", &frmPodsjetnik::txtMinuta},
+        {"0", "0", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
+        {"", " ", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
+        {"0", "0.5", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
+        {"abc", "5", &frmPodsjetnik::txtSat, reminder::kHoursNotANumber, false},
+        {"1", "x1", &frmPodsjetnik::txtMinuta, reminder::kMinutesNotANumber, false},
+        {"-", "5", &frmPodsjetnik::txtSat, reminder::kHoursNotANumber, false},
+        {"547", "0", &frmPodsjetnik::txtSat, reminder::kHoursOutOfRange, false},
+        {"0", "40000", &frmPodsjetnik::txtMinuta, reminder::kTimeTooLong, false},
+        {"546", "8", &frmPodsjetnik::txtMinuta, reminder::kTimeTooLong, false},
     };
     countdown.txtKraj = 7;
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " m");
         frmPodsjetnik w(host, countdown);
         ShowActive(w);
-        w.txtSat.set_text(c.hours);
-        w.txtMinuta.set_text(c.minutes);
+        EXPECT_EQ(w.lblProblem.get_text(), "");
+        // Typed as a user types them: each box selected whole, then the text.
+        for (auto [box, text] : {std::pair{&w.txtSat, c.hours}, std::pair{&w.txtMinuta, c.minutes}}) {
+            box->grab_focus();
+            box->select_region(0, -1);
+            PressKey(w, GDK_KEY_Delete);
+            TypeText(w, text);
+            ASSERT_EQ(box->get_text(), text);
+        }
         Click(w.cmdUkljuci);
         DrainMainLoop();
-        EXPECT_TRUE(w.get_visible()) << c.hours << " h " << c.minutes << " m";
+        EXPECT_TRUE(w.get_visible());
         EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
         EXPECT_EQ(host.statusPicture, "");
         EXPECT_FALSE(folder.Exists("Text.ini"));
-        if (c.marked) {
-            Gtk::Entry& box = w.*(c.marked);
-            EXPECT_EQ(w.get_focus(), &box) << c.hours << " h " << c.minutes << " m";
-            int start = 0, end = 0;
-            EXPECT_TRUE(box.get_selection_bounds(start, end));
-            EXPECT_EQ(end - start, static_cast<int>(box.get_text().size()));
-            EXPECT_EQ(countdown.txtKraj, 7);  // nothing stored
-        } else {
-            EXPECT_EQ(countdown.txtKraj, 0);  // stored before the test for zero
+        EXPECT_EQ(w.lblProblem.get_text(), c.problem);
+        EXPECT_TRUE(w.lblProblem.get_visible());
+        Gtk::Entry& box = w.*(c.marked);
+        EXPECT_EQ(w.get_focus(), &box);
+        int start = 0, end = 0;
+        EXPECT_EQ(box.get_selection_bounds(start, end), !box.get_text().empty());
+        EXPECT_EQ(end - start, static_cast<int>(box.get_text().size()));
+        EXPECT_EQ(box.get_accessible()->get_description(), c.problem);
+        if (c.stored) {
+            EXPECT_EQ(countdown.txtKraj, 0);
             countdown.txtKraj = 7;
+        } else {
+            EXPECT_EQ(countdown.txtKraj, 7);  // nothing stored
         }
+        if (&c == &cases[3]) Screenshot("reminder_bad_input");
+        // Typing into the box takes the message away.
+        TypeText(w, "1");
+        EXPECT_EQ(w.lblProblem.get_text(), "");
     }
 }
 

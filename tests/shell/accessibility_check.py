@@ -14,6 +14,9 @@ import time
 
 import pyatspi
 
+# The main window's title over its start page (titled "Start"): the page's title, then the program's.
+MAIN_WINDOW_TITLE = "Start - Orvalis"
+
 EXPECTED_BUTTONS = [
     "Back (Back)", "Forward (Forward)", "Refresh (Refresh)", "Home (Home)", "Stop (Stop)",
     "My Page (My)", "Favorites (Favorite)", "Options (Options)", "Alarm (Alarm)",
@@ -103,9 +106,10 @@ def check(folder):
         clock = [n for n in nodes if role(n) == "label" and n.name.count(":") == 2]
         if not clock:
             failures.append("the clock panel is not named by its time")
-        windows = [n for n in nodes if role(n) == "frame" and n.name == "Orvalis"]
+        # The start page's title, then the program's name.
+        windows = [n for n in nodes if role(n) == "frame" and n.name == MAIN_WINDOW_TITLE]
         if not windows:
-            failures.append("no window titled Orvalis")
+            failures.append("no window titled %r" % MAIN_WINDOW_TITLE)
     finally:
         proc.terminate()
         try:

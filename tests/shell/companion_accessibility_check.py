@@ -17,9 +17,16 @@ import time
 
 import pyatspi
 
+# The main window's title over its start page (titled "Start"): the page's title, then the program's.
+MAIN_WINDOW_TITLE = "Start - Orvalis"
+
 DEADLINE_SECONDS = 60
 # How long an activate may take before the bus counts as stopped.
 ACTIVATE_SECONDS = 5.0
+
+# The version the program says it is (`Orvalis --version` prints "Orvalis 0.1"); About says it too.
+VERSION = subprocess.run([sys.argv[1], "--version"], capture_output=True, text=True,
+                         check=True).stdout.split()[-1]
 
 # Toolbar button, title of the window it opens, names that window shows, and its closing button.
 COMPANIONS = [
@@ -28,7 +35,7 @@ COMPANIONS = [
     ("Alarm (Alarm)", "Alarm", ["Enable", "Disable", "Cancel"], "Cancel"),
     ("Download manager (Download)", "Download manager", ["Enter URL:", "Save in", "Download (OK)"],
      "Cancel (Cancel)"),
-    ("About (About)", "About Orvalis", ["Version 1.0", "OK"], "OK"),
+    ("About (About)", "About Orvalis", ["Version " + VERSION, "OK"], "OK"),
 ]
 
 
@@ -166,7 +173,7 @@ def check(folder):
                 missing = [n for n in names + [closer] if n not in present]
                 failures.append("%s: the window's controls %r were not readable" % (title, missing))
             # The main window stays readable behind it.
-            main = [n for n in walk(app) if role(n) == "frame" and n.name == "Orvalis"]
+            main = [n for n in walk(app) if role(n) == "frame" and n.name == MAIN_WINDOW_TITLE]
             if not main:
                 failures.append("%s: the main window could not be read while it was up" % title)
             closing = present.get(closer)

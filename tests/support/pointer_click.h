@@ -9,9 +9,9 @@
 
 namespace orvalis::testing {
 
-// Clicks at (x, y) of `widget`, in the widget's own coordinates. False when there is no X
-// display or the widget is not on the screen.
-inline bool ClickAt(Gtk::Widget& widget, int x, int y) {
+// Moves the pointer to (x, y) of `widget`, in the widget's own coordinates. False when there
+// is no X display or the widget is not on the screen.
+inline bool MovePointerTo(Gtk::Widget& widget, int x, int y) {
     Gtk::Widget* top = widget.get_toplevel();
     if (!top || !top->get_window() || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return false;
     int tx = 0, ty = 0, ox = 0, oy = 0;
@@ -19,6 +19,15 @@ inline bool ClickAt(Gtk::Widget& widget, int x, int y) {
     gdk_window_get_origin(top->get_window()->gobj(), &ox, &oy);
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XTestFakeMotionEvent(display, -1, ox + tx, oy + ty, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+// Clicks at (x, y) of `widget`, in the widget's own coordinates. False when there is no X
+// display or the widget is not on the screen.
+inline bool ClickAt(Gtk::Widget& widget, int x, int y) {
+    if (!MovePointerTo(widget, x, y)) return false;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);

@@ -60,6 +60,11 @@ public:
         area_.grab_focus();
     }
     Gtk::Widget& Widget() override { return area_; }
+    void ClearWebsiteData(unsigned kinds, std::function<void(bool)> done) override {
+        calls.push_back("ClearWebsiteData " + std::to_string(kinds));
+        if (done) done(clearWebsiteDataSucceeds);
+    }
+    bool clearWebsiteDataSucceeds = true;
 
 private:
     Gtk::DrawingArea area_;

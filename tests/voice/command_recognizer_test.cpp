@@ -4,6 +4,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <iostream>
 #include <map>
 #include <string>
@@ -197,6 +200,12 @@ TEST(CommandRecogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAg
 TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
     TempFolder folder;
     folder.Write("broken.bin", "orvalis-voice-classifier 1\nlabels back\tother\nweights\n");
+    {
+        // A download cut short: the first half of the real log-mel model.
+        std::ifstream in(Model().melModel, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        folder.Write("half.onnx", bytes.substr(0, bytes.size() / 2));
+    }
     voice::CommandModelFiles good = Model();
     struct Case {
         const char* name;
@@ -209,9 +218,10 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
     const Case cases[] = {
         {"no log-mel model", {"/nonexistent/melspectrogram.onnx", good.embeddingModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
         {"no embedding model", {good.melModel, "/nonexistent/embedding_model.onnx", good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
-        {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kNoAcousticModel},
+        {"log-mel model cut short", {folder.File("half.onnx"), good.embeddingModel, good.classifier, good.secondOpinion}, voice::kModelDamaged},
+        {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kModelDamaged},
         {"no classifier", {good.melModel, good.embeddingModel, "/nonexistent/classifier.bin", good.secondOpinion}, voice::kNoCommandModel},
-        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kNoCommandModel},
+        {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kModelDamaged},
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };

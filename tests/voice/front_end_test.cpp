@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -142,6 +144,91 @@ TEST(SpeechFrontEnd, RefusesFilesThatAreNotItsModels) {
     EXPECT_FALSE(mel.Load(kModels + "/embedding_model.onnx", error));
     voice::SpeechEmbedding embedding;
     EXPECT_FALSE(embedding.Load(kModels + "/melspectrogram.onnx", error));
+}
+
+// The real models, parsed, then changed as a damaged file could change them: the loader says no
+// and reads nothing that is not there (the sanitizer build sees any read past a tensor's data).
+TEST(SpeechFrontEnd, RefusesDamagedModelsWithoutReadingPastTheirData) {
+    voice::OnnxGraph melModel, embeddingModel;
+    std::string error;
+    ASSERT_TRUE(voice::LoadOnnx(kModels + "/melspectrogram.onnx", melModel, error)) << error;
+    ASSERT_TRUE(voice::LoadOnnx(kModels + "/embedding_model.onnx", embeddingModel, error)) << error;
+    auto asIntegers = [](voice::OnnxTensor& t) {
+        t.ints.assign(t.floats.size(), 1);
+        t.floats.clear();
+    };
+    auto constant = [](voice::OnnxGraph& g, const voice::OnnxNode& node, size_t input) -> voice::OnnxTensor& {
+        return g.constants.at(node.inputs.at(input));
+    };
+    auto firstConv = [](voice::OnnxGraph& g) -> voice::OnnxNode& {
+        for (auto& n : g.nodes)
+            if (n.op == "Conv") return n;
+        throw std::runtime_error("no Conv");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(voice::OnnxGraph&)> damage;
+    };
+    const Case melCases[] = {
+        {"Fourier weights stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, g.nodes[2], 1)); }},
+        {"Fourier weights without dimensions", [&](voice::OnnxGraph& g) { constant(g, g.nodes[2], 1).dims.clear(); }},
+        {"imaginary weights cut short", [&](voice::OnnxGraph& g) { constant(g, g.nodes[3], 1).floats.resize(100); }},
+        {"mel matrix stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, g.nodes[15], 1)); }},
+        {"mel matrix of another shape", [&](voice::OnnxGraph& g) { constant(g, g.nodes[15], 1).dims = {4096, 32}; }},
+        {"Conv without inputs", [&](voice::OnnxGraph& g) { g.nodes[3].inputs.clear(); }},
+        {"Pow without its exponent", [&](voice::OnnxGraph& g) { g.nodes[11].inputs.resize(1); }},
+        {"Clip floor missing", [&](voice::OnnxGraph& g) { g.constants.erase(g.nodes[16].inputs.at(1)); }},
+        {"Clip floor of zero", [&](voice::OnnxGraph& g) { constant(g, g.nodes[16], 1).floats = {0.0f}; }},
+    };
+    for (const auto& c : melCases) {
+        SCOPED_TRACE(c.name);
+        voice::OnnxGraph graph = melModel;
+        c.damage(graph);
+        voice::LogMel mel;
+        error.clear();
+        EXPECT_FALSE(mel.Load(graph, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(mel.Compute(std::vector<float>(2048, 1.0f).data(), 2048).empty());
+    }
+    const Case embeddingCases[] = {
+        {"weights stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, firstConv(g), 1)); }},
+        {"weights cut short", [&](voice::OnnxGraph& g) { constant(g, firstConv(g), 1).floats.resize(10); }},
+        {"a kernel of no rows", [&](voice::OnnxGraph& g) {
+             auto& w = constant(g, firstConv(g), 1);
+             w.dims[2] = 0;
+             w.floats.clear();
+         }},
+        {"a kernel taller than the window", [&](voice::OnnxGraph& g) {
+             auto& w = constant(g, firstConv(g), 1);
+             w.dims[2] = 200;
+             w.floats.assign(static_cast<size_t>(w.dims[0] * w.dims[1] * w.dims[2] * w.dims[3]), 0.5f);
+         }},
+        {"padding wider than the kernel", [&](voice::OnnxGraph& g) { firstConv(g).ints["pads"] = {0, 1000, 0, 1000}; }},
+        {"bias stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, firstConv(g), 2)); }},
+        {"Max floor stored as an integer", [&](voice::OnnxGraph& g) {
+             for (auto& n : g.nodes)
+                 if (n.op == "Max")
+                     for (auto& in : n.inputs)
+                         if (g.constants.count(in)) asIntegers(g.constants.at(in));
+         }},
+    };
+    for (const auto& c : embeddingCases) {
+        SCOPED_TRACE(c.name);
+        voice::OnnxGraph graph = embeddingModel;
+        c.damage(graph);
+        voice::SpeechEmbedding embedding;
+        error.clear();
+        EXPECT_FALSE(embedding.Load(graph, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(embedding.Embed(std::vector<float>(voice::kEmbeddingFrames * voice::kMelBands, 0.0f).data()).empty());
+    }
+    // Undamaged, both load from the parsed graphs.
+    voice::LogMel mel;
+    EXPECT_TRUE(mel.Load(melModel, error)) << error;
+    voice::SpeechEmbedding embedding;
+    EXPECT_TRUE(embedding.Load(embeddingModel, error)) << error;
+    EXPECT_EQ(embedding.Embed(std::vector<float>(voice::kEmbeddingFrames * voice::kMelBands, 0.0f).data()).size(),
+              static_cast<size_t>(voice::kEmbeddingSize));
 }
 
 std::vector<voice::Utterance> Utterances(const std::string& raw) {

@@ -10,12 +10,17 @@
 
 namespace orvalis::voice {
 
+struct OnnxGraph;
+
 inline constexpr int kMelWindow = 512;  // samples per frame
 inline constexpr int kMelHop = 160;     // samples between frames
 
 class LogMel {
 public:
+    // False with `error` set when the file is missing, damaged or not the model this code runs.
     bool Load(const std::string& path, std::string& error);
+    // The same from a parsed model (`error` then names no file).
+    bool Load(const OnnxGraph& graph, std::string& error);
 
     // The frames of `count` samples (16-bit sample values as floats, not scaled):
     // (count - kMelWindow) / kMelHop + 1 frames of 32 bands, frame after frame, in dB.

@@ -20,19 +20,33 @@ int64_t FirstRow(const std::vector<EmbeddingLayer>& layers, size_t count, int64_
 bool SpeechEmbedding::Load(const std::string& path, std::string& error) {
     OnnxGraph graph;
     if (!LoadOnnx(path, graph, error)) return false;
+    if (!Load(graph, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool SpeechEmbedding::Load(const OnnxGraph& graph, std::string& error) {
     layers_.clear();
     int channels = 1, width = kMelBands, height = kEmbeddingFrames;
     auto fail = [&](const std::string& what) {
-        error = path + ": " + what;
+        error = what;
         layers_.clear();
         return false;
     };
+    // Every layer's sizes stay within the window they are computed over: a damaged file may
+    // give any number, and the stream below indexes rows and columns by them.
+    auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
     for (const OnnxNode& node : graph.nodes) {
         if (node.op == "Reshape") continue;  // [1, 76, 32, 1] <-> [1, 1, 76, 32] and [96, 1, 1] -> [96]: no data moves
         if (node.op == "Conv") {
             if (node.inputs.size() < 2 || !graph.constants.count(node.inputs[1])) return fail("Conv without weights");
             const OnnxTensor& w = graph.constants.at(node.inputs[1]);
-            if (w.dims.size() != 4 || w.dims[1] != channels) return fail("unexpected Conv weights");
+            if (w.dims.size() != 4 || w.dims[1] != channels || !within(w.dims[0], 1, 4096) ||
+                !within(w.dims[2], 1, height) || !within(w.dims[3], 1, width + 64) ||
+                w.floats.size() != static_cast<size_t>(w.dims[0] * w.dims[1] * w.dims[2] * w.dims[3]))
+                return fail("unexpected Conv weights");
             for (const char* one : {"strides", "dilations"}) {
                 auto it = node.ints.find(one);
                 if (it != node.ints.end() && std::any_of(it->second.begin(), it->second.end(), [](int64_t v) { return v != 1; }))
@@ -46,10 +60,12 @@ bool SpeechEmbedding::Load(const std::string& path, std::string& error) {
             l.kernelW = static_cast<int>(w.dims[3]);
             std::vector<int64_t> pads = node.ints.count("pads") ? node.ints.at("pads") : std::vector<int64_t>{0, 0, 0, 0};
             // pads: [top, left, bottom, right]; time is never padded, width the same on both sides.
-            if (pads.size() != 4 || pads[0] != 0 || pads[2] != 0 || pads[1] != pads[3]) return fail("unexpected Conv padding");
+            if (pads.size() != 4 || pads[0] != 0 || pads[2] != 0 || pads[1] != pads[3] || !within(pads[1], 0, w.dims[3] - 1))
+                return fail("unexpected Conv padding");
             l.padW = static_cast<int>(pads[1]);
             l.inWidth = width;
             l.outWidth = width + 2 * l.padW - l.kernelW + 1;
+            if (l.outWidth < 1) return fail("Conv wider than its input");
             l.weights.assign(l.kernelH, RowMatrix(l.outChannels, l.inChannels * l.kernelW));
             for (int o = 0; o < l.outChannels; ++o)
                 for (int c = 0; c < l.inChannels; ++c)
@@ -90,6 +106,7 @@ bool SpeechEmbedding::Load(const std::string& path, std::string& error) {
             l.inChannels = l.outChannels = channels;
             l.inWidth = width;
             l.outWidth = width / l.kernelW;
+            if (l.outWidth < 1 || height / l.kernelH < 1) return fail("MaxPool larger than its input");
             width = l.outWidth;
             height /= l.kernelH;
             layers_.push_back(std::move(l));
@@ -121,6 +138,7 @@ void EmbeddingStream::Reset() {
 }
 
 bool EmbeddingStream::Push(const float* frame, std::vector<float>& out) {
+    if (model_.Layers().empty()) return false;  // no network loaded
     Rows& mel = rows_[0];
     if (mel.rows.empty()) mel.first = frames_;
     mel.rows.emplace_back(Eigen::Map<const RowMatrix>(frame, 1, kMelBands));

@@ -16,6 +16,8 @@
 
 namespace orvalis::voice {
 
+struct OnnxGraph;
+
 inline constexpr int kMelBands = 32;
 inline constexpr int kEmbeddingFrames = 76;  // mel frames per embedding
 inline constexpr int kEmbeddingStep = 8;     // mel frames between two embeddings (80 ms)
@@ -35,8 +37,10 @@ struct EmbeddingLayer {
 
 class SpeechEmbedding {
 public:
-    // False with `error` set when the file is missing or not the network this code runs.
+    // False with `error` set when the file is missing, damaged or not the network this code runs.
     bool Load(const std::string& path, std::string& error);
+    // The same from a parsed model (`error` then names no file).
+    bool Load(const OnnxGraph& graph, std::string& error);
     const std::vector<EmbeddingLayer>& Layers() const { return layers_; }
 
     // The embedding of one window of kEmbeddingFrames frames (frame after frame, kMelBands each).
