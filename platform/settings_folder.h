@@ -9,7 +9,7 @@ namespace orvalis::platform {
 // The file an installation puts into the program folder, and only an installation: its
 // presence marks the folder as installed, and its lines name the default settings files the
 // installation ships (one file name a line), the only ones copied to a user's own folder.
-inline constexpr char kInstalledDefaultsFile[] = "installed-defaults.txt";
+inline constexpr char kInstalledDefaultsFile[] = "installed-defaults";
 
 // $XDG_DATA_HOME/orvalis for an installed program folder, created when missing, with each
 // default the installation names copied in when the user lacks it (the user's own files are
