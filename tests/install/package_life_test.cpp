@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "install_fixture.h"
 #include "support/child_process.h"
@@ -76,6 +77,19 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         files[fs::relative(e.path(), folder).string()] = what;
     }
     return files;
+}
+
+// The paths whose mode, owner or bytes differ between two snapshots, or that only one has.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [path, what] : before) {
+        auto it = after.find(path);
+        if (it == after.end() || it->second != what) changed.push_back(path);
+    }
+    for (const auto& [path, what] : after)
+        if (!before.count(path)) changed.push_back(path + " (new)");
+    return changed;
 }
 
 // A root folder with a package database of its own, for dpkg --root.
@@ -159,7 +173,7 @@ TEST_F(DebianPackage, InstalledRunByRootRemovedPurgedAndInstalledAgain) {
     // Root's run: its history goes to root's own folder, the installed folder is untouched.
     TempFolder homes;
     const std::string address = RunAsRoot(own, homes.File("root"), "/roots-history.html", homes.File("run.log"));
-    EXPECT_EQ(Snapshot(folder), installed) << "the run changed the installed folder";
+    EXPECT_EQ(Changed(installed, Snapshot(folder)), std::vector<std::string>{}) << "the run changed the installed folder";
     EXPECT_TRUE(fs::exists(homes.File("root/.local/share/orvalis/cookies.sqlite")));
 
     // Another user's first start: the defaults, and none of root's history.
@@ -168,7 +182,7 @@ TEST_F(DebianPackage, InstalledRunByRootRemovedPurgedAndInstalledAgain) {
     EXPECT_TRUE(fs::exists(others + "/Moja.ini"));
     EXPECT_EQ(Read(others + "/CfgIE.ini"), "");
     EXPECT_NE(Read(homes.File("root/.local/share/orvalis/CfgIE.ini")).find(address), std::string::npos);
-    EXPECT_EQ(Snapshot(folder), installed);
+    EXPECT_EQ(Changed(installed, Snapshot(folder)), std::vector<std::string>{});
 
     // Removed: nothing of the package is left (the users' own folders are theirs).
     CommandResult remove = own.Dpkg({"-r", "orvalis"});
@@ -187,7 +201,7 @@ TEST_F(DebianPackage, InstalledRunByRootRemovedPurgedAndInstalledAgain) {
     // Installed again: the same files as the first time, and a new user's start is a first run.
     install = own.Dpkg({"-i", deb_});
     ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
-    EXPECT_EQ(Snapshot(folder), installed);
+    EXPECT_EQ(Changed(installed, Snapshot(folder)), std::vector<std::string>{});
     RunAsRoot(own, homes.File("new"), "", homes.File("run.log"));
     EXPECT_EQ(Read(homes.File("new/.local/share/orvalis/CfgIE.ini")), "");
     EXPECT_EQ(Read(homes.File("new/.local/share/orvalis/Moja.ini")), Read(folder + "/Moja.ini"));

@@ -143,5 +143,44 @@ TEST_F(ProgramHistory, TwoInstancesClosingTogetherKeepWhatEachAdded) {
     EXPECT_TRUE(Holds(list, Url("/two.html")));
 }
 
+// Two main windows over one settings folder stand for two instances: one's Delete all empties
+// the history for good, though the other's list still holds every address it had, and that
+// one's next address and its close bring none back; what it adds afterwards is kept.
+TEST(TwoWindows, DeleteAllInOneIsNotUndoneByTheOther) {
+    TempFolder folder;
+    for (const char* file : {"Moja.ini", "Extenzije.ini"})
+        fs::copy_file(std::string(ORVALIS_DEFAULTS_DIR) + "/" + file, folder.File(file));
+    folder.Write("CfgIE.ini", "http://a.example/\r\nhttp://b.example/\r\n");
+    auto start = [&] {
+        return std::make_unique<shell::InternetE>(shell::StartupContext{folder.Path(), ""}, std::make_unique<StandInBrowser>());
+    };
+    auto open = [](shell::InternetE& w, const std::string& address) {
+        w.SetAddressText(address);
+        w.Open();
+    };
+    auto first = start(), second = start();
+    open(*first, "http://first.example/");
+    open(*second, "http://second.example/");
+    // Each saw the other's address when it saved its own.
+    EXPECT_EQ(folder.Read("CfgIE.ini"),
+              "http://b.example/\r\nhttp://a.example/\r\nhttp://second.example/\r\nhttp://first.example/\r\n");
+
+    first->ClearHistory();
+    EXPECT_EQ(folder.Read("CfgIE.ini"), "");
+    open(*second, "http://later.example/");
+    EXPECT_EQ(folder.Read("CfgIE.ini"), "http://later.example/\r\n");
+    EXPECT_EQ(second->History().Entries(), std::vector<std::string>{"http://later.example/"});
+    for (auto* w : {second.get(), first.get()}) {
+        w->show();
+        EXPECT_TRUE(RunUntil([&] { return w->get_mapped(); }, 10000));
+        w->close();  // as its close box does: the history is saved
+        EXPECT_TRUE(RunUntil([&] { return !w->get_visible(); }, 10000));
+    }
+    EXPECT_EQ(folder.Read("CfgIE.ini"), "http://later.example/\r\n");
+    first.reset();
+    second.reset();
+    DrainMainLoop();
+}
+
 }  // namespace
 }  // namespace orvalis::testing
