@@ -21,6 +21,7 @@
 #include "install_fixture.h"
 #include "support/child_process.h"
 #include "support/main_loop_wait.h"
+#include "support/process_tree.h"
 #include "support/typed_address.h"
 #include "support/loopback_http_server.h"
 #include "support/window_close.h"
@@ -125,15 +126,25 @@ std::string RunAsRoot(const OwnRoot& own, const std::string& home, const std::st
             return std::find(r.begin(), r.end(), "/loaded" + page) != r.end();
         }, 30000);
     };
-    // Only what a desktop session gives a program: the home, the display and its key.
+    // Only what a desktop session gives a program: the home, the display and its key, and a
+    // session bus of its own that ends with it. No accessibility bus: one started from this
+    // home would be announced on the shared display and outlive the home.
     std::vector<std::string> argv = {"env", "-i", "HOME=" + home, std::string("DISPLAY=") + std::getenv("DISPLAY"),
-                                     "PATH=/usr/bin:/bin"};
+                                     "PATH=/usr/bin:/bin", "NO_AT_BRIDGE=1"};
     for (const char* name : {"XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) argv.push_back(std::string(name) + "=" + value);
-    argv.insert(argv.end(), {own.Path("usr/bin/orvalis"), server.Url("/start.html")});
-    pid_t pid = StartInSession(argv, log);
-    EXPECT_GT(pid, 0);
-    if (pid <= 0) return "";
+    argv.insert(argv.end(), {"dbus-run-session", "--", own.Path("usr/bin/orvalis"), server.Url("/start.html")});
+    const pid_t session = StartInSession(argv, log);
+    EXPECT_GT(session, 0);
+    if (session <= 0) return "";
+    std::vector<pid_t> found;
+    RunUntil([&] { return !(found = DescendantsNamed(session, "orvalis")).empty(); }, 30000);
+    EXPECT_FALSE(found.empty()) << "the program did not start";
+    if (found.empty()) {
+        StopSession(session);
+        return "";
+    }
+    const pid_t pid = found.front();
     EXPECT_TRUE(loaded("/start.html"));
     const std::string history = home + "/.local/share/orvalis/CfgIE.ini";
     const std::string address = path.empty() ? "" : server.Url(path);
@@ -149,8 +160,9 @@ std::string RunAsRoot(const OwnRoot& own, const std::string& home, const std::st
     }
     EXPECT_TRUE(RunUntil([&] { return CloseWindowsOf(pid) > 0; }, 30000));
     int status = 0;
-    bool ended = RunUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
-    if (!ended) StopSession(pid);
+    // The session ends as its program does, with its status.
+    bool ended = RunUntil([&] { return ::waitpid(session, &status, WNOHANG) == session; }, 30000);
+    StopSession(session);  // whatever of it is left
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return address;
 }

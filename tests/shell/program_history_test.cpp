@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/gtk_environment.h"
 #include "support/main_loop_wait.h"
+#include "support/process_tree.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/typed_address.h"
@@ -51,12 +52,20 @@ protected:
     }
 
     pid_t Start() {
+        // A session bus of its own that ends with it, and no accessibility bus: one started
+        // from this home would be announced on the shared display and outlive the home.
         pid_t pid = StartInSession({"env", "HOME=" + home_.Path(), "XDG_CONFIG_HOME=" + home_.File(".config"),
                                     "XDG_CACHE_HOME=" + home_.File(".cache"), "XDG_DATA_HOME=" + home_.File(".local/share"),
-                                    program_.File("Orvalis"), Url("/start.html")},
+                                    "NO_AT_BRIDGE=1", "dbus-run-session", "--", program_.File("Orvalis"), Url("/start.html")},
                                    program_.File("run.log"));
         if (pid > 0) running_.push_back(pid);
         return pid;
+    }
+    // The program itself below the session that `Start` started.
+    static pid_t ProgramOf(pid_t session) {
+        std::vector<pid_t> found;
+        RunUntil([&] { return !(found = DescendantsNamed(session, "Orvalis")).empty(); }, 30000);
+        return found.empty() ? -1 : found.front();
     }
     // Types `address` into the program's address box and waits until the history file holds it.
     void TypeAndSee(pid_t pid, const std::string& path) {
@@ -95,14 +104,16 @@ protected:
 };
 
 TEST_F(ProgramHistory, TwoTypedAddressesSurviveAKill) {
-    pid_t pid = Start();
+    pid_t session = Start();
+    ASSERT_GT(session, 0);
+    pid_t pid = ProgramOf(session);
     ASSERT_GT(pid, 0);
     WaitForLoad("/start.html");
     TypeAndSee(pid, "/one.html");
     TypeAndSee(pid, "/two.html");
     // Killed: no closing step runs.
     ::kill(pid, SIGKILL);
-    StopSession(pid);
+    StopSession(session);
     running_.clear();
 
     std::vector<std::string> list = DropDownAtTheNextStart();
@@ -112,7 +123,10 @@ TEST_F(ProgramHistory, TwoTypedAddressesSurviveAKill) {
 
 TEST_F(ProgramHistory, TwoInstancesClosingTogetherKeepWhatEachAdded) {
     program_.Write("CfgIE.ini", "http://stored.example/\r\n");
-    pid_t first = Start(), second = Start();
+    const pid_t sessions[] = {Start(), Start()};
+    ASSERT_GT(sessions[0], 0);
+    ASSERT_GT(sessions[1], 0);
+    pid_t first = ProgramOf(sessions[0]), second = ProgramOf(sessions[1]);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     WaitForLoad("/start.html");
@@ -127,7 +141,7 @@ TEST_F(ProgramHistory, TwoInstancesClosingTogetherKeepWhatEachAdded) {
     // Both close boxes at once: each instance writes its history as it closes.
     ASSERT_TRUE(RunUntil([&] { return CloseWindowsOf(first) > 0; }, 30000));
     ASSERT_TRUE(RunUntil([&] { return CloseWindowsOf(second) > 0; }, 30000));
-    for (pid_t pid : {first, second}) {
+    for (pid_t pid : sessions) {  // a session ends as its program does, with its status
         int status = 0;
         EXPECT_TRUE(RunUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000)) << "did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
