@@ -250,6 +250,8 @@ private:
     // False while this run's list does not hold the stored history (start-up ended early);
     // shutdown then adds the stored history back in front of it.
     bool historyComplete_ = false;
+    // The stored history as start-up would have loaded it, while the list does not hold it.
+    std::vector<std::string> storedHistory_;
     bool completing_ = false;
     int typingDepth_ = 0;  // inside the edit field's handling of a key
     bool changedWhileTyping_ = false;

@@ -46,7 +46,7 @@ void InternetE::Form_Load() {
     if (!historyComplete_) {
         // A missing or empty CfgIE.ini is an empty history: there is nothing to protect.
         try {
-            historyFile_.Read();  // what is stored, kept safe at the next save
+            storedHistory_ = historyFile_.Read();  // what is stored, kept safe at every save
         } catch (const FileError& e) {
             if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
         }
@@ -66,6 +66,7 @@ void InternetE::ClearHistory() {
     history_.Clear();
     txtAdresa.Clear();
     historyComplete_ = true;
+    storedHistory_.clear();
     // Emptied on disk at once, so that no instance's later save brings an address back. The
     // options window writes the empty file too and reports a failure by staying open.
     try {
@@ -79,7 +80,9 @@ void InternetE::SaveHistory() {
     // The list takes what other instances added or removed meanwhile, so that this one's
     // drop-down shows the shared history and its next save does not undo their removals.
     // A list that never held the stored history (start-up ended early) stays this run's own.
-    if (historyComplete_ && saved != history_.Entries()) {
+    if (!historyComplete_) {
+        storedHistory_ = std::move(saved);  // what the next save starts from
+    } else if (saved != history_.Entries()) {
         history_.Assign(saved);
         txtAdresa.SetItems(history_.Entries());
     }
@@ -91,10 +94,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
     // been loaded, the stored entries as start-up reads them and then this run's new ones,
     // so one run with a broken Moja.ini or Extenzije.ini does not wipe the stored history.
     AddressHistory whole;
-    try {
-        whole.Assign(ReadHistory(SettingsFolder()));
-    } catch (const FileError&) {
-    }
+    whole.Assign(storedHistory_);
     for (const auto& entry : history_.Entries())
         if (!entry.empty() && !whole.Contains(entry)) whole.Append(entry);
     return whole.Entries();

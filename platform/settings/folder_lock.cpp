@@ -22,7 +22,10 @@ FolderLock::FolderLock(const std::string& folder, int waitMs) {
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return;
-        if (std::chrono::steady_clock::now() >= until) return;
+        if (std::chrono::steady_clock::now() >= until) {
+            timedOut_ = true;
+            return;
+        }
         // Another instance holds it for one read and one write of a small file.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

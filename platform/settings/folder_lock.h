@@ -9,19 +9,21 @@ namespace orvalis::settings {
 class FolderLock {
 public:
     // Waits for the lock at most `waitMs`. A folder that cannot be locked (it is missing, or
-    // the file system has no locks) or a holder that keeps it longer leaves this object
-    // without it: the write goes on all the same (it still replaces the file whole), since a
-    // window must not stop because another program hangs.
-    explicit FolderLock(const std::string& folder, int waitMs = 2000);
+    // the file system has no locks) leaves this object without it, and the write goes on (it
+    // still replaces the file whole); a holder that keeps it longer leaves it without it and
+    // TimedOut(): a window must not stop because another program hangs.
+    explicit FolderLock(const std::string& folder, int waitMs = 10000);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
     bool Held() const { return held_; }
+    bool TimedOut() const { return timedOut_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
+    bool timedOut_ = false;
 };
 
 }  // namespace orvalis::settings

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/program_folder.h"
 #include "platform/settings/folder_lock.h"
@@ -14,17 +15,20 @@ namespace orvalis::settings {
 namespace {
 
 // The file's entries in file order (the order another instance wrote its list in); none when
-// the file is missing or empty. Any other failure to read is an error: reading a file that is
-// there as empty would take every address in it for deleted.
-std::vector<std::string> OnDisk(const std::string& folder) {
+// it is empty (another instance's "Delete all"). Nothing at all when there is no file to read
+// (never written, removed by hand, or a folder in its place, which the write then reports):
+// no address is then taken for deleted. A file that is there but cannot be read is an error:
+// taking it for empty would take every address in it for deleted.
+std::optional<std::vector<std::string>> OnDisk(const std::string& folder) {
     try {
         std::vector<std::string> entries = ReadHistory(folder);
         std::reverse(entries.begin(), entries.end());
         return entries;
     } catch (const FileError& e) {
-        if (e.Number() == kInputPastEndOfFile) return {};
+        if (e.Number() == kInputPastEndOfFile) return std::vector<std::string>{};
         struct stat st {};
-        if (::stat(platform::InFolder(folder, kHistoryFile).c_str(), &st) != 0 && errno == ENOENT) return {};
+        if (::stat(platform::InFolder(folder, kHistoryFile).c_str(), &st) != 0 ? errno == ENOENT : !S_ISREG(st.st_mode))
+            return std::nullopt;
         throw;
     }
 }
@@ -58,7 +62,11 @@ std::vector<std::string> HistoryFile::Read() {
 
 std::vector<std::string> HistoryFile::Save(const std::vector<std::string>& mine) {
     FolderLock lock(folder_);
-    std::vector<std::string> merged = MergeHistory(seen_, mine, OnDisk(folder_));
+    // Another instance that holds the lock this long has hung: saving without it could lose
+    // what that one saves meanwhile, so this save fails (the list keeps its addresses).
+    if (lock.TimedOut()) throw FileError::FromErrno(ETIMEDOUT);
+    const auto onDisk = OnDisk(folder_);
+    std::vector<std::string> merged = onDisk ? MergeHistory(seen_, mine, *onDisk) : MergeHistory({}, mine, {});
     WriteHistory(folder_, merged);
     seen_ = std::unordered_set<std::string>(merged.begin(), merged.end());
     return merged;
