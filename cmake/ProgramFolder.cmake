@@ -33,6 +33,7 @@ function(orvalis_default_file source name)
         DEPENDS ${source}
         COMMENT "Default ${name} (kept if present)")
     set_property(GLOBAL APPEND PROPERTY ORVALIS_PROGRAM_FOLDER "${source}|${name}")
+    set_property(GLOBAL APPEND PROPERTY ORVALIS_DEFAULT_SETTINGS ${name})
 endfunction()
 
 # orvalis_private_default_file(SOURCE NAME): the same for a settings file that holds a secret:
@@ -45,6 +46,7 @@ function(orvalis_private_default_file source name)
         DEPENDS ${source}
         COMMENT "Default ${name} (kept if present, owner-only)")
     set_property(GLOBAL APPEND PROPERTY ORVALIS_PROGRAM_FOLDER "${source}|${name}")
+    set_property(GLOBAL APPEND PROPERTY ORVALIS_DEFAULT_SETTINGS ${name})
 endfunction()
 
 # orvalis_program_file(SOURCE NAME): put SOURCE into the program folder as NAME, refreshed on
@@ -61,8 +63,15 @@ function(orvalis_program_file source name)
 endfunction()
 
 # orvalis_install_program_folder(DESTINATION): the install rules of both lists; called once,
-# after every folder has added its files.
+# after every folder has added its files. An installed folder also gets installed-defaults,
+# which only an installation has: the program then keeps each user's settings in the user's
+# own folder (never in the installed one, whoever runs it) and copies only the defaults it
+# names there (platform/settings_folder.h).
 function(orvalis_install_program_folder destination)
+    get_property(defaults GLOBAL PROPERTY ORVALIS_DEFAULT_SETTINGS)
+    list(JOIN defaults "\n" lines)
+    file(WRITE ${CMAKE_BINARY_DIR}/installed-defaults "${lines}\n")
+    install(FILES ${CMAKE_BINARY_DIR}/installed-defaults DESTINATION ${destination})
     get_property(programs GLOBAL PROPERTY ORVALIS_PROGRAM_FOLDER_PROGRAMS)
     install(TARGETS ${programs} RUNTIME DESTINATION ${destination})
     get_property(entries GLOBAL PROPERTY ORVALIS_PROGRAM_FOLDER)

@@ -29,6 +29,7 @@
 #include "shell/find_bar.h"
 #include "platform/design_canvas.h"
 #include "shell/main_layout.h"
+#include "platform/settings/history_file.h"
 #include "platform/settings/settings_files.h"
 #include "reminder/countdown.h"
 
@@ -179,6 +180,9 @@ private:
     void OpenStartPage();
     void Form_Unload();
     std::vector<std::string> HistoryToWrite() const;
+    // Saves the list now (merged with what other instances saved); the address box takes the
+    // merged list. Throws FileError.
+    void SaveHistory();
 
     // handlers
     void CmdGO_Click() { Open(); }
@@ -243,9 +247,13 @@ private:
     platform::DesignCanvas canvas_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     AddressHistory history_;
+    // CfgIE.ini, shared with other instances: saved at every change of the list and at close.
+    settings::HistoryFile historyFile_{SettingsFolder()};
     // False while this run's list does not hold the stored history (start-up ended early);
     // shutdown then adds the stored history back in front of it.
     bool historyComplete_ = false;
+    // The stored history as start-up would have loaded it, while the list does not hold it.
+    std::vector<std::string> storedHistory_;
     bool completing_ = false;
     int typingDepth_ = 0;  // inside the edit field's handling of a key
     bool changedWhileTyping_ = false;

@@ -9,7 +9,15 @@ namespace orvalis::shell {
 
 void InternetE::AddToHistory(const std::string& address) {
     // A full list keeps what it holds: the new address is not remembered.
-    if (history_.Append(address)) txtAdresa.AppendItem(address);
+    if (!history_.Append(address)) return;
+    txtAdresa.AppendItem(address);
+    // Saved now, not only at close: a crash, a kill or a logout keeps it, and another
+    // instance's save keeps it too.
+    try {
+        SaveHistory();
+    } catch (const FileError&) {
+        // The list keeps it; the save at close tries again and says why it failed.
+    }
 }
 
 void InternetE::Open() {

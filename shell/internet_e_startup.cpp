@@ -36,7 +36,7 @@ void InternetE::Form_Load() {
         // The list holds 32,767 entries; inserting the lines at the top one by one would
         // fail at the next line, so the file's first 32,767 lines are the ones kept, and the
         // reader reads no further.
-        history_.Assign(ReadHistory(SettingsFolder()));
+        history_.Assign(historyFile_.Read());
         txtAdresa.SetItems(history_.Entries());
         historyComplete_ = true;
     } catch (const FileError&) {
@@ -46,7 +46,7 @@ void InternetE::Form_Load() {
     if (!historyComplete_) {
         // A missing or empty CfgIE.ini is an empty history: there is nothing to protect.
         try {
-            ReadHistory(SettingsFolder());
+            storedHistory_ = historyFile_.Read();  // what is stored, kept safe at every save
         } catch (const FileError& e) {
             if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
         }
@@ -66,6 +66,26 @@ void InternetE::ClearHistory() {
     history_.Clear();
     txtAdresa.Clear();
     historyComplete_ = true;
+    storedHistory_.clear();
+    // Emptied on disk at once, so that no instance's later save brings an address back. The
+    // options window writes the empty file too and reports a failure by staying open.
+    try {
+        historyFile_.Clear();
+    } catch (const FileError&) {
+    }
+}
+
+void InternetE::SaveHistory() {
+    std::vector<std::string> saved = historyFile_.Save(HistoryToWrite());
+    // The list takes what other instances added or removed meanwhile, so that this one's
+    // drop-down shows the shared history and its next save does not undo their removals.
+    // A list that never held the stored history (start-up ended early) stays this run's own.
+    if (!historyComplete_) {
+        storedHistory_ = std::move(saved);  // what the next save starts from
+    } else if (saved != history_.Entries()) {
+        history_.Assign(saved);
+        txtAdresa.SetItems(history_.Entries());
+    }
 }
 
 std::vector<std::string> InternetE::HistoryToWrite() const {
@@ -74,10 +94,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
     // been loaded, the stored entries as start-up reads them and then this run's new ones,
     // so one run with a broken Moja.ini or Extenzije.ini does not wipe the stored history.
     AddressHistory whole;
-    try {
-        whole.Assign(ReadHistory(SettingsFolder()));
-    } catch (const FileError&) {
-    }
+    whole.Assign(storedHistory_);
     for (const auto& entry : history_.Entries())
         if (!entry.empty() && !whole.Contains(entry)) whole.Append(entry);
     return whole.Entries();
@@ -85,7 +102,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
 
 void InternetE::Form_Unload() {
     try {
-        WriteHistory(SettingsFolder(), HistoryToWrite());
+        SaveHistory();
     } catch (const FileError& e) {
         // The history of this run is lost; the user is told so.
         host::ShowFileWarning(*this, e, "HistoryWarning");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/text_codec.h"
@@ -67,6 +68,21 @@ std::string WriteTarget(const std::string& path) {
         current = std::move(target);
     }
     throw FileError::FromErrno(ELOOP);  // a loop of links names no file
+}
+
+// The process's file creation mask, read without changing it (umask() can only be read by
+// setting it, which would race with other threads creating files meanwhile).
+mode_t CurrentUmask() {
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 022;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) return 022;
+    buffer[n] = '\0';
+    const char* at = std::strstr(buffer, "\nUmask:");
+    if (!at) return 022;
+    return static_cast<mode_t>(std::strtoul(at + 8, nullptr, 8)) & 0777;
 }
 
 }  // namespace
@@ -192,11 +208,18 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     const bool replacing = ::stat(path.c_str(), &st) == 0;
     if (replacing && !S_ISREG(st.st_mode)) throw FileError::FromNumber(kPathFileAccessError);
 
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A name of its own in the same folder for every write (so the rename stays within one
+    // file system): two instances saving at once each fill their own file, and whichever
+    // rename comes last leaves a whole file, never a mix of the two.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw FileError::FromErrno(errno);
-    // The new file keeps the permissions of the one it replaces (a file made private stays so).
-    if (replacing) ::fchmod(fd, st.st_mode & 07777);
+    // mkostemp makes the file private; it gets the permissions of the one it replaces (a file
+    // made private stays so), or those a new file of the user's gets.
+    ::fchmod(fd, replacing ? (st.st_mode & 07777) : (0644 & ~CurrentUmask()));
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);
@@ -207,6 +230,13 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
         int err = errno;
         ::unlink(temp.c_str());
         throw FileError::FromErrno(err);
+    }
+    // The new name reaches the disk with the folder's entry; without this a crash soon after
+    // could bring back the old file, or none.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

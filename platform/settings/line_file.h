@@ -73,13 +73,15 @@ private:
 };
 
 // Creates `path` anew with each line followed by CR LF. An empty list gives an empty file.
-// The lines go to a new file that then replaces the old one, so a failed write (a full disk)
-// leaves the previous content in place. A `path` that is a symbolic link is written through:
+// The lines go to a new file of a name no other write uses (in the same folder), which is
+// flushed to the disk and then renamed over the old one: a failed write (a full disk) leaves
+// the previous content in place, and two programs writing the same file at once each leave a
+// whole file, the later one winning. A `path` that is a symbolic link is written through:
 // the file it leads to is replaced the same way and the link stays. Throws FileError on
 // failure.
 void WriteLineFile(const std::string& path, const std::vector<std::string>& lines);
 
-// Creates `path` anew holding exactly `bytes`, the same safe way (new file, then rename). Files
+// Creates `path` anew holding exactly `bytes`, the same safe way (own new file, flush, rename). Files
 // that other programs share (a desktop entry, mimeapps.list) go through this one.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 

@@ -72,6 +72,13 @@ struct Window {
     std::unique_ptr<shell::InternetE> window;
 };
 
+// No new file of a failed write is left behind: only the files that were there before.
+bool NoNewFileLeft(const TempFolder& folder, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+        if (e.path().filename().string().rfind("." + name + ".", 0) == 0 || e.path().filename() == name + ".new") return false;
+    return true;
+}
+
 void WriteSettings(const std::string& folder) {
     WriteFile(folder + "/Moja.ini", kMoja);
     WriteFile(folder + "/Extenzije.ini", kExtensions);
@@ -91,7 +98,7 @@ TEST(HistoryFault, ReadOnlyFolderKeepsTheFileAndWarns) {
     }
     EXPECT_EQ(warning, (std::pair<std::string, std::string>{"70", "Permission denied"}));
     EXPECT_EQ(folder.Read("CfgIE.ini"), kHistory);
-    EXPECT_FALSE(folder.Exists("CfgIE.ini.new"));
+    EXPECT_TRUE(NoNewFileLeft(folder, "CfgIE.ini"));
 }
 
 TEST(HistoryFault, FullFolderKeepsTheFileAndWarns) {
@@ -105,7 +112,7 @@ TEST(HistoryFault, FullFolderKeepsTheFileAndWarns) {
     SCOPED_TRACE(disk.How());
     EXPECT_EQ(warning, (std::pair<std::string, std::string>{"61", "Disk full"}));
     EXPECT_EQ(disk.Folder().Read("CfgIE.ini"), kHistory);
-    EXPECT_FALSE(disk.Folder().Exists("CfgIE.ini.new"));
+    EXPECT_TRUE(NoNewFileLeft(disk.Folder(), "CfgIE.ini"));
 }
 
 TEST(MojaFault, ReadOnlyOrFullFolderKeepsTheFileAndReportsTheError) {
@@ -134,7 +141,7 @@ TEST(MojaFault, ReadOnlyOrFullFolderKeepsTheFileAndReportsTheError) {
         disk.EndLimit();
         EXPECT_EQ(number, settings::kDiskFull) << disk.How();
         EXPECT_EQ(disk.Folder().Read("Moja.ini"), kMoja);
-        EXPECT_FALSE(disk.Folder().Exists("Moja.ini.new"));
+        EXPECT_TRUE(NoNewFileLeft(disk.Folder(), "Moja.ini"));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "install_fixture.h"
 
@@ -32,6 +34,12 @@ TEST(Install, FilesLandInTheProgramFolderAndTheDesktopsPlaces) {
     EXPECT_EQ(fs::read_symlink(copy.Path("bin/orvalis")), "../lib/orvalis/Orvalis");
     EXPECT_EQ(fs::read_symlink(copy.Path("bin/orvalis-get")), "../lib/orvalis/orvalis-get");
     EXPECT_EQ(fs::read_symlink(copy.Path("bin/orvalis-listen")), "../lib/orvalis/orvalis-listen");
+    // The installed folder names its defaults, the only settings files it ships, so that
+    // the program keeps every user's settings in the user's own folder and copies only these.
+    std::ifstream list(copy.Path("lib/orvalis/installed-defaults"));
+    std::string names((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(names, "Extenzije.ini\nMoja.ini\nProxy.ini\n");
+    EXPECT_FALSE(fs::exists(std::string(ORVALIS_BUILD_DIR) + "/Orvalis/installed-defaults"));
     // Only shipped defaults: no history or other state of the build's own runs.
     for (const char* f : {"CfgIE.ini", "Favorite.ini", "Text.ini"})
         EXPECT_FALSE(fs::exists(copy.Path(std::string("lib/orvalis/") + f))) << f;
@@ -58,10 +66,12 @@ TEST(Install, EveryFileOfTheBuildsProgramFolderIsInstalled) {
         ++checked;
     }
     EXPECT_GE(checked, 20u);
-    // And nothing is installed that the build does not make.
+    // And nothing is installed that the build does not make, but the list of defaults that
+    // marks an installed folder (a build's folder keeps its settings beside the program).
     for (const auto& e : fs::recursive_directory_iterator(copy.Path("lib/orvalis"))) {
         if (!e.is_regular_file()) continue;
         std::string relative = fs::relative(e.path(), copy.Path("lib/orvalis")).string();
+        if (relative == "installed-defaults") continue;
         EXPECT_TRUE(fs::exists(built / relative)) << relative << " is installed but the build does not make it";
     }
 }

@@ -93,7 +93,7 @@ TEST(LineFile, WriteCreatesAnewWithCrLf) {
     EXPECT_EQ(dir.Read("f"), "a\r\n\r\nb\r\n");
     WriteLineFile(dir.File("f"), {});
     EXPECT_EQ(dir.Read("f"), "");
-    EXPECT_FALSE(dir.Exists("f.new"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no new file left
 }
 
 TEST(LineFile, FailedWriteIsAnErrorAndKeepsNothingHalfWritten) {
