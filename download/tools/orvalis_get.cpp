@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <optional>
@@ -240,15 +241,37 @@ private:
     // A file download into FILE is written beside it (PartFile) and takes FILE's name only once
     // it has succeeded: a failed or interrupted download leaves what FILE held, and its part
     // stays beside it, with its record, for --continue. --resume-from writes into FILE itself,
-    // which the user says holds the first bytes.
-    bool WritesThroughPart() const {
-        return connection_->DownloadType() == 0 && options_.output && !options_.resumeFrom;
+    // which the user says holds the first bytes, and so does a FILE that is no regular file (a
+    // device such as /dev/null, a pipe), which a rename must never replace. A symbolic link to
+    // a file stays a link: the file it leads to is replaced.
+    bool WritesThroughPart() const { return throughPart_; }
+
+    void ChooseWayToFile() {
+        throughPart_ = false;
+        if (connection_->DownloadType() != 0 || !options_.output || options_.resumeFrom) return;
+        struct stat st {};
+        if (::lstat(options_.output->c_str(), &st) != 0) {
+            throughPart_ = errno == ENOENT;
+            return;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(options_.output->c_str(), nullptr);
+            struct stat target {};
+            if (real && ::stat(real, &target) == 0 && S_ISREG(target.st_mode)) {
+                options_.output = std::string(real);
+                throughPart_ = true;
+            }
+            std::free(real);
+            return;
+        }
+        throughPart_ = S_ISREG(st.st_mode);
     }
 
     void Configure() {
         DataConnection& c = *connection_;
         if (options_.memory) c.SetDownloadType(1);
         if (options_.stream) c.SetDownloadType(2);
+        ChooseWayToFile();
         if (options_.output && c.DownloadType() == 0) {
             c.SetUseTempFile(false);
             c.SetFilename(WritesThroughPart() ? PartFile(*options_.output) : *options_.output);
@@ -472,6 +495,7 @@ private:
 
     GetOptions options_;
     bool autoNamed_ = false;  // no -o: the file was named after the address
+    bool throughPart_ = false;  // the download is written beside FILE until it succeeds
     GMainLoop* loop_;
     std::optional<DataConnection> connection_;
     std::optional<int32_t> firstFailure_;

@@ -335,6 +335,22 @@ TEST_F(OrvalisGet, AFailedOrInterruptedDownloadLeavesTheFileAsItWas) {
     EXPECT_FALSE(folder_.Exists(".notes.txt.orvalis-part"));
 }
 
+// What is not a regular file is written through, never replaced: a device keeps being the
+// device, and a symbolic link stays a link to the file it leads to, which takes the download.
+TEST_F(OrvalisGet, ADeviceOrALinkIsWrittenThroughNotReplaced) {
+    EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " -o /dev/null").status);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists("/dev/.null.orvalis-part"));
+
+    folder_.Write("real.bin", "old bytes");
+    std::filesystem::create_symlink(folder_.File("real.bin"), folder_.File("link.bin"));
+    EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " -o " + folder_.File("link.bin")).status);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.File("link.bin")));
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("real.bin")));
+}
+
 TEST_F(OrvalisGet, DashAsTheOutputIsStandardOutput) {
     const Result r = RunGetIn(folder_, server_->Url("/small.bin") + " -o -");
     EXPECT_EQ(0, r.status);

@@ -87,7 +87,6 @@ gboolean OnClicked(GSignalInvocationHint*, guint, const GValue* params, gpointer
 }
 
 TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAlarmIsSafe) {
-    Gtk::Main kit;
     HttpServerFixture server;
     TempFolder files;
     files.Write("Moja.ini", "http://127.0.0.1/\r\nTrue\r\n 1 \r\n");
