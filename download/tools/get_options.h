@@ -33,7 +33,7 @@ struct GetOptions {
 };
 
 inline constexpr const char* kUsage =
-    "usage: orvalis-get [OPTIONS] URL\n"
+    "usage: orvalis-get URL [OPTIONS]\n"
     "Downloads URL (http:// or https://; http:// when it names no scheme) with the browser's engine.\n"
     "  -o FILE                  write to FILE, replacing it only once the download has succeeded; \"-o -\" writes\n"
     "                           to standard output; without -o the file goes to the current folder under the\n"
