@@ -54,7 +54,8 @@ bench_cleanup() {
 }
 
 # bench_nginx PORT [TLS_PORT]: nginx serving $DIR/www on 127.0.0.1:PORT and, when TLS_PORT is
-# given, over TLS there with $DIR/server.pem and $DIR/server.key; returns once it listens.
+# given, over TLS there with $DIR/server.pem and $DIR/server.key (BENCH_NGINX_TLS_EXTRA: more
+# lines for that server, locations say); returns once it listens.
 bench_nginx() {
     local port=$1 tls_port=${2:-} tls_server='' nginx
     nginx=$(command -v nginx || echo /usr/sbin/nginx)
@@ -65,6 +66,7 @@ bench_nginx() {
         ssl_certificate $DIR/server.pem;
         ssl_certificate_key $DIR/server.key;
         root $DIR/www;
+        ${BENCH_NGINX_TLS_EXTRA:-}
     }"
     fi
     cat > "$DIR/nginx.conf" <<CONF

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
+
 #include "download/base64.h"
 #include "download/connect_tunnel.h"
 #include "download/connector.h"
@@ -68,6 +70,12 @@ bool DataConnection::RaiseDisconnected() {
 
 bool DataConnection::RaiseDownloadFailed(int32_t why) {
     auto life = life_;
+    // A file that cannot be made or written says why, in the system's words.
+    if (why == kCannotCreateFile && failureReason_.empty()) {
+        const std::string file = downloadType_ == 0 && !filename_.empty() ? filename_ : "the download file";
+        failureReason_ = fileError_ != 0 ? file + ": " + std::strerror(fileError_)
+                                         : file + " holds fewer bytes than the download continues from";
+    }
     Call(events_.DownloadFailed, why, id_);
     return *life;
 }

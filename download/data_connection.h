@@ -86,8 +86,12 @@ public:
     void SetHttpUser(std::string v) { httpUser_ = std::move(v); }
     const std::string& HttpPass() const { return httpPass_; }
     void SetHttpPass(std::string v) { httpPass_ = std::move(v); }
+    // The login goes only to the scheme, host and port of the download the owner started
+    // (FetchURLString or FetchURL); a request a redirect sends anywhere else goes without it.
     bool UseHttpAuthorization() const { return useHttpAuthorization_; }
     void SetUseHttpAuthorization(bool v) { useHttpAuthorization_ = v; }
+    // Whether the request of the current download (or redirect) carries the login.
+    bool SendsLogin() const;
     int32_t PacketSize() const { return packetSize_; }
     void SetPacketSize(int32_t v) {
         if (v > 0) packetSize_ = v;
@@ -123,7 +127,8 @@ public:
     bool AutoRedirect() const { return autoRedirect_; }
     void SetAutoRedirect(bool v) { autoRedirect_ = v; }
     // A PEM file of certificates trusted for https besides the system's store (a private
-    // server's own authority); "" for the system's store alone. Read at each TLS handshake.
+    // server's own authority); "" for the system's store alone. Read once per process, and
+    // again when the file changes (tls_context.h).
     const std::string& CaFile() const { return caFile_; }
     void SetCaFile(std::string v) { caFile_ = std::move(v); }
 
@@ -148,6 +153,9 @@ public:
     // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
     // http and until then. Set back by each FetchURL.
     const std::string& SecureProtocol() const { return secureProtocol_; }
+    // This https download's handshake resumed a session the server granted an earlier
+    // connection of the process (no certificate exchange). Set back by each FetchURL.
+    bool SecureResumed() const { return secureResumed_; }
     // Received bytes that wait inside the connection rather than in the socket (TLS records
     // already read): the notifications count them as data that waits.
     bool HoldsBufferedInput() const;
@@ -290,6 +298,15 @@ private:
     bool autoRedirect_ = true;
     std::string caFile_;
 
+    // The scheme, host and port the owner started the download with: the only place the login
+    // (HttpUser, HttpPass) is sent to.
+    struct Origin {
+        bool secure = false;
+        std::string host;
+        int32_t port = 0;
+    };
+    Origin loginOrigin_;
+
     // Status.
     bool isConnected_ = false;
     int64_t receivedCount_ = 0;
@@ -328,6 +345,7 @@ private:
     bool secure_ = false;      // this download's URL is https
     std::string failureReason_;
     std::string secureProtocol_;
+    bool secureResumed_ = false;
     // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
     // into it while it is TLS.
     std::unique_ptr<Transport> transport_;

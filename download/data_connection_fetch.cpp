@@ -36,7 +36,17 @@ void DataConnection::FetchURL() {
     // A download the owner starts is never the continuation of an old redirect, even when
     // that redirect ended without reaching its reply.
     redirecting_ = false;
+    // The login the owner set is for this server; a redirect keeps this origin, so a request
+    // to another scheme, host or port goes without it (RFC 9110 section 11.6.2 ties
+    // credentials to their protection space).
+    loginOrigin_ = {IsSecureUrl(url_), AsciiLower(hostname_), port_};
     Fetch();
+}
+
+bool DataConnection::SendsLogin() const {
+    if (!useHttpAuthorization_ || (httpUser_.empty() && httpPass_.empty())) return false;
+    return loginOrigin_.secure == IsSecureUrl(url_) && loginOrigin_.host == AsciiLower(hostname_) &&
+           loginOrigin_.port == port_;
 }
 
 void DataConnection::Fetch() {
@@ -56,12 +66,12 @@ void DataConnection::Fetch() {
         fileError_ = 0;
         if (!OpenDownloadFileForFetch()) {
             fileError_ = errno;
+            failureReason_.clear();  // the reason given is this failure's
             RaiseDownloadFailed(kCannotCreateFile);
             return;
         }
     }
     ++session_;
-    StepGuard guard(*this);
     // A lookup or connect still under way belongs to the download this one replaces.
     connector_.reset();
     originLookup_.reset();
@@ -85,6 +95,7 @@ void DataConnection::Fetch() {
     secure_ = IsSecureUrl(url_);
     failureReason_.clear();
     secureProtocol_.clear();
+    secureResumed_ = false;
     tunnelSent_ = false;
     tunnelOpen_ = false;
     tunnelReply_.reset();
@@ -100,12 +111,11 @@ void DataConnection::Fetch() {
     if (!redirecting_ && downloadType_ != 0) ReleaseDownloadFile();  // nothing goes to a file
 
     if (socketHandle_ != -1) {
+        // The old socket is unsubscribed as it closes, so a notification still waiting for it
+        // finds no connection. Nothing else runs here: the connect below goes on from the
+        // loop, and the caller's handler returns before any other event is dispatched.
         if (socketOpen_) isConnected_ = false;  // that connection is over
         CloseOwnSocket(-1);
-        mdlDataConnection::DispatchWaitingEventsOnce();
-        // A handler run there may have destroyed this object, started another download or
-        // ended this one.
-        if (!guard.Current(*this) || finished_) return;
     }
 
     connecting_ = true;

@@ -57,7 +57,7 @@ void DataConnection::SendStep() {
 std::string DataConnection::ComposeRequest() const {
     RequestSettings settings;
     settings.url = url_;
-    settings.hostname = hostname_;
+    settings.hostname = HostField(hostname_, port_, secure_);
     settings.useResume = useResume_;
     settings.resumeFrom = resumeFrom_;
     settings.ifRange = resumeValidator_;
@@ -65,7 +65,7 @@ std::string DataConnection::ComposeRequest() const {
     // origin form and no proxy line.
     settings.proxyType = secure_ ? 0 : proxyType_;
     settings.allowCache = allowCache_;
-    settings.useHttpAuthorization = useHttpAuthorization_;
+    settings.useHttpAuthorization = SendsLogin();
     settings.httpUser = httpUser_;
     settings.httpPass = httpPass_;
     settings.proxyUser = proxyUsername_;
@@ -232,6 +232,10 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
     const auto tellStatus = [&] {
         if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reader_->Header());
+        // A reply without a status code of three digits is no HTTP reply at all: its first
+        // words are not a status to show.
+        if (httpReply_ < 100 || httpReply_ > 599 || reader_->Header().rfind("HTTP/", 0) != 0)
+            failureReason_ = kNotHttpReason;
         if (httpReply_ == kProxyLoginWanted && ForwardedByProxy(proxyType_) && !secure_)
             failureReason_ += ProxyLoginHint(proxyUsername_);
     };
@@ -255,7 +259,8 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
             }
             // A chain that does not end is a reply that cannot be followed.
             bodyFollows(ReplyBody::Refusal);
-            failureReason_ = "more than " + std::to_string(kMaxRedirects) + " redirects";
+            failureReason_ = "The server redirected more than " + std::to_string(kMaxRedirects) +
+                             " times: the redirects go round in a loop.";
             if (!RaiseDownloadFailed(kBadReply)) return false;
             break;
         case ReplyStep::Kind::Restart:
@@ -278,6 +283,7 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
         case ReplyStep::Kind::Refused:
             if (step.failure == kBadReply) tellStatus();
             if (step.failure == kBadUrl) failureReason_ = kUnfetchableRedirectReason;
+            if (!step.reason.empty()) failureReason_ = step.reason;
             if (!step.bodyFollows) {
                 // Nothing of this reply can be used, and nothing more will come of it.
                 EndWithFailure(step.failure);

@@ -83,7 +83,7 @@ void DataConnection::SecureStep() {
     if (abortRequested_ || !socketOpen_) return;
     if (!tls_) {
         std::string reason;
-        std::unique_ptr<TlsTransport> tls = TlsTransport::Create(socketHandle_, hostname_, caFile_, reason);
+        std::unique_ptr<TlsTransport> tls = TlsTransport::Create(socketHandle_, hostname_, port_, caFile_, reason);
         if (!tls) {
             FailSecure(reason);
             return;
@@ -95,6 +95,7 @@ void DataConnection::SecureStep() {
     switch (tls_->Handshake()) {
         case TlsTransport::Step::Done:
             secureProtocol_ = tls_->Version();
+            secureResumed_ = tls_->Resumed();
             RequestStep();
             return;
         case TlsTransport::Step::WantRead:

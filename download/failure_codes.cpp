@@ -15,6 +15,7 @@ std::string FailureToString(int32_t Why) {
         case 8: return "The connection request has failed or the proxy server has rejected it.";
         case 9: return "The selected authentication method was not accepted by the proxy.";
         case 10: return "The user/password combination was not accepted by the proxy.";
+        case 11: return "The address cannot be downloaded: only http:// and https:// addresses are supported.";
         case 12: return "Secure connection failed";
         default: return "Unknown Error!";
     }

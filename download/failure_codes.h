@@ -23,6 +23,11 @@ enum FailureCode : int32_t {
     kSecureConnectionFailed = 12,
 };
 
+// The text of each failure code: the one table of them.
 std::string FailureToString(int32_t Why);
+
+// Why a reply is refused when it is no HTTP reply at all (no "HTTP/" status line with a status
+// code), for FailureReason.
+inline constexpr char kNotHttpReason[] = "The reply is not an HTTP reply.";
 
 }  // namespace orvalis::download

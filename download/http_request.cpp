@@ -16,6 +16,11 @@ std::string OriginForm(std::string_view url) {
     return std::string(rest);
 }
 
+std::string HostField(const std::string& hostname, int32_t port, bool secure) {
+    const int32_t schemeDefault = secure ? 443 : 80;
+    return port == schemeDefault ? hostname : hostname + ":" + std::to_string(port);
+}
+
 bool ForwardedByProxy(int32_t proxyType) { return proxyType != 0 && proxyType != 2 && proxyType != 3; }
 
 std::string RequestTarget(std::string_view url) {

@@ -9,7 +9,7 @@ namespace orvalis::download {
 
 struct RequestSettings {
     std::string url;       // the URL asked for, as the owner (or a redirect) gave it
-    std::string hostname;  // Host line, never with a port
+    std::string hostname;  // the Host line's value (HostField)
     bool useResume = false;
     int64_t resumeFrom = 0;
     std::string ifRange;  // a resumed request's validator ("" none)
@@ -26,6 +26,12 @@ struct RequestSettings {
     std::string proxyUser;
     std::string proxyPass;
 };
+
+// The Host line's value (RFC 7230 section 5.4, RFC 9110 section 7.2): the host, and ":port"
+// whenever the port is not the scheme's default (80 for http, 443 for https). A server that
+// builds redirects from it (Apache's "/dir" to "/dir/") would otherwise send the client to
+// the default port.
+std::string HostField(const std::string& hostname, int32_t port, bool secure);
 
 // The origin form of a URL's request target (RFC 9112 section 3.2.1): its path and query,
 // "/" for an empty path, never the fragment (RFC 3986 section 3.5: it is for the client).

@@ -112,8 +112,6 @@ bool IsSubscribed(int socket) {
     return NotifyWindowInstance && NotifyWindowInstance->IsSubscribed(socket);
 }
 
-void DispatchWaitingEventsOnce() { g_main_context_iteration(nullptr, FALSE); }
-
 std::string PopLine(std::string& text) {
     const std::size_t end = text.find("\r\n");
     std::string line;

@@ -51,10 +51,6 @@ void WantSendNotice(int socket);
 void CloseSocket(int socket);
 bool IsSubscribed(int socket);
 
-// Runs one pass of the main loop without waiting: the notifications already waiting are
-// dispatched, and the caller goes on afterwards.
-void DispatchWaitingEventsOnce();
-
 // Cuts the first line off `text` and gives it: what lies before the first CR LF, removed
 // with the CR LF; without a CR LF the whole text, leaving it empty.
 std::string PopLine(std::string& text);

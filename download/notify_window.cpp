@@ -24,8 +24,8 @@ std::unique_ptr<NotifyWindow> NotifyWindow::Create() {
     if (!source) return nullptr;
     reinterpret_cast<Source*>(source)->owner = window.get();
     g_source_set_name(source, "orvalis download notifications");
-    // The dispatch-once step of a connect may run inside a notification; other connections'
-    // notifications must still reach them there.
+    // An owner's handler may open a modal window (its own main loop) inside a notification;
+    // other connections' notifications must still reach them there.
     g_source_set_can_recurse(source, TRUE);
     if (g_source_attach(source, nullptr) == 0) {
         g_source_unref(source);
@@ -128,7 +128,7 @@ gboolean NotifyWindow::Dispatch(GSource* source, GSourceFunc, gpointer) {
 
 void NotifyWindow::DispatchReady() {
     // What the poll reported is taken first: handlers run below may subscribe, unsubscribe,
-    // run a nested loop pass or end this window, and each step looks its socket up again.
+    // open a modal window (a loop of its own) or end this window, and each step looks its socket up again.
     struct Ready {
         uint64_t id;
         GIOCondition events;

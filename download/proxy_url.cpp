@@ -16,7 +16,8 @@ struct Scheme {
 };
 
 constexpr Scheme kSchemes[] = {
-    {"http", 1, false, false, false},
+    // An HTTP proxy's login goes in Proxy-Authorization (RFC 7235 section 4.4), as Proxy.ini's.
+    {"http", 1, false, true, true},
     {"socks4", 2, false, true, false},
     {"socks4a", 2, true, true, false},
     {"socks5", 3, false, true, true},
@@ -37,23 +38,6 @@ int HexValue(char c) {
     return -1;
 }
 
-std::optional<std::string> PercentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
-
 std::optional<int32_t> ParsePort(std::string_view text) {
     if (text.empty() || text.size() > 5) return std::nullopt;
     int32_t port = 0;
@@ -71,6 +55,23 @@ std::optional<ProxySettings> Refuse(std::string* error, std::string reason) {
 }
 
 }  // namespace
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = HexValue(text[i + 1]);
+        const int low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return out;
+}
 
 std::optional<ProxySettings> ParseProxyUrl(std::string_view url, std::string* error) {
     const std::size_t separator = url.find("://");
@@ -96,8 +97,6 @@ std::optional<ProxySettings> ParseProxyUrl(std::string_view url, std::string* er
     // The last "@" ends the user part, so an unescaped "@" in a password still parses.
     const std::size_t at = rest.rfind('@');
     if (at != std::string_view::npos) {
-        if (!scheme->takesUser)
-            return Refuse(error, "an HTTP proxy takes no user name or password here");
         const std::string_view userinfo = rest.substr(0, at);
         rest = rest.substr(at + 1);
         const std::size_t colon = userinfo.find(':');

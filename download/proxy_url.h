@@ -2,7 +2,8 @@
 // The proxy address that orvalis-get takes with --proxy, read into the connection's proxy
 // settings:
 //
-//   http://host:port                      HTTP proxy (ProxyType 1), no credentials
+//   http://[user[:password]@]host:port    HTTP proxy (ProxyType 1); the login goes in
+//                                         Proxy-Authorization
 //   socks4://[userid@]host:port           SOCKS4, the origin resolved here
 //   socks4a://[userid@]host:port          SOCKS4a, the proxy resolves the origin
 //   socks5://[user[:password]@]host:port  SOCKS5, the origin resolved here
@@ -23,5 +24,9 @@ namespace orvalis::download {
 // The settings, or nothing with a reason in `error` (when given). The reason never repeats
 // the password.
 std::optional<ProxySettings> ParseProxyUrl(std::string_view url, std::string* error = nullptr);
+
+// The text with its %XX escapes (RFC 3986 section 2.1) decoded; nothing when a "%" is not
+// followed by two hexadecimal digits.
+std::optional<std::string> PercentDecode(std::string_view text);
 
 }  // namespace orvalis::download

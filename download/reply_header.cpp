@@ -40,6 +40,19 @@ int64_t ContentLengthOf(std::string_view value) {
     return static_cast<int64_t>(length);
 }
 
+std::optional<int64_t> ContentLengthValue(std::string_view value) {
+    const std::string digits = TrimBlanks(value);
+    if (digits.empty()) return std::nullopt;
+    int64_t length = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        // Far beyond any real resource: held at the limit, so the conversion stays defined.
+        constexpr int64_t kLimit = 9000000000000000000;
+        length = length > (kLimit - (c - '0')) / 10 ? kLimit : length * 10 + (c - '0');
+    }
+    return length;
+}
+
 std::optional<HeaderField> SplitHeaderLine(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;

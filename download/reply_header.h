@@ -18,6 +18,11 @@ int32_t StatusCodeOf(std::string_view statusLine);
 // The number a Content-Length value begins with, rounded; leading blanks skipped.
 int64_t ContentLengthOf(std::string_view value);
 
+// A Content-Length value (RFC 9110 section 8.6): one or more decimal digits, blanks around
+// them allowed; nothing for anything else ("abc", "10abc", "1 000", "999.6", "-5", ""). A
+// number beyond 9e18 is held at 9e18.
+std::optional<int64_t> ContentLengthValue(std::string_view value);
+
 // What a reply header's status line says, for people: "HTTP " and the code and reason phrase
 // ("HTTP 404 Not Found"), controls and bytes beyond ASCII dropped, at most 80 characters;
 // "" when the status line has no code.

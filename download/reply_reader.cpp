@@ -36,6 +36,18 @@ std::vector<std::string_view> Lines(std::string_view header) {
     return lines;
 }
 
+// The text with controls and bytes beyond ASCII dropped, at most 40 characters: a value a
+// server sent, fit to be shown.
+std::string Printable(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 40) break;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) shown += c;
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
@@ -78,6 +90,8 @@ ReplyStep ReplyReader::Feed(std::span<const uint8_t> bytes) {
             remaining_ = 0;
             ReplyStep step;
             step.consumed = bytes.size();
+            step.reason = "The reply's header runs past " + std::to_string(kMaxReplyHeader / 1024) +
+                          " KiB without ending: it is not an HTTP reply.";
             return Refuse(step, 4, false);
         }
         ReplyStep step;
@@ -112,7 +126,7 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
     const std::string_view statusLine = lines.empty() ? std::string_view() : lines.front();
 
     std::optional<int64_t> length;
-    bool lengthConflict = false;
+    std::string lengthReason;  // why the length cannot be used; "" when it can
     std::optional<std::string> location;
     std::optional<std::string> contentRange;
     std::string etag, lastModified, date;
@@ -124,9 +138,15 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
             std::string_view values = field->value;
             for (;;) {
                 const std::size_t comma = values.find(',');
-                const int64_t value = ContentLengthOf(values.substr(0, comma));
-                if (value < 0 || (length && *length != value)) lengthConflict = true;
-                length = value;
+                const std::optional<int64_t> value = ContentLengthValue(values.substr(0, comma));
+                if (!value) {
+                    if (lengthReason.empty())
+                        lengthReason = "its Content-Length is not a number: \"" + Printable(TrimBlanks(field->value)) + "\"";
+                } else {
+                    if (length && *length != *value && lengthReason.empty())
+                        lengthReason = "it gives two different Content-Length values";
+                    length = value;
+                }
                 if (comma == std::string_view::npos) break;
                 values.remove_prefix(comma + 1);
             }
@@ -145,7 +165,12 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
 
     step.status = StatusCodeOf(statusLine);
     if (location) step.locationValue = *location;
-    if (lengthConflict) return Refuse(step, 4, false);  // RFC 9112 section 6.3, item 5
+    if (!lengthReason.empty()) {
+        // RFC 9112 section 6.3, item 5: a length that cannot be read whole leaves the body's
+        // end unknown, so nothing of it is used.
+        step.reason = "The reply cannot be used: " + lengthReason + ".";
+        return Refuse(step, 4, false);
+    }
     if (length) {
         step.lengthRead = true;
         step.downloadLength = *length;
@@ -174,15 +199,33 @@ ReplyStep ReplyReader::Judge(std::size_t consumed) {
             }
             step.completeLength = range->completeLength;
             step.validator = IfRangeValidator(etag, lastModified, date);
-            if (rules_.useResume && length) step.downloadLength = SaturatingAdd(*length, rules_.resumeFrom);
+            // The part is the range's bytes and no more (RFC 9110 section 14.4): whatever runs
+            // past its last byte, or past the Content-Length when that is shorter, is not of
+            // the resource.
+            {
+                const int64_t partLength = range->last - range->first + 1;
+                if (!length || *length > partLength) remaining_ = partLength;
+                if (length && *length > partLength) step.downloadLength = partLength;
+            }
+            if (rules_.useResume && length) step.downloadLength = SaturatingAdd(step.downloadLength, rules_.resumeFrom);
             step.kind = ReplyStep::Kind::Accept;
             step.writeAt = expected;
             return step;
         }
         case 301:
-        case 302: {
+        case 302:
+        case 303:
+        case 307:
+        case 308: {
+            // Every redirect is followed with GET (RFC 9110 sections 15.4.4, 15.4.8, 15.4.9:
+            // a GET stays a GET), as browsers and curl -L do.
             const std::string value = location ? *location : rules_.previousLocation;
-            if (value.empty() || HoldsLineBreakOrNul(value)) return Refuse(step, 4, true);
+            if (value.empty() || HoldsLineBreakOrNul(value)) {
+                step.reason = value.empty() ? "The server answered " + StatusSummary(header_) + " without saying where to."
+                                            : "The server answered " + StatusSummary(header_) +
+                                                  " with a Location that cannot be used.";
+                return Refuse(step, 4, true);
+            }
             step.location = ResolveReference(rules_.url, value);
             if (!rules_.autoRedirect) {
                 step.kind = ReplyStep::Kind::Moved;

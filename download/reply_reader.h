@@ -28,14 +28,16 @@
 //               While resuming, a part of another version is Restart: its complete length
 //               differs from ResumeLength, or is not given while no validator was sent, or its
 //               ETag or Last-Modified contradicts the validator sent in If-Range
-//   301, 302    with a Location (or, lacking one, the previous reply's): Redirect when
+//   301, 302, 303, 307, 308  with a Location (or, lacking one, the previous reply's): Redirect when
 //               AutoRedirect is on, Moved when off. A Location with a line break or NUL, or
 //               none at all, is failure 4 with the body following. A Location that resolves
 //               to a scheme other than http (or to no usable host or port) is failure 11:
 //               nothing is sent there
 //   others      failure 4, the body follows
-//   Content-Length  every value must agree (also within a comma list, RFC 9110 section 8.6);
-//               conflicting or negative values are failure 4 with nothing written
+//   Content-Length  every value a plain decimal number (blanks around it allowed), and all
+//               agreeing (also within a comma list, RFC 9110 section 8.6); anything else is
+//               failure 4 with nothing written
+//   206 body    no byte past the Content-Range's last one
 //   DownloadLength  the Content-Length, plus ResumeFrom for a resumed 206 (saturating)
 //   a header longer than kMaxReplyHeader without its blank line is failure 4
 #include <cstddef>
@@ -73,6 +75,8 @@ struct ReplyStep {
     std::string locationValue;    // the Location line as sent (trimmed), when one was read
     std::string location;         // Redirect, Moved: the absolute URL it names
     int32_t failure = 0;          // Refused: 4 or 11
+    // Refused: why, for people, where the status alone does not say it ("" otherwise).
+    std::string reason;
     bool bodyFollows = false;     // Refused, Moved: the body is still read
     bool fullContent = false;     // Accept: 200, the file is written anew
     int64_t writeAt = 0;          // Accept: where the body goes in the file

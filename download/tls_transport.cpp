@@ -1,5 +1,7 @@
 #include "download/tls_transport.h"
 
+#include "download/tls_context.h"
+
 #include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -15,7 +17,7 @@ namespace orvalis::download {
 
 namespace {
 
-// Records are read ahead into a buffer of this size: several records per receive call.
+// What the read-ahead buffer holds at most (tls_context.cpp sets it).
 constexpr long kReadBuffer = 64 * 1024;
 
 // The socket as OpenSSL sees it. OpenSSL's own socket BIO writes with write(2), which raises
@@ -85,32 +87,16 @@ std::string QueuedErrorText() {
 
 }  // namespace
 
-std::unique_ptr<TlsTransport> TlsTransport::Create(int socket, const std::string& host,
+std::unique_ptr<TlsTransport> TlsTransport::Create(int socket, const std::string& host, int32_t port,
                                                    const std::string& extraTrustFile, std::string& reason) {
     std::unique_ptr<TlsTransport> t(new TlsTransport());
     t->socket_ = socket;
     ERR_clear_error();
-    t->context_ = SSL_CTX_new(TLS_client_method());
+    SSL_CTX* ctx = tls_context::ClientContext(extraTrustFile, reason);
     const BIO_METHOD* method = SocketBioMethod();
-    if (!t->context_ || !method) {
+    if (!ctx) return nullptr;
+    if (!method) {
         reason = "the TLS library cannot be set up";
-        return nullptr;
-    }
-    SSL_CTX* ctx = t->context_;
-    // TLS 1.0 and 1.1 are deprecated (RFC 8996); never fall back below 1.2.
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    // A write the socket takes only in part goes on later from wherever the rest then lies.
-    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_CTX_set_read_ahead(ctx, 1);
-    SSL_CTX_set_default_read_buffer_len(ctx, kReadBuffer);
-    if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
-        reason = "the system's trusted certificates cannot be read";
-        return nullptr;
-    }
-    if (!extraTrustFile.empty() && SSL_CTX_load_verify_locations(ctx, extraTrustFile.c_str(), nullptr) != 1) {
-        reason = "the trusted certificate file " + extraTrustFile + " cannot be read";
         return nullptr;
     }
 
@@ -123,6 +109,9 @@ std::unique_ptr<TlsTransport> TlsTransport::Create(int socket, const std::string
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(socket)));
     SSL_set_bio(t->ssl_, bio, bio);
     SSL_set_connect_state(t->ssl_);
+    // A session this peer granted an earlier connection is offered; it was verified for this
+    // very host, port and trust setting.
+    tls_context::ResumeAndKeepSessions(t->ssl_, tls_context::PeerKey(host, port, extraTrustFile));
 
     // The name the certificate must carry: an address against its IP SANs, a name against
     // its DNS names (RFC 6125; no partial wildcards such as "f*.example.com").
@@ -149,7 +138,6 @@ TlsTransport::~TlsTransport() {
         if (handshakeDone_ && !broken_) SSL_shutdown(ssl_);
         SSL_free(ssl_);
     }
-    if (context_) SSL_CTX_free(context_);
     ERR_clear_error();
 }
 
@@ -184,6 +172,8 @@ TlsTransport::Step TlsTransport::Handshake() {
 }
 
 std::string TlsTransport::Version() const { return handshakeDone_ ? SSL_get_version(ssl_) : ""; }
+
+bool TlsTransport::Resumed() const { return handshakeDone_ && SSL_session_reused(ssl_) == 1; }
 
 IoResult::Status TlsTransport::ClassifyReadError(int error) const {
     switch (error) {

@@ -22,10 +22,12 @@ class TlsTransport final : public Transport {
 public:
     enum class Step { Done, WantRead, WantWrite, Failed };
 
-    // Ready for its handshake with `host` (a name, or a dotted IPv4 / IPv6 address) over
-    // `socket`, trusting the system's store and, when `extraTrustFile` is not empty, the PEM
-    // certificates in that file too. Nothing, with `reason` set, when that cannot be set up.
-    static std::unique_ptr<TlsTransport> Create(int socket, const std::string& host,
+    // Ready for its handshake with `host` (a name, or a dotted IPv4 / IPv6 address) at `port`
+    // over `socket`, trusting the system's store and, when `extraTrustFile` is not empty, the
+    // PEM certificates in that file too (the process's shared context, tls_context.h), and
+    // offering a session that peer granted before. Nothing, with `reason` set, when that
+    // cannot be set up.
+    static std::unique_ptr<TlsTransport> Create(int socket, const std::string& host, int32_t port,
                                                 const std::string& extraTrustFile, std::string& reason);
     ~TlsTransport() override;
     TlsTransport(const TlsTransport&) = delete;
@@ -39,6 +41,8 @@ public:
     const std::string& FailureReason() const { return reason_; }
     // The protocol version agreed ("TLSv1.3"), once the handshake is done.
     std::string Version() const;
+    // The handshake resumed an earlier session (no certificate exchange).
+    bool Resumed() const;
 
     IoResult Receive(uint8_t* buffer, std::size_t length) override;
     IoResult Send(const uint8_t* data, std::size_t length) override;
@@ -49,7 +53,6 @@ private:
     IoResult::Status ClassifyReadError(int error) const;
 
     int socket_ = -1;
-    SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
     bool handshakeDone_ = false;
     bool broken_ = false;  // a fatal error: no close_notify goes out, nothing more is read

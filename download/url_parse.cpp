@@ -56,6 +56,13 @@ namespace orvalis::download {
 
 bool FetchesUrl(std::string_view sURL) { return ParseHttpUrl(sURL).has_value(); }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower;
+    lower.reserve(text.size());
+    for (char c : text) lower += Lower(c);
+    return lower;
+}
+
 bool IsSecureUrl(std::string_view sURL) {
     constexpr std::string_view kScheme = "https://";
     if (sURL.size() < kScheme.size()) return false;

@@ -37,6 +37,10 @@ bool FetchesUrl(std::string_view sURL);
 // Whether the URL's scheme asks for TLS ("https://" in any case).
 bool IsSecureUrl(std::string_view sURL);
 
+// The text with A-Z in lower case: host names compare without regard to case (RFC 3986
+// section 3.2.2).
+std::string AsciiLower(std::string_view text);
+
 // True when the text holds a CR, LF or NUL: such a text must never reach a request.
 bool HoldsLineBreakOrNul(std::string_view text);
 

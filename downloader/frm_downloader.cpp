@@ -374,7 +374,9 @@ void frmDownloader::Download() {
     ArmIdleTimer();
     downloading_ = true;
     c.FetchURLString(url);
-    // The connect lets the main loop run: the window may have been closed meanwhile.
+    // No other event runs inside FetchURLString (the connect goes on from the loop), but a
+    // failure it raises at once (an address it refuses, a file it cannot make) runs the
+    // failure's handler here.
     if (!RemoteFile) return;
     c.SetMaxDownload(-1);
 }

@@ -22,7 +22,8 @@ ORVALIS_FUZZ_TARGET {
         FUZZ_CHECK(!proxy->ProxyHostname.empty());
         FUZZ_CHECK(proxy->ProxyAuthentication == 0 || proxy->ProxyAuthentication == 2);
         FUZZ_CHECK(proxy->ProxyAuthentication == 2 || proxy->ProxyPassword.empty());
-        FUZZ_CHECK(proxy->ProxyType != 1 || (proxy->ProxyUsername.empty() && proxy->ProxyPassword.empty()));
+        // A login comes only from the address's user part, for an HTTP proxy as for SOCKS.
+        FUZZ_CHECK(text.find('@') != std::string_view::npos || (proxy->ProxyUsername.empty() && proxy->ProxyPassword.empty()));
         // The one-line description shows whether a password is set, never which.
         if (!proxy->ProxyPassword.empty()) {
             ProxySettings other = *proxy;

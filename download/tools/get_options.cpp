@@ -1,5 +1,6 @@
 #include "download/tools/get_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "download/proxy_url.h"
@@ -13,7 +14,50 @@ bool ReadNumber(const std::string& text, T& value, T lowest) {
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && value >= lowest;
 }
+// The URL as it is fetched: "http://" added when it names no scheme, and the login it carries
+// taken out into `user` (decoded), so it goes in the Authorization line, never on the wire
+// in the request target.
+bool NormaliseUrl(std::string& url, std::optional<std::string>& user, std::string& error) {
+    std::size_t marker = url.find("://");
+    // A text with a blank is no address; it is refused as it stands.
+    if (marker == std::string::npos && url.find_first_of(" \t") == std::string::npos) {
+        url = "http://" + url;
+        marker = 4;
+    }
+    if (marker == std::string::npos) return true;
+    const std::size_t authorityStart = marker + 3;
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+    const std::size_t at = url.rfind('@', authorityEnd - 1);
+    if (at == std::string::npos || at < authorityStart) return true;
+    const std::string userinfo = url.substr(authorityStart, at - authorityStart);
+    const std::size_t colon = userinfo.find(':');
+    const std::optional<std::string> name = PercentDecode(userinfo.substr(0, colon));
+    const std::optional<std::string> password =
+        colon == std::string::npos ? std::optional<std::string>("") : PercentDecode(userinfo.substr(colon + 1));
+    if (!name || !password) {
+        error = "bad %-escape in the login of the URL";
+        return false;
+    }
+    if (!user) user = *name + ":" + *password;
+    url.erase(authorityStart, at + 1 - authorityStart);
+    return true;
+}
+
 }  // namespace
+
+std::string OutputNameFor(const std::string& url, const std::function<bool(const std::string&)>& exists) {
+    std::string path = url;
+    if (const std::size_t marker = path.find("://"); marker != std::string::npos) {
+        const std::size_t slash = path.find_first_of("/?#", marker + 3);
+        path = slash == std::string::npos ? "" : path.substr(slash);
+    }
+    path = path.substr(0, path.find_first_of("?#"));
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") name = "index.html";
+    std::string chosen = name;
+    for (int n = 1; exists(chosen); ++n) chosen = name + "." + std::to_string(n);
+    return chosen;
+}
 
 std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, std::string& error) {
     GetOptions options;
@@ -98,6 +142,16 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
     if (!haveUrl) {
         error = "no URL";
         return std::nullopt;
+    }
+    if (!NormaliseUrl(options.url, options.user, error)) return std::nullopt;
+    if (options.output && *options.output == "-") {
+        // Standard output: as --stream without -o (or --memory without -o, which writes there too).
+        options.output.reset();
+        if (!options.memory) options.stream = true;
+        if (options.continueDownload) {
+            error = "--continue needs -o FILE, and excludes --memory, --stream and --resume-from";
+            return std::nullopt;
+        }
     }
     if (options.memory && options.stream) {
         error = "--memory and --stream exclude each other";

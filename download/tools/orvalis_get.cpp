@@ -6,11 +6,14 @@
 // connection that failed gives 22), with the failure's text and a reason in plain words (for
 // https the certificate or TLS error) on standard error; 2 for a command line that cannot be
 // used. --idle-timeout SECONDS ends a download that receives nothing for that long with
-// failure 0. A redirect from https to http is followed, with a warning line.
+// failure 0. A redirect from https to http is followed, with a warning line. The --user login
+// goes only to the scheme, host and port of the URL given; a redirect elsewhere goes without it.
 // Progress (bytes, length, speed) goes to standard error a few times a second. A proxy
-// password given with --proxy is never printed. A download into -o FILE is remembered beside
-// the file until it is whole, so that --continue can fetch the rest after an interruption
-// (partial_download.h); --continue leaves a file it cannot continue as it is (exit status 2).
+// password given with --proxy is never printed. A download into -o FILE (or, without -o, into
+// the address's name in the current folder) is written beside it, as .FILE.orvalis-part, and
+// replaces FILE only once it is whole: a failed or interrupted download leaves what FILE held,
+// and its part, remembered beside it (partial_download.h), lets --continue fetch the rest;
+// --continue leaves a file it cannot continue as it is (exit status 2).
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <optional>
@@ -27,6 +31,7 @@
 
 #include "download/data_connection.h"
 #include "download/download_file.h"
+#include "download/failure_codes.h"
 #include "download/http_request.h"
 #include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
@@ -36,6 +41,14 @@
 namespace {
 
 using orvalis::download::DataConnection;
+
+// Where a download into `file` is written until it has succeeded: ".NAME.orvalis-part" in the
+// same folder, so the rename that ends it never crosses file systems.
+std::string PartFile(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    return file.substr(0, nameAt) + "." + file.substr(nameAt) + ".orvalis-part";
+}
 using orvalis::download::DataConnectionEvents;
 using orvalis::download::tools::GetOptions;
 
@@ -70,23 +83,23 @@ constexpr gint64 kProgressIntervalUs = 250000;
 
 class Get {
 public:
-    explicit Get(const GetOptions& options) : options_(options), loop_(g_main_loop_new(nullptr, FALSE)) {}
+    explicit Get(GetOptions options) : options_(std::move(options)), loop_(g_main_loop_new(nullptr, FALSE)) {}
     ~Get() { g_main_loop_unref(loop_); }
 
     int Run() {
         orvalis::download::mdlDataConnection::StartWinsock();
         connection_.emplace(Events());
+        NameOutput();
         Configure();
         if (!OpenOutput() || !PrepareFile()) return 2;
         start_ = g_get_monotonic_time();
         const guint signalWatch = g_unix_signal_add(SIGINT, &Get::OnInterrupt, this);
         ArmIdleTimer();
         const guint termWatch = g_unix_signal_add(SIGTERM, &Get::OnInterrupt, this);
+        if (autoNamed_) std::printf("%s\n", options_.output->c_str());
+        std::fflush(stdout);
         connection_->FetchURLString(options_.url);
         if (!done_) {
-            if (!options_.output && connection_->DownloadType() == 0)
-                std::printf("%s\n", connection_->Filename().c_str());
-            std::fflush(stdout);
             g_main_loop_run(loop_);
         }
         g_source_remove(signalWatch);
@@ -149,7 +162,12 @@ private:
             case 3:
                 return "The connection broke while the request was being sent.";
             case 4:
-                if (c.HTTPReply() == 999) return "The reply was not a valid HTTP reply.";
+                // The engine's own sentence where it gives one: a length that is not a number,
+                // a redirect loop, a header without end, no HTTP reply at all.
+                if (!c.FailureReason().empty() && c.FailureReason().rfind("HTTP ", 0) != 0 &&
+                    !(c.HTTPReply() == orvalis::download::kProxyLoginWanted && c.ProxyType() != 0))
+                    return c.FailureReason();
+                if (c.HTTPReply() == 999) return orvalis::download::kNotHttpReason;
                 if (c.HTTPReply() == 206 || c.HTTPReply() == 200)
                     return "The reply's length or range does not fit the request (HTTP " +
                            std::to_string(c.HTTPReply()) + "); nothing was written.";
@@ -180,7 +198,7 @@ private:
             case 10:
                 return "The proxy refused the user name or password.";
             case 11:
-                if (c.HTTPReply() == 301 || c.HTTPReply() == 302) return orvalis::download::kUnfetchableRedirectReason;
+                if (c.HTTPReply() >= 300 && c.HTTPReply() < 400) return orvalis::download::kUnfetchableRedirectReason;
                 return orvalis::download::kUnfetchableUrlReason;
             case 12:
                 return "No secure connection to " + c.Hostname() + ":" + std::to_string(c.Port()) + ": " +
@@ -209,13 +227,54 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    // Without -o a file download goes to the current folder under the address's name, never
+    // over a file that is there.
+    void NameOutput() {
+        if (options_.output || options_.memory || options_.stream) return;
+        options_.output = orvalis::download::tools::OutputNameFor(options_.url, [](const std::string& name) {
+            struct stat st {};
+            return ::lstat(name.c_str(), &st) == 0 || ::lstat(PartFile(name).c_str(), &st) == 0;
+        });
+        autoNamed_ = true;
+    }
+
+    // A file download into FILE is written beside it (PartFile) and takes FILE's name only once
+    // it has succeeded: a failed or interrupted download leaves what FILE held, and its part
+    // stays beside it, with its record, for --continue. --resume-from writes into FILE itself,
+    // which the user says holds the first bytes, and so does a FILE that is no regular file (a
+    // device such as /dev/null, a pipe), which a rename must never replace. A symbolic link to
+    // a file stays a link: the file it leads to is replaced.
+    bool WritesThroughPart() const { return throughPart_; }
+
+    void ChooseWayToFile() {
+        throughPart_ = false;
+        if (connection_->DownloadType() != 0 || !options_.output || options_.resumeFrom) return;
+        struct stat st {};
+        if (::lstat(options_.output->c_str(), &st) != 0) {
+            throughPart_ = errno == ENOENT;
+            return;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(options_.output->c_str(), nullptr);
+            struct stat target {};
+            if (real && ::stat(real, &target) == 0 && S_ISREG(target.st_mode)) {
+                options_.output = std::string(real);
+                throughPart_ = true;
+            }
+            std::free(real);
+            return;
+        }
+        throughPart_ = S_ISREG(st.st_mode);
+    }
+
     void Configure() {
         DataConnection& c = *connection_;
         if (options_.memory) c.SetDownloadType(1);
         if (options_.stream) c.SetDownloadType(2);
+        ChooseWayToFile();
         if (options_.output && c.DownloadType() == 0) {
             c.SetUseTempFile(false);
-            c.SetFilename(*options_.output);
+            c.SetFilename(WritesThroughPart() ? PartFile(*options_.output) : *options_.output);
         }
         if (options_.resumeFrom) {
             c.SetResumeFrom(*options_.resumeFrom);
@@ -242,18 +301,31 @@ private:
         }
     }
 
-    // A download into a named file: --continue picks up a partial download of this URL there;
-    // anything else starts the file afresh and forgets what an earlier download recorded.
+    // A download into a named file: --continue picks up a partial download of this URL beside
+    // it (or, as earlier versions and the download manager left one, in FILE itself); anything
+    // else starts afresh and forgets what an earlier download recorded.
     bool PrepareFile() {
+        if (!WritesThroughPart()) return true;
         DataConnection& c = *connection_;
-        if (c.DownloadType() != 0 || !options_.output) return true;
         const std::string& file = *options_.output;
+        const std::string part = PartFile(file);
         recordPending_ = true;
         if (!options_.continueDownload) {
-            orvalis::download::ForgetPartialDownload(file);
+            orvalis::download::ForgetPartialDownload(part);
+            ::unlink(part.c_str());
             return true;
         }
-        const auto resume = orvalis::download::FindResumePoint(file, options_.url);
+        auto resume = orvalis::download::FindResumePoint(part, options_.url);
+        if (!resume) {
+            if (const auto inFile = orvalis::download::FindResumePoint(file, options_.url)) {
+                // The part lies in FILE itself: it moves beside it, with its record.
+                if (std::rename(file.c_str(), part.c_str()) == 0) {
+                    orvalis::download::ForgetPartialDownload(file);
+                    if (orvalis::download::RememberPartialDownload(part, options_.url, inFile->validator, inFile->length))
+                        resume = orvalis::download::FindResumePoint(part, options_.url);
+                }
+            }
+        }
         if (!resume) {
             struct stat st {};
             if (::stat(file.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > 0)) {
@@ -263,7 +335,8 @@ private:
                              file.c_str(), options_.url.c_str());
                 return false;
             }
-            orvalis::download::ForgetPartialDownload(file);
+            orvalis::download::ForgetPartialDownload(part);
+            ::unlink(part.c_str());
             return true;
         }
         c.SetResumeFrom(resume->from);
@@ -272,6 +345,31 @@ private:
         c.SetUseResume(true);
         std::fprintf(stderr, "Resuming at %" PRId64 " of %" PRId64 " bytes\n", resume->from, resume->length);
         return true;
+    }
+
+    // The part of a successful download takes FILE's name (with FILE's permissions when it
+    // replaces one); a failed one stays beside FILE and says where.
+    void SettlePart() {
+        if (!WritesThroughPart()) return;
+        const std::string& file = *options_.output;
+        const std::string part = PartFile(file);
+        if (firstFailure_) {
+            struct stat st {};
+            if (::stat(part.c_str(), &st) == 0 && st.st_size > 0)
+                std::fprintf(stderr, "The part downloaded so far is kept in %s%s\n", part.c_str(),
+                             ::access(orvalis::download::PartialRecordPath(part).c_str(), F_OK) == 0
+                                 ? "; run again with --continue -o FILE to fetch the rest"
+                                 : "");
+            return;
+        }
+        struct stat old {};
+        if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::chmod(part.c_str(), old.st_mode & 07777);
+        if (std::rename(part.c_str(), file.c_str()) != 0) {
+            std::fprintf(stderr, "orvalis-get: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+            firstFailure_ = 6;
+            return;
+        }
+        orvalis::download::ForgetPartialDownload(part);
     }
 
     // The first delivery: a download that starts the file afresh is remembered beside it,
@@ -343,13 +441,18 @@ private:
     }
 
     // Each request of the download (the first, and one per redirect followed) is sent from
-    // the URL it stands for; leaving https for http is said out loud.
+    // the URL it stands for; leaving https for http is said out loud, and so is a login that
+    // stays behind because the redirect leads to another server.
     void OnRequestSent() {
-        const bool secure = orvalis::download::IsSecureUrl(connection_->URL());
+        const DataConnection& c = *connection_;
+        const bool secure = orvalis::download::IsSecureUrl(c.URL());
         if (lastRequestSecure_ && !secure)
             std::fprintf(stderr, "\nWarning: redirected from https to http; %s is fetched without encryption\n",
-                         connection_->URL().c_str());
+                         c.URL().c_str());
         lastRequestSecure_ = secure;
+        if (options_.user && (!c.HttpUser().empty() || !c.HttpPass().empty()) && !c.SendsLogin())
+            std::fprintf(stderr, "\nNote: the login is not sent to %s://%s:%d, which is not the server it was given for\n",
+                         secure ? "https" : "http", c.Hostname().c_str(), c.Port());
     }
 
     void End() {
@@ -375,7 +478,8 @@ private:
                      c.HTTPReply(), c.ReceivedBytes(), over.c_str());
         if (writeFailed_ && !firstFailure_) firstFailure_ = 6;
         SettleOutput();
-        // A whole file leaves nothing to continue.
+        SettlePart();
+        // A whole file leaves nothing to continue (a record in FILE itself included).
         if (!firstFailure_ && c.DownloadType() == 0 && options_.output)
             orvalis::download::ForgetPartialDownload(*options_.output);
     }
@@ -389,7 +493,9 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    const GetOptions& options_;
+    GetOptions options_;
+    bool autoNamed_ = false;  // no -o: the file was named after the address
+    bool throughPart_ = false;  // the download is written beside FILE until it succeeds
     GMainLoop* loop_;
     std::optional<DataConnection> connection_;
     std::optional<int32_t> firstFailure_;
@@ -425,6 +531,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalis-get: %s\n%s", error.c_str(), orvalis::download::tools::kUsage);
         return 2;
     }
-    Get get(*options);
+    Get get(std::move(*options));
     return get.Run();
 }

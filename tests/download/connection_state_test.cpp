@@ -79,7 +79,7 @@ TEST(ConnectionState, FailureTexts) {
         {8, "The connection request has failed or the proxy server has rejected it."},
         {9, "The selected authentication method was not accepted by the proxy."},
         {10, "The user/password combination was not accepted by the proxy."},
-        {11, "Unknown Error!"},
+        {11, "The address cannot be downloaded: only http:// and https:// addresses are supported."},
         {-1, "Unknown Error!"},
         {12, "Secure connection failed"},
         {13, "Unknown Error!"},

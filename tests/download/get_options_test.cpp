@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "download/tools/get_options.h"
 
 namespace orvalis::download::tools {
@@ -68,12 +71,71 @@ TEST(GetOptions, UnusableCommandLines) {
         {"http://h/a", "-o", "f", "--continue", "--resume-from", "5"},
         {"http://h/a", "-o", "f", "--continue", "--memory"},
         {"http://h/a", "-o", "f", "--continue", "--stream"},
+        {"http://h/a", "-o", "-", "--continue"},
+        {"http://u%zz:p@h/a"},
     };
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(ParseGetOptions(args, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(GetOptions, TheAddressAsItIsFetched) {
+    struct Case {
+        const char* given;
+        const char* url;
+        std::optional<std::string> user;
+    };
+    const Case cases[] = {
+        {"http://h/a", "http://h/a", std::nullopt},
+        {"h/a", "http://h/a", std::nullopt},
+        {"127.0.0.1:8080/f.zip", "http://127.0.0.1:8080/f.zip", std::nullopt},
+        {"http://u:p@h:81/a?q=@x", "http://h:81/a?q=@x", "u:p"},
+        {"https://us%40er:p%3Aw%20d@h/", "https://h/", "us@er:p:w d"},
+        {"http://u@h/", "http://h/", "u:"},
+        {"u:p@h/x", "http://h/x", "u:p"},
+        {"ftp://h/a", "ftp://h/a", std::nullopt},      // refused later, as it stands
+        {"plain words", "plain words", std::nullopt},  // no address at all
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = ParseGetOptions({c.given}, error);
+        ASSERT_TRUE(o) << c.given << ": " << error;
+        EXPECT_EQ(c.url, o->url) << c.given;
+        EXPECT_EQ(c.user, o->user) << c.given;
+    }
+    // --user wins over a login in the address, which still leaves the address.
+    std::string error;
+    const auto o = ParseGetOptions({"http://a:b@h/", "--user", "c:d"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ("http://h/", o->url);
+    EXPECT_EQ("c:d", *o->user);
+}
+
+TEST(GetOptions, DashAsTheOutputIsAStreamToStandardOutput) {
+    std::string error;
+    auto o = ParseGetOptions({"http://h/a", "-o", "-"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_FALSE(o->output);
+    EXPECT_TRUE(o->stream);
+    o = ParseGetOptions({"http://h/a", "-o", "-", "--memory"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_FALSE(o->output);
+    EXPECT_TRUE(o->memory);
+    EXPECT_FALSE(o->stream);
+}
+
+TEST(GetOptions, TheNameOfAFileWithoutOutput) {
+    const std::set<std::string> present = {"a.zip", "a.zip.1", "index.html"};
+    const auto exists = [&](const std::string& name) { return present.count(name) > 0; };
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/d/b.zip", "b.zip"},           {"http://h/d/b.zip?x=1/2#f/g", "b.zip"},
+        {"http://h/d/a.zip", "a.zip.2"},         {"http://h/", "index.html.1"},
+        {"http://h", "index.html.1"},            {"http://h/d/", "index.html.1"},
+        {"http://h/..", "index.html.1"},         {"http://h/a%20b.txt", "a%20b.txt"},
+    };
+    for (const auto& [url, name] : cases) EXPECT_EQ(name, OutputNameFor(url, exists)) << url;
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ struct Result {
     std::string out;
 };
 
-Result RunGet(const std::string& arguments) {
-    const std::string command = std::string(ORVALIS_GET) + " " + arguments + " 2>/dev/null";
+// Run in `folder` when one is given (where a download without -o goes).
+Result RunGet(const std::string& arguments, const std::string& folder = "") {
+    std::string command = std::string(ORVALIS_GET) + " " + arguments + " 2>/dev/null";
+    if (!folder.empty()) command = "cd '" + folder + "' && " + command;
     Result r{-1, ""};
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
@@ -52,6 +54,14 @@ Result RunGetForErrors(const std::string& arguments, const TempFolder& folder) {
     const std::string command = std::string(ORVALIS_GET) + " " + arguments + " >/dev/null 2>" + folder.File("err.txt");
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("err.txt")};
+}
+
+Result RunGetIn(const TempFolder& folder, const std::string& arguments) { return RunGet(arguments, folder.Path()); }
+
+// Where a download into `file` is written until it has succeeded.
+std::string Part(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".orvalis-part";
 }
 
 // Polls `done` until it holds or `timeoutMs` passed.
@@ -79,10 +89,10 @@ protected:
     int64_t DownloadAndKill(const std::string& url, const std::string& file, int64_t atLeast) {
         const pid_t pid = StartInSession({ORVALIS_GET, url, "-o", file}, "/dev/null");
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(WaitFor([&] { return SizeOf(file) > atLeast; }));
+        EXPECT_TRUE(WaitFor([&] { return SizeOf(Part(file)) > atLeast; }));
         ::kill(pid, SIGKILL);
         EXPECT_TRUE(WaitFor([&] { return HasExited(pid); }));
-        return SizeOf(file);
+        return SizeOf(Part(file));
     }
 };
 
@@ -145,6 +155,39 @@ TEST_F(OrvalisGet, EveryFailureSaysWhyInPlainWords) {
         const Result r = RunGetForErrors(k.args + (k.args.find(" -o ") == std::string::npos ? " --memory" : ""), folder_);
         EXPECT_EQ(k.status, r.status);
         EXPECT_NE(std::string::npos, r.out.find(k.says)) << r.out;
+    }
+}
+
+// Each failure names its cause; none falls back to a text that describes another case.
+TEST_F(OrvalisGet, EachFailureHasATextOfItsOwn) {
+    const std::string loopPath = "/loop";
+    ScriptedPeer loop({{P::ReadRequest(), P::Send("HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n"), P::Close()}});
+    ScriptedPeer endless({{P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\n"), P::SendForever("X-Filler: aaaaaaaa\r\n")}});
+    ScriptedPeer garbage({{P::ReadRequest(), P::Send("not http\r\n\r\nwhatever"), P::Close()}});
+    ScriptedPeer noCode({{P::ReadRequest(), P::Send("HTTP/1.0 abc def\r\n\r\nwhatever"), P::Close()}});
+    ScriptedPeer letters({{P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n"), P::Close()}});
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {server_->Url("/to-ftp"), 21,
+         "Failed (11): The address cannot be downloaded: only http:// and https:// addresses are supported."},
+        {loop.Url(loopPath), 14, "The server redirected more than 20 times: the redirects go round in a loop."},
+        {endless.Url("/h"), 14, "The reply's header runs past 64 KiB without ending: it is not an HTTP reply."},
+        {garbage.Url("/g"), 14, "The reply is not an HTTP reply."},
+        {noCode.Url("/g"), 14, "The reply is not an HTTP reply."},
+        {letters.Url("/l"), 14, "The reply cannot be used: its Content-Length is not a number: \"abc\"."},
+        {server_->Url("/small.bin") + " -o " + folder_.File("no-such-folder/x"), 16, "No such file or directory"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const Result r = RunGetForErrors(k.args + (k.args.find(" -o ") == std::string::npos ? " --memory" : ""), folder_);
+        EXPECT_EQ(k.status, r.status);
+        EXPECT_NE(std::string::npos, r.out.find(k.says)) << r.out;
+        EXPECT_EQ(std::string::npos, r.out.find("Unknown Error!")) << r.out;
+        EXPECT_EQ(std::string::npos, r.out.find("instead of the file")) << r.out;
     }
 }
 
@@ -237,14 +280,118 @@ TEST_F(OrvalisGet, MemoryAndStreamReplaceTheOutputFileOnlyOnSuccess) {
     }
 }
 
-TEST_F(OrvalisGet, WithoutAnOutputFileItNamesTheTemporaryFile) {
-    const Result r = RunGet(server_->Url("/tiny.txt"));
+TEST_F(OrvalisGet, WithoutAnOutputFileItSavesUnderTheAddresssNameNeverOverAFile) {
+    const std::string tiny = server_->FileBytes("tiny.txt");
+    folder_.Write("tiny.txt", "the user's own");
+    struct Case {
+        std::string url;
+        std::string name;  // printed, and where the file is
+    };
+    const Case cases[] = {
+        {server_->Url("/tiny.txt?v=1#top"), "tiny.txt.1"},
+        {server_->Url("/tiny.txt"), "tiny.txt.2"},
+        // No scheme: http:// is meant.
+        {server_->Url("/tiny.txt").substr(7), "tiny.txt.3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.url);
+        const Result r = RunGetIn(folder_, "'" + k.url + "'");
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(k.name + "\n", r.out);
+        EXPECT_TRUE(SameBytes(tiny, folder_.Read(k.name)));
+    }
+    EXPECT_EQ("the user's own", folder_.Read("tiny.txt"));
+    const Result root = RunGetIn(folder_, server_->Url("/"));
+    EXPECT_EQ("index.html\n", root.out);
+}
+
+// -o FILE replaces FILE only with a whole download: a server that stops, an interrupted
+// download and a refused reply all leave what FILE held, and the part stays for --continue.
+TEST_F(OrvalisGet, AFailedOrInterruptedDownloadLeavesTheFileAsItWas) {
+    const std::string body = TestBytes(1000, 57);
+    ScriptedPeer cut({{P::ReadRequest(),
+                       P::Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 1000\r\n\r\n" + body.substr(0, 400)),
+                       P::Close()}});
+    const std::string notes = folder_.File("notes.txt");
+    folder_.Write("notes.txt", "my notes");
+    const Result stopped = RunGetForErrors(cut.Url("/notes.txt") + " -o " + notes, folder_);
+    EXPECT_EQ(10, stopped.status);
+    EXPECT_EQ("my notes", folder_.Read("notes.txt"));
+    EXPECT_EQ(400, SizeOf(Part(notes)));
+    EXPECT_NE(std::string::npos, stopped.out.find("The part downloaded so far is kept in " + Part(notes))) << stopped.out;
+
+    // Interrupted (SIGINT) in the middle of a slow download.
+    const std::string bytes = TestBytes(160000, 58);
+    server_->ServeFile("slowly.bin", bytes, 1700000000);
+    const pid_t pid = StartInSession({ORVALIS_GET, server_->Url("/slow/slowly.bin"), "-o", notes}, "/dev/null");
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(Part(notes)) > 20000; }));
+    ::kill(pid, SIGINT);
+    EXPECT_TRUE(WaitFor([&] { return HasExited(pid); }));
+    EXPECT_EQ("my notes", folder_.Read("notes.txt"));
+    // And then continued to the end: now the file is replaced, whole.
+    EXPECT_EQ(0, RunGet(server_->Url("/slow/slowly.bin") + " --continue -o " + notes).status);
+    EXPECT_TRUE(SameBytes(bytes, folder_.Read("notes.txt")));
+    EXPECT_FALSE(folder_.Exists(".notes.txt.orvalis-part"));
+}
+
+// What is not a regular file is written through, never replaced: a device keeps being the
+// device, and a symbolic link stays a link to the file it leads to, which takes the download.
+TEST_F(OrvalisGet, ADeviceOrALinkIsWrittenThroughNotReplaced) {
+    EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " -o /dev/null").status);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists("/dev/.null.orvalis-part"));
+
+    folder_.Write("real.bin", "old bytes");
+    std::filesystem::create_symlink(folder_.File("real.bin"), folder_.File("link.bin"));
+    EXPECT_EQ(0, RunGet(server_->Url("/small.bin") + " -o " + folder_.File("link.bin")).status);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.File("link.bin")));
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("real.bin")));
+}
+
+TEST_F(OrvalisGet, DashAsTheOutputIsStandardOutput) {
+    const Result r = RunGetIn(folder_, server_->Url("/small.bin") + " -o -");
     EXPECT_EQ(0, r.status);
-    ASSERT_FALSE(r.out.empty());
-    const std::string name = r.out.substr(0, r.out.find('\n'));
-    EXPECT_EQ(".tmp", name.substr(name.size() - 4));
-    EXPECT_TRUE(SameBytes(server_->FileBytes("tiny.txt"), ReadFile(name)));
-    std::remove(name.c_str());
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), r.out));
+    EXPECT_FALSE(folder_.Exists("-"));
+}
+
+TEST_F(OrvalisGet, ALoginInTheAddressIsUsedAsUser) {
+    // The password holds a blank and a "!": escaped in the address as a browser would.
+    const std::string url = server_->Url("/private/small.bin");
+    const std::string withLogin = "http://" + std::string(HttpServerFixture::kUser) + ":se%20cret%2142@" + url.substr(7);
+    const Result r = RunGetForErrors("'" + withLogin + "' -o " + folder_.File("got.bin"), folder_);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("got.bin")));
+    // Without it the server refuses.
+    EXPECT_EQ(14, RunGet(url + " --memory").status);
+}
+
+TEST_F(OrvalisGet, AnHttpProxyTakesItsLoginInTheProxyAddress) {
+    ProxyServers proxies;
+    const int port = proxies.Start(ProxyServer::TinyproxyAuth);
+    ASSERT_NE(0, port) << proxies.Log(ProxyServer::TinyproxyAuth);
+    const std::string proxy = "http://" + std::string(ProxyServers::kProxyUser) + ":" + ProxyServers::kProxyPass +
+                              "@127.0.0.1:" + std::to_string(port);
+    const Result r = RunGetForErrors(server_->Url("/small.bin") + " --proxy " + proxy + " -o " + folder_.File("p.bin"), folder_);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("p.bin")));
+    EXPECT_EQ(std::string::npos, r.out.find(ProxyServers::kProxyPass)) << "the password is never printed";
+    const Result refused = RunGetForErrors(server_->Url("/small.bin") + " --memory --proxy http://127.0.0.1:" +
+                                               std::to_string(port), folder_);
+    EXPECT_EQ(14, refused.status);
+    EXPECT_NE(std::string::npos, refused.out.find("407")) << refused.out;
+}
+
+TEST_F(OrvalisGet, HelpGivesALineForEveryOption) {
+    const Result r = RunGet("--help");
+    EXPECT_EQ(0, r.status);
+    for (const char* option : {"-o FILE", "--continue", "--resume-from N", "--max-download N", "--no-redirect",
+                               "--user USER:PASS", "--packet-size N", "--memory", "--stream", "--cacert FILE",
+                               "--idle-timeout SECONDS", "--proxy URL", "--help", "--version"})
+        EXPECT_NE(std::string::npos, r.out.find("\n  " + std::string(option) + " ")) << option;
 }
 
 TEST_F(OrvalisGet, ARefusedReplyLeavesNoErrorPageUnderTheName) {
@@ -273,12 +420,13 @@ TEST_F(OrvalisGet, ARefusedReplyLeavesNoErrorPageUnderTheName) {
                 EXPECT_EQ("kept as it was", folder_.Read("got.zip"));
             }
         }
-        // Without -o the temporary file it named goes too.
-        const Result r = RunGet(k.url);
+        // Without -o nothing is left under the name it chose.
+        const Result r = RunGetIn(folder_, k.url);
         EXPECT_EQ(14, r.status);
         const std::string name = r.out.substr(0, r.out.find('\n'));
         ASSERT_FALSE(name.empty());
-        EXPECT_NE(0, ::access(name.c_str(), F_OK)) << name;
+        EXPECT_FALSE(folder_.Exists(name)) << name;
+        EXPECT_FALSE(folder_.Exists("." + name + ".orvalis-part")) << name;
     }
 }
 
@@ -317,12 +465,17 @@ TEST_F(OrvalisGet, ContinueAfterTheProcessWasKilledFetchesOnlyTheRest) {
     const std::string file = folder_.File("killed.bin");
     const int64_t kept = DownloadAndKill(url, file, 40000);
     ASSERT_LT(kept, static_cast<int64_t>(bytes.size()));
-    EXPECT_TRUE(folder_.Exists(".killed.bin.orvalis-partial"));
+    // The part and its record lie beside the file, which is not there until it is whole.
+    EXPECT_TRUE(folder_.Exists(".killed.bin.orvalis-part"));
+    EXPECT_TRUE(folder_.Exists("..killed.bin.orvalis-part.orvalis-partial"));
+    EXPECT_FALSE(folder_.Exists("killed.bin"));
     const Result r = RunGetForErrors(url + " --continue -o " + file, folder_);
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("Resuming at " + std::to_string(kept) + " of 160000 bytes")) << r.out;
     EXPECT_TRUE(SameBytes(bytes, folder_.Read("killed.bin")));
     EXPECT_FALSE(folder_.Exists(".killed.bin.orvalis-partial")) << "a whole file leaves no record";
+    EXPECT_FALSE(folder_.Exists(".killed.bin.orvalis-part"));
+    EXPECT_FALSE(folder_.Exists("..killed.bin.orvalis-part.orvalis-partial"));
     // The second request asked for the rest only, carrying nginx's ETag, and got just that.
     ASSERT_TRUE(WaitFor([&] { return server_->RangeLogLines("/slow/killed.bin").size() == 2; }));
     const std::string second = server_->RangeLogLines("/slow/killed.bin")[1];
@@ -384,7 +537,8 @@ TEST_F(OrvalisGet, ContinueAfterTheServerClosedMidBody) {
                         P::Close()}});
     const std::string file = folder_.File("cut.bin");
     EXPECT_EQ(10, RunGet(peer.Url("/cut.bin") + " -o " + file).status);
-    EXPECT_EQ(400, SizeOf(file));
+    EXPECT_EQ(400, SizeOf(Part(file)));
+    EXPECT_EQ(-1, SizeOf(file));
     EXPECT_EQ(0, RunGet(peer.Url("/cut.bin") + " --continue -o " + file).status);
     EXPECT_EQ(body, folder_.Read("cut.bin"));
     const auto requests = peer.Requests();

@@ -140,7 +140,8 @@ TEST_F(ReplyFaults, RedirectReachesTheHostAndPortItNames) {
     ASSERT_EQ(1u, target.Requests().size());
     const std::string request = target.Requests()[0];
     EXPECT_EQ(0u, request.rfind("GET /there.bin HTTP/1.0\r\n", 0)) << request;
-    EXPECT_NE(std::string::npos, request.find("\r\nHost: localhost\r\n")) << request;
+    // The Host line names the port, as it is not http's default (RFC 7230 section 5.4).
+    EXPECT_NE(std::string::npos, request.find("\r\nHost: localhost:" + std::to_string(target.Port()) + "\r\n")) << request;
     EXPECT_EQ(elsewhere, c->URL());
     EXPECT_EQ("localhost", c->Hostname());
     EXPECT_EQ(target.Port(), c->Port());
@@ -211,6 +212,69 @@ TEST_F(ReplyFaults, ConflictingLengthsAreRefusedWithNothingWritten) {
     RunToTheEnd(*c);
     EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 4"}), log_.events);
     EXPECT_EQ("keep", folder_.Read("f"));
+}
+
+TEST_F(ReplyFaults, ALengthThatIsNotAPlainNumberIsRefusedWithNothingWritten) {
+    for (const char* length : {"abc", "10abc", "1 000", "999.6"}) {
+        SCOPED_TRACE(length);
+        log_ = EventLog();
+        ScriptedPeer peer({{P::ReadRequest(),
+                            P::Send(std::string("HTTP/1.0 200 OK\r\nContent-Length: ") + length + "\r\n\r\n0123456789"),
+                            P::WaitForClose()}});
+        folder_.Write("f", "keep");
+        auto c = ToFile("f");
+        c->FetchURLString(peer.Url("/f"));
+        RunToTheEnd(*c);
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "Failed 4"}), log_.events);
+        EXPECT_EQ("keep", folder_.Read("f"));
+        EXPECT_EQ(std::string("The reply cannot be used: its Content-Length is not a number: \"") + length + "\".",
+                  c->FailureReason());
+    }
+}
+
+// A resumed file never grows past the resource: the part ends at its Content-Range's last
+// byte, whether the server gives no length or a longer one, and sends more behind it.
+TEST_F(ReplyFaults, APartEndsAtTheLastByteOfItsRange) {
+    const std::string resource = TestBytes(1000, 9);
+    for (const char* length : {"", "Content-Length: 1000\r\n"}) {
+        SCOPED_TRACE(length);
+        log_ = EventLog();
+        ScriptedPeer peer({{P::ReadRequest(),
+                            P::Send(std::string("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 500-999/1000\r\n") +
+                                    length + "\r\n" + resource.substr(500) + std::string(500, 'x')),
+                            P::WaitForClose()}});
+        folder_.Write("f", resource.substr(0, 500));
+        auto c = ToFile("f");
+        c->SetResumeFrom(500);
+        c->SetUseResume(true);
+        c->FetchURLString(peer.Url("/f"));
+        RunToTheEnd(*c);
+        EXPECT_EQ("Disconnected", log_.events.back());
+        EXPECT_TRUE(SameBytes(resource, folder_.Read("f")));
+        EXPECT_EQ(1000, c->ReceivedBytes());
+    }
+}
+
+// 303, 307 and 308 are followed like 301 and 302, with GET.
+TEST_F(ReplyFaults, SeeOtherAndTheTemporaryAndPermanentRedirectsAreFollowed) {
+    const std::string body = TestBytes(2000, 3);
+    for (const char* status : {"303 See Other", "307 Temporary Redirect", "308 Permanent Redirect"}) {
+        SCOPED_TRACE(status);
+        log_ = EventLog();
+        ScriptedPeer target({{P::ReadRequest(), P::Send("HTTP/1.0 200 OK\r\nContent-Length: 2000\r\n\r\n" + body),
+                              P::Close()}});
+        ScriptedPeer first({{P::ReadRequest(),
+                             P::Send(std::string("HTTP/1.1 ") + status + "\r\nLocation: " + target.Url("/there") +
+                                     "\r\nContent-Length: 5\r\n\r\nmoved"),
+                             P::WaitForClose()}});
+        auto c = ToBuffer();
+        c->FetchURLString(first.Url("/here"));
+        RunToTheEnd(*c);
+        EXPECT_EQ((std::vector<std::string>{"Connected", "QuerySent", "QuerySent", "Bytes", "Disconnected"}), log_.events);
+        EXPECT_TRUE(SameBytes(body, c->GetBufferAsString()));
+        ASSERT_EQ(1u, target.Requests().size());
+        EXPECT_EQ(0u, target.Requests()[0].rfind("GET /there HTTP/1.0\r\n", 0)) << target.Requests()[0];
+    }
 }
 
 TEST_F(ReplyFaults, HeaderLinesEndedByLfAlone) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "download/mdl_data_connection.h"
 #include "download/reply_header.h"
 
@@ -25,6 +27,17 @@ TEST(ReplyHeader, FieldNamesAreCaseInsensitiveAndUntrimmed) {
     EXPECT_EQ("http://x/y:z", TrimBlanks(SplitHeaderLine("Location:  http://x/y:z  ")->value));
     EXPECT_EQ(5000000000, ContentLengthOf(" 5000000000"));
     EXPECT_EQ(12, ContentLengthOf("12abc"));
+}
+
+TEST(ReplyHeader, AContentLengthIsAPlainDecimalNumber) {
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
+        {"0", 0},          {"1234", 1234},           {" \t 5000000000 \t", 5000000000},
+        {"007", 7},        {"99999999999999999999999", 9000000000000000000},
+        {"", std::nullopt}, {" ", std::nullopt},     {"abc", std::nullopt},
+        {"10abc", std::nullopt}, {"1 000", std::nullopt}, {"999.6", std::nullopt},
+        {"-5", std::nullopt}, {"+5", std::nullopt}, {"0x10", std::nullopt}, {"1e3", std::nullopt},
+    };
+    for (const auto& [value, length] : cases) EXPECT_EQ(length, ContentLengthValue(value)) << value;
 }
 
 TEST(ReplyHeader, PopLine) {

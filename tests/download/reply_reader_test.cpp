@@ -166,6 +166,16 @@ std::vector<Case> Cases() {
          Refused(200, 4, false)},
         {"ConflictingLengthList", ok + "Content-Length: 3, 4\r\n\r\nabc", Rules(), Refused(200, 4, false)},
         {"NegativeLength", ok + "Content-Length: -3\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        // A length that is not a plain decimal number leaves the body's end unknown.
+        {"LengthOfLetters", ok + "Content-Length: abc\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"LengthWithLettersBehind", ok + "Content-Length: 10abc\r\n\r\n0123456789", Rules(), Refused(200, 4, false)},
+        {"LengthWithABlankInside", ok + "Content-Length: 1 000\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"LengthWithAFraction", ok + "Content-Length: 999.6\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"LengthWithAPlusSign", ok + "Content-Length: +3\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"EmptyLength", ok + "Content-Length:\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"OneBadValueInAList", ok + "Content-Length: 3, x\r\n\r\nabc", Rules(), Refused(200, 4, false)},
+        {"LengthWithBlanksAndTabsAround", ok + "Content-Length: \t 3 \t\r\n\r\nabc", Rules(),
+         Want(Kind::Accept, 200, 3, "abc", true)},
         {"HugeLengthSaturates", ok + "Content-Length: 99999999999999999999999\r\n\r\nab", Rules(),
          Want(Kind::Accept, 200, 9000000000000000000, "ab")},
         {"NotFoundBodyFollows", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope", Rules(),
@@ -180,6 +190,13 @@ std::vector<Case> Cases() {
          Rules(true, 1000), At(Want(Kind::Accept, 206, 1500, "xy"), 1000)},
         {"PartialWithUnknownWholeLength", "HTTP/1.1 206 P\nContent-Range: BYTES 7-9/*\nContent-Length: 3\n\nabc",
          Rules(true, 7), At(Want(Kind::Accept, 206, 10, "abc", true), 7)},
+        // No byte past the range's last one, whatever the length says or when it says nothing.
+        {"PartialRunsPastItsRangeWithoutLength", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1004/1005\r\n\r\nabcdefghij",
+         Rules(true, 1000), At(Want(Kind::Accept, 206, -1, "abcde", true), 1000)},
+        {"PartialLongerThanItsRange", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1004/1005\r\nContent-Length: 10\r\n\r\n"
+         "abcdefghij", Rules(true, 1000), At(Want(Kind::Accept, 206, 1005, "abcde", true), 1000)},
+        {"PartialShorterLengthStillEndsTheBody", "HTTP/1.1 206 P\r\nContent-Range: bytes 1000-1004/1005\r\n"
+         "Content-Length: 3\r\n\r\nabcdefghij", Rules(true, 1000), At(Want(Kind::Accept, 206, 1003, "abc", true), 1000)},
         {"PartialFromElsewhere", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-1499/1500\r\nContent-Length: 1500\r\n\r\nxy",
          Rules(true, 1000), Refused(206, 4, false, 1500)},
         {"PartialWithoutRange", "HTTP/1.1 206 P\r\nContent-Length: 500\r\n\r\nxy", Rules(true, 1000),
@@ -244,6 +261,18 @@ std::vector<Case> Cases() {
          Unfetchable(301, "ftp://origin/x")},
         {"LocationWithABadPort", "HTTP/1.0 301 Moved\r\nLocation: http://origin:99999/x\r\n\r\n", Rules(),
          Unfetchable(301, "http://origin:99999/x")},
+        {"SeeOtherIsFollowed", "HTTP/1.1 303 See Other\r\nLocation: /other\r\n\r\n", Rules(),
+         Redirect(303, "http://origin:8080/other")},
+        {"TemporaryRedirectIsFollowed", "HTTP/1.1 307 Temporary Redirect\r\nLocation: /t\r\n\r\n", Rules(),
+         Redirect(307, "http://origin:8080/t")},
+        {"PermanentRedirectIsFollowed", "HTTP/1.1 308 Permanent Redirect\r\nLocation: https://o/p\r\n\r\n", Rules(),
+         Redirect(308, "https://o/p")},
+        {"SeeOtherNotFollowedRaisesMoved", "HTTP/1.1 303 See Other\r\nLocation: /other\r\n\r\n", Rules(false, 0, false),
+         Redirect(303, "http://origin:8080/other", Kind::Moved)},
+        {"TemporaryRedirectToFtpCannotBeFetched", "HTTP/1.1 307 T\r\nLocation: ftp://origin/x\r\n\r\n", Rules(),
+         Unfetchable(307, "ftp://origin/x")},
+        {"NotModifiedIsNoRedirect", "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\n\r\n", Rules(),
+         Refused(304, 4, true)},
         {"RedirectWithoutLocation", "HTTP/1.0 302 Found\r\n\r\nbody", Rules(), Refused(302, 4, true, -1, "body")},
         {"NotFollowedRaisesMoved", "HTTP/1.0 302 Found\r\nLocation: https://origin/x\r\nContent-Length: 2\r\n\r\nhi",
          Rules(false, 0, false), [] {
@@ -299,6 +328,26 @@ TEST(ReplyReader, HeaderWithoutItsBlankLineIsBounded) {
     EXPECT_EQ(4, step.failure);
     EXPECT_FALSE(step.bodyFollows);
     EXPECT_LE(fed, kMaxReplyHeader + line.size());
+}
+
+// A refusal the status line does not explain says why in words of its own.
+TEST(ReplyReader, EachRefusalWithoutAStatusToShowSaysWhy) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", "its Content-Length is not a number: \"abc\""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
+         "it gives two different Content-Length values"},
+        {"HTTP/1.0 302 Found\r\n\r\n", "The server answered HTTP 302 Found without saying where to."},
+    };
+    for (const auto& [reply, reason] : cases) {
+        ReplyReader reader(Rules());
+        const ReplyStep step = reader.Feed({reinterpret_cast<const uint8_t*>(reply.data()), reply.size()});
+        EXPECT_EQ(Kind::Refused, step.kind) << reply;
+        EXPECT_NE(std::string::npos, step.reason.find(reason)) << step.reason;
+    }
+    ReplyReader endless(Rules());
+    const std::string filler = "HTTP/1.0 200 OK\r\nX: " + std::string(kMaxReplyHeader, 'a');
+    const ReplyStep step = endless.Feed({reinterpret_cast<const uint8_t*>(filler.data()), filler.size()});
+    EXPECT_EQ("The reply's header runs past 64 KiB without ending: it is not an HTTP reply.", step.reason);
 }
 
 TEST(ReplyReader, PreviousLocationServesAReplyWithoutOne) {

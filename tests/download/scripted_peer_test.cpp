@@ -46,7 +46,7 @@ TEST_F(PeerDownload, RequestBytesOnTheWire) {
     EXPECT_EQ("GET /A%20b.zip HTTP/1.0\r\n"
               "Accept: */*\r\n"
               "User-Agent: Tolvane Download Class\r\n"
-              "Host: 127.0.0.1\r\n"
+              "Host: 127.0.0.1:" + std::to_string(peer.Port()) + "\r\n"
               "Range: bytes=1000-\r\n"
               "Pragma: no-cache\r\n"
               "Cache-Control: no-cache\r\n"

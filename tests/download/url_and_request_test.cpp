@@ -87,6 +87,19 @@ TEST(HttpRequest, EveryOptionalLineInItsPlace) {
               BuildRequest(s));
 }
 
+TEST(HttpRequest, TheHostLineNamesThePortUnlessItIsTheSchemesDefault) {
+    struct Case {
+        const char* host;
+        int32_t port;
+        bool secure;
+        const char* field;
+    };
+    for (const Case& c : {Case{"host", 80, false, "host"}, {"host", 8082, false, "host:8082"},
+                          {"host", 443, false, "host:443"}, {"host", 443, true, "host"},
+                          {"host", 80, true, "host:80"}, {"127.0.0.1", 8443, true, "127.0.0.1:8443"}})
+        EXPECT_EQ(c.field, HostField(c.host, c.port, c.secure)) << c.host << " " << c.port << " " << c.secure;
+}
+
 TEST(HttpRequest, IfRangeGoesOnlyWithAResumedRequest) {
     RequestSettings s = Defaults("http://host/a.zip", "host");
     s.ifRange = "\"5f3a-249f0\"";

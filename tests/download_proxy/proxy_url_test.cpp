@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Good{"http://127.0.0.1:3128", 1, "127.0.0.1", 3128, "", "", false, 0},
         Good{"HTTP://proxy.example:8080/", 1, "proxy.example", 8080, "", "", false, 0},
+        // An HTTP proxy's login, as Proxy.ini gives one: sent in Proxy-Authorization.
+        Good{"http://user:p%40ss@proxy:3128", 1, "proxy", 3128, "user", "p@ss", false, 2},
         Good{"socks4://127.0.0.1:1080", 2, "127.0.0.1", 1080, "", "", false, 0},
         Good{"socks4://tuser@127.0.0.1:1080", 2, "127.0.0.1", 1080, "tuser", "", false, 0},
         Good{"socks4a://tuser@proxy:1", 2, "proxy", 1, "tuser", "", true, 0},
@@ -64,7 +66,7 @@ TEST_P(ProxyUrlBad, IsRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProxyUrlBad,
                          ::testing::Values("127.0.0.1:1080", "https://proxy:443", "socks://proxy:1080",
-                                           "http://user:pw@proxy:3128", "socks4://user:pw@proxy:1080",
+                                           "socks4://user:pw@proxy:1080",
                                            "socks5://proxy", "socks5://proxy:", "socks5://proxy:0",
                                            "socks5://proxy:65536", "socks5://proxy:x1", "socks5://:1080",
                                            "socks5://[::1]:1080", "socks5://proxy:1080/path",

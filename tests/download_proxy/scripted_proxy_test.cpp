@@ -121,6 +121,7 @@ TEST_P(ThroughScriptedProxy, SendsTheRightBytesAndEndsAsScripted) {
     // After the grant, the request the connection would send directly: the origin form of the
     // URL, the origin in the Host line, no proxy line and no proxy credentials.
     EXPECT_EQ("GET /f HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tolvane Download Class\r\nHost: " + c.host +
+                  (c.port == 80 ? "" : ":" + std::to_string(c.port)) +
                   "\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n",
               received.back());
     EXPECT_EQ(200, d.HTTPReply());

@@ -8,6 +8,7 @@
 
 #include "download/data_connection.h"
 #include "download/mdl_data_connection.h"
+#include "download/tls_context.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "support/tls_server_fixture.h"
@@ -162,6 +163,57 @@ TEST_F(HttpsDownload, RedirectsBetweenHttpAndHttpsAreFollowed) {
         EXPECT_EQ(k.to == Site::Good, !c->SecureProtocol().empty());
         EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
     }
+}
+
+// The login goes to the scheme, host and port it was given for; a redirect between http and
+// https changes the scheme (and the port), so the next request goes without it: never in
+// clear text after https.
+TEST_F(HttpsDownload, ALoginDoesNotFollowARedirectToAnotherSchemeOrPort) {
+    const std::string login = "Basic " + DataConnection::ToBase64("user:secret");
+    struct Case {
+        Site from;
+        const char* path;
+        Site to;
+        bool loginFollows;
+    };
+    for (const Case& k : {Case{Site::Good, "/to-http", Site::Plain, false}, Case{Site::Plain, "/to-https", Site::Good, false},
+                          Case{Site::Good, "/redirect302", Site::Good, true}}) {
+        SCOPED_TRACE(k.path);
+        log_ = EventLog();
+        auto c = Make();
+        c->SetHttpUser("user");
+        c->SetHttpPass("secret");
+        c->SetUseHttpAuthorization(true);
+        c->FetchURLString(server_->Url(k.from, k.path));
+        Run();
+        EXPECT_EQ("Disconnected", log_.events.back());
+        EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+        EXPECT_EQ(login, server_->LoginSent(k.from, k.path));
+        EXPECT_EQ(k.loginFollows ? login : "", server_->LoginSent(k.to, "/small.bin"));
+    }
+}
+
+// The trust store is read once for the process, whatever the number of connections, and a
+// second connection to the same server resumes the session of an earlier one: a second
+// download, and the second connection of a redirect on the same server.
+TEST_F(HttpsDownload, OneContextForTheProcessAndSessionsResumedOnTheSameServer) {
+    const int contextsBefore = download::tls_context::ContextsBuilt();
+    const std::vector<std::string> paths = {"/small.bin", "/small.bin", "/redirect302", "/small.bin"};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        log_ = EventLog();
+        auto c = Make();
+        c->FetchURLString(server_->Url(Site::Good, paths[i]));
+        Run();
+        EXPECT_EQ("Disconnected", log_.events.back());
+        EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+        // Every download after the first follows an earlier one to this server (the
+        // redirect's second connection follows its first), so its last handshake resumed.
+        if (i > 0) {
+            EXPECT_TRUE(c->SecureResumed());
+        }
+    }
+    EXPECT_LE(download::tls_context::ContextsBuilt() - contextsBefore, 1);
 }
 
 struct BadServer {

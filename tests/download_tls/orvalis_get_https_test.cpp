@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "download/data_connection.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
 #include "support/tls_server_fixture.h"
@@ -72,6 +73,16 @@ TEST_F(OrvalisGetHttps, LeavingHttpsForHttpIsFollowedWithAWarning) {
     EXPECT_EQ(0, up.status) << up.err;
     EXPECT_EQ(std::string::npos, up.err.find("Warning")) << up.err;
     EXPECT_NE(std::string::npos, up.err.find("over TLSv1.")) << up.err;
+}
+
+TEST_F(OrvalisGetHttps, TheUserLoginIsNotSentInClearTextAfterARedirectToHttp) {
+    const std::string login = "Basic " + download::DataConnection::ToBase64("user:secret");
+    const Result r = RunGet("--user user:secret " + server_->Url(Site::Good, "/to-http") + Out() + CaCert(), folder_);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(SameBytes(server_->FileBytes("small.bin"), folder_.Read("out.bin")));
+    EXPECT_EQ(login, server_->LoginSent(Site::Good, "/to-http"));
+    EXPECT_EQ("", server_->LoginSent(Site::Plain, "/small.bin"));
+    EXPECT_NE(std::string::npos, r.err.find("Note: the login is not sent to http://127.0.0.1:")) << r.err;
 }
 
 TEST_F(OrvalisGetHttps, ThereIsNoOptionToSkipTheChecks) {

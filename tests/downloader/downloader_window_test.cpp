@@ -238,7 +238,9 @@ TEST_F(DownloaderWindow, AFolderAsSaveInFailsForWantOfAFileName) {
     window_->txtFilename.set_text(Downloads().Path());
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
-    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kCannotCreateFile));
+    // The system's reason follows the failure's text.
+    EXPECT_EQ(StatusTooltip(), download::FailureToString(download::kCannotCreateFile) + " (" + Downloads().Path() +
+                                   ": Is a directory)");
     EXPECT_TRUE(window_->IsOpen());  // the window stays, ready for another try
 }
 

@@ -15,12 +15,12 @@ namespace orvalis::testing {
 
 namespace {
 
-int ListenOnLoopback(int& port) {
+int ListenOnLoopback(int& port, const std::string& address = "127.0.0.1") {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) std::abort();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) std::abort();
     addr.sin_port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) std::abort();
     socklen_t len = sizeof addr;
@@ -32,6 +32,8 @@ int ListenOnLoopback(int& port) {
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 302: return "Found";
+        case 401: return "Unauthorized";
         case 404: return "Not Found";
         default: return "Status";
     }
@@ -39,8 +41,8 @@ const char* Reason(int status) {
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer() {
-    listener_ = ListenOnLoopback(port_);
+LoopbackHttpServer::LoopbackHttpServer(const std::string& address) : address_(address) {
+    listener_ = ListenOnLoopback(port_, address_);
     if (::pipe2(wake_, O_CLOEXEC) != 0) std::abort();
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
@@ -61,7 +63,7 @@ void LoopbackHttpServer::Serve(const std::string& path, HttpResource resource) {
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://" + address_ + ":" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> LoopbackHttpServer::Requests() const {
@@ -70,25 +72,32 @@ std::vector<std::string> LoopbackHttpServer::Requests() const {
 }
 
 std::vector<std::string> LoopbackHttpServer::CookiesSent(const std::string& target) const {
+    // A client sends one Cookie field (RFC 6265 section 5.4).
+    return FieldSent(target, "cookie");
+}
+
+namespace {
+// The value of the first field `name` of a request head; field names are case-insensitive
+// (RFC 9110 section 5.1).
+std::string FieldValue(const std::string& head, const std::string& name) {
+    const std::string prefix = name + ":";
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+        std::size_t end = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        if (line.size() >= prefix.size() && strncasecmp(line.c_str(), prefix.c_str(), prefix.size()) == 0) {
+            std::size_t start = line.find_first_not_of(" \t", prefix.size());
+            return start == std::string::npos ? "" : line.substr(start);
+        }
+    }
+    return "";
+}
+}  // namespace
+
+std::vector<std::string> LoopbackHttpServer::FieldSent(const std::string& target, const std::string& name) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> sent;
-    for (std::size_t i = 0; i < requests_.size(); ++i) {
-        if (requests_[i] != target) continue;
-        // Field names are case-insensitive (RFC 9110 section 5.1); a client sends one Cookie
-        // field (RFC 6265 section 5.4).
-        std::string value;
-        const std::string& head = heads_[i];
-        for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
-            std::size_t end = head.find("\r\n", at + 2);
-            std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
-            if (line.size() >= 7 && strncasecmp(line.c_str(), "cookie:", 7) == 0) {
-                std::size_t start = line.find_first_not_of(" \t", 7);
-                value = start == std::string::npos ? "" : line.substr(start);
-                break;
-            }
-        }
-        sent.push_back(value);
-    }
+    for (std::size_t i = 0; i < requests_.size(); ++i)
+        if (requests_[i] == target) sent.push_back(FieldValue(heads_[i], name));
     return sent;
 }
 
@@ -134,6 +143,8 @@ void LoopbackHttpServer::Answer(int fd) {
         heads_.push_back(head.substr(0, head.find("\r\n\r\n")));
         if (auto it = resources_.find(target); it != resources_.end()) res = it->second;
     }
+    if (!res.login.empty() && FieldValue(head, "authorization") != res.login)
+        res = {"text/plain", "login wanted", 401, "WWW-Authenticate: Basic realm=\"test\"\r\n", ""};
     std::string reply = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n" +
                         "Content-Type: " + res.contentType + "\r\n" +
                         "Content-Length: " + std::to_string(res.body.size()) + "\r\n" +

@@ -62,6 +62,22 @@ std::string TlsServerFixture::Log() const {
     return folder_.Read("logs/nginx.out") + folder_.Read("logs/error.log") + folder_.Read("logs/s_server.out");
 }
 
+std::string TlsServerFixture::LoginSent(Site site, const std::string& path) const {
+    const std::string log = folder_.Read("logs/logins.log");
+    const std::string prefix = std::to_string(Port(site)) + " " + path + " \"";
+    std::string sent;
+    std::size_t at = 0;
+    while ((at = log.find(prefix, at)) != std::string::npos) {
+        if (at == 0 || log[at - 1] == '\n') {
+            const std::size_t start = at + prefix.size();
+            sent = log.substr(start, log.find('"', start) - start);
+            if (sent == "-") sent.clear();  // nginx's mark for a field not sent
+        }
+        at += prefix.size();
+    }
+    return sent;
+}
+
 std::string TlsServerFixture::Config() const {
     const std::string& d = folder_.Path();
     auto site = [&](Site which, const std::string& extra) {
@@ -75,6 +91,9 @@ std::string TlsServerFixture::Config() const {
         } else {
             block += ";\n";
         }
+        // Which requests carried a login, by site: a login must never follow a redirect to
+        // another scheme, host or port.
+        block += "        access_log " + d + "/logs/logins.log logins;\n";
         block += "        root " + d + "/www;\n"
                  // A body filter that never matches makes nginx drop Content-Length.
                  "        location /nolen/ {\n"
@@ -85,7 +104,8 @@ std::string TlsServerFixture::Config() const {
         return block;
     };
     return NginxConfigHead(d) +
-           "    ssl_protocols TLSv1.2 TLSv1.3;\n" +
+           "    ssl_protocols TLSv1.2 TLSv1.3;\n"
+           "    log_format logins '$server_port $request_uri \"$http_authorization\"';\n" +
            site(Site::Good, "        location = /to-http { return 302 " + Url(Site::Plain, "/small.bin") + "; }\n"
                             "        location = /redirect302 { return 302 " + Url(Site::Good, "/small.bin") + "; }\n") +
            site(Site::Expired, "") + site(Site::WrongHost, "") + site(Site::Untrusted, "") +

@@ -38,6 +38,9 @@ public:
     std::string CaFile() const { return certificates_.CaFile(); }
     const TestCertificates& Certificates() const { return certificates_; }
     std::string Log() const;
+    // The Authorization value of the last request for `path` on `site` ("" when it sent none
+    // or there was no such request).
+    std::string LoginSent(Site site, const std::string& path) const;
 
     // An openssl s_server with the Good certificate that offers nothing above TLS 1.0; its
     // port, 0 when it cannot be started.
