@@ -36,7 +36,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-// D-Bus address values escape bytes as %XX (D-Bus specification, "Server Addresses").
+// D-Bus address values escape bytes as %XX (the D-Bus reference, "Server Addresses").
 std::optional<std::string> Unescape(const std::string& value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
