@@ -89,7 +89,13 @@ protected:
     int64_t DownloadAndKill(const std::string& url, const std::string& file, int64_t atLeast) {
         const pid_t pid = StartInSession({ORVALIS_GET, url, "-o", file}, "/dev/null");
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(WaitFor([&] { return SizeOf(Part(file)) > atLeast; }));
+        // The record beside the part is written just after the first bytes: a first read that
+        // already brings `atLeast` bytes (a loaded machine reads the slow server's backlog at
+        // once) must not be killed before it, or there is nothing to continue.
+        const std::string part = Part(file);
+        const std::string record = part.substr(0, part.rfind('/') + 1) + "." + part.substr(part.rfind('/') + 1) +
+                                   ".orvalis-partial";
+        EXPECT_TRUE(WaitFor([&] { return SizeOf(part) > atLeast && std::filesystem::exists(record); }));
         ::kill(pid, SIGKILL);
         EXPECT_TRUE(WaitFor([&] { return HasExited(pid); }));
         return SizeOf(Part(file));
