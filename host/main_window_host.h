@@ -51,6 +51,12 @@ public:
     virtual bool DownloadSwitch() const = 0;
     virtual void SetDownloadSwitch(bool on) = 0;
 
+    // --- desktop notifications ---
+    // A download has finished and its file `path` is complete: a desktop notification with the
+    // file's name and the actions Open and Open folder. The caller sends it only while the window
+    // that shows the download is not in front; the main window may say nothing (no desktop).
+    virtual void NotifyDownloadFinished(const std::string& path) { (void)path; }
+
     // --- voice channel: `txtSpeech` and `timSpeech` ---
     virtual std::string SpeechText() const = 0;
     virtual void SetSpeechText(const std::string& text) = 0;
