@@ -521,11 +521,13 @@ TEST_F(DownloaderWindow, ABadAddressSaysWhyInTheToolTip) {
 }
 
 TEST_F(DownloaderWindow, DownloadAgainNeverShowsANegativeSpeed) {
-    // The first download runs fast; the second gets four bytes and then nothing, so every
-    // speed sample measured against the first download's amount would be negative.
+    // The first download is still running when its first figure shows (loopback carries the
+    // whole unlimited file before the fourth sample on a fast machine); the second gets four
+    // bytes and then nothing, so every speed sample measured against the first download's
+    // amount would be negative.
     ScriptedPeer peer({{ScriptedPeer::ReadRequest(), ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nsome"),
                         ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
-    Open(server_->Url("/huge.bin"));
+    Open(server_->Url("/slow/huge.bin"));
     window_->cmdFetch.clicked();
     // A first figure: the meter has taken samples of the first download.
     ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() != "0"; }, 9500));
