@@ -2,11 +2,12 @@
 // nginx, Apache, lighttpd and python3 -m http.server, each reached directly, through squid
 // (open, and with a Basic proxy login), tinyproxy, dante (SOCKS5 with a login) and
 // microsocks; and for each pair a small file, a 1 MiB file, a resume from the middle, a
-// missing file and a folder named without its slash. Every byte is compared with the file the
-// server was given. The servers start once for the whole table, on first use.
+// missing file and a folder named without its slash, through the engine itself and through
+// orvalis-get. Every byte is compared with the file the server was given. The servers start once for the whole table, on first use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,15 +16,19 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "download/data_connection.h"
 #include "download/mdl_data_connection.h"
+#include "download/partial_download.h"
 #include "support/apache_server.h"
 #include "support/http_server_fixture.h"
 #include "support/lighttpd_server.h"
 #include "support/loopback_service.h"
 #include "support/proxy_servers.h"
 #include "support/python_file_server.h"
+#include "support/run_command.h"
 #include "support/squid_proxy.h"
 #include "support/temp_folder.h"
 #include "tests/download/event_log.h"
@@ -35,7 +40,17 @@ using download::DataConnection;
 
 enum class Server { Nginx, Apache2, Lighttpd, PythonHttpServer };
 enum class Path { Direct, Squid, SquidLogin, Tinyproxy, DanteSocks5Login, Microsocks };
-enum class Case { SmallFile, OneMebibyte, ResumeFromHalf, NotFoundLeavesNoFile, FolderWithoutItsSlash };
+enum class Case {
+    SmallFile,
+    OneMebibyte,
+    ResumeFromHalf,
+    NotFoundLeavesNoFile,
+    FolderWithoutItsSlash,
+    // The same through orvalis-get, the proxy given as --proxy URL.
+    GetOneMebibyte,
+    GetContinueFromHalf,
+    GetNotFoundLeavesNoFile,
+};
 
 const char* Name(Server s) {
     switch (s) {
@@ -66,6 +81,9 @@ const char* Name(Case c) {
         case Case::ResumeFromHalf: return "ResumeFromHalf";
         case Case::NotFoundLeavesNoFile: return "NotFoundLeavesNoFile";
         case Case::FolderWithoutItsSlash: return "FolderWithoutItsSlash";
+        case Case::GetOneMebibyte: return "GetOneMebibyte";
+        case Case::GetContinueFromHalf: return "GetContinueFromHalf";
+        case Case::GetNotFoundLeavesNoFile: return "GetNotFoundLeavesNoFile";
     }
     return "?";
 }
@@ -94,6 +112,44 @@ void WriteSite(const std::string& root) {
     WriteServedFile(root, "one.bin", MebibyteBytes());
     WriteServedFile(root, "sub/index.html", IndexBytes());
 }
+
+// A path's proxy as the connection's settings take it.
+struct Hop {
+    int32_t type = 0;  // ProxyType: 0 none, 1 HTTP, 3 SOCKS5
+    int port = 0;
+    std::string user;
+    std::string pass;
+    int32_t authentication = 0;
+
+    void Apply(DataConnection& c) const {
+        if (type == 0) return;
+        c.SetProxyType(type);
+        c.SetProxyHostname("127.0.0.1");
+        c.SetProxyPort(port);
+        c.SetProxyUsername(user);
+        c.SetProxyPassword(pass);
+        c.SetProxyAuthentication(authentication);
+    }
+    // The same as orvalis-get's --proxy address, the login %-escaped ("sq%20pass%3A42").
+    std::string Address() const {
+        const std::string login = user.empty() ? "" : Escaped(user) + ":" + Escaped(pass) + "@";
+        return std::string(type == 1 ? "http" : "socks5") + "://" + login + "127.0.0.1:" + std::to_string(port);
+    }
+    static std::string Escaped(const std::string& text) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char ch : text) {
+            if (std::isalnum(ch)) {
+                out += static_cast<char>(ch);
+            } else {
+                out += '%';
+                out += kHex[ch >> 4];
+                out += kHex[ch & 15];
+            }
+        }
+        return out;
+    }
+};
 
 // The servers and proxies of the table, each started when a case first needs it and kept
 // for the rest; a start that failed is not tried again, and its reason fails the cases that
@@ -128,44 +184,28 @@ public:
         return 0;
     }
 
-    // Sets the connection up for the path; false with the reason in `why` when its proxy is
+    // The proxy of the path (type 0 for none); nothing, with the reason in `why`, when it is
     // not there.
-    bool Route(Path p, DataConnection& c, std::string& why) {
-        int port = 0;
+    std::optional<Hop> HopOf(Path p, std::string& why) {
         switch (p) {
             case Path::Direct:
-                return true;
+                return Hop{};
             case Path::Squid:
             case Path::SquidLogin: {
                 SquidProxy* s = Start(squid_, why);
-                if (!s) return false;
-                port = p == Path::Squid ? s->OpenPort() : s->LoginPort();
-                c.SetProxyType(1);
-                if (p == Path::SquidLogin) {
-                    c.SetProxyUsername(SquidProxy::kUser);
-                    c.SetProxyPassword(SquidProxy::kPassword);
-                }
-                break;
+                if (!s) return std::nullopt;
+                if (p == Path::Squid) return Hop{1, s->OpenPort()};
+                return Hop{1, s->LoginPort(), SquidProxy::kUser, SquidProxy::kPassword};
             }
             case Path::Tinyproxy:
-                port = StartProxy(ProxyServer::Tinyproxy, why);
-                c.SetProxyType(1);
-                break;
+                return ProxyHop(ProxyServer::Tinyproxy, Hop{1}, why);
             case Path::DanteSocks5Login:
-                port = StartProxy(ProxyServer::DanteAuth, why);
-                c.SetProxyType(3);
-                c.SetProxyUsername(ProxyServers::kSocksUser);
-                c.SetProxyPassword(ProxyServers::kSocksPass);
-                c.SetProxyAuthentication(2);
-                break;
+                return ProxyHop(ProxyServer::DanteAuth,
+                                Hop{3, 0, ProxyServers::kSocksUser, ProxyServers::kSocksPass, 2}, why);
             case Path::Microsocks:
-                port = StartProxy(ProxyServer::Microsocks, why);
-                c.SetProxyType(3);
-                break;
+                return ProxyHop(ProxyServer::Microsocks, Hop{3}, why);
         }
-        c.SetProxyHostname("127.0.0.1");
-        c.SetProxyPort(port);
-        return port != 0;
+        return std::nullopt;
     }
 
     // What the server and the proxy printed, for a failing case.
@@ -208,10 +248,11 @@ private:
         return slot.get();
     }
 
-    int StartProxy(ProxyServer which, std::string& why) {
-        const int port = proxies_.Start(which);
-        if (port == 0) why = std::string(ProxyServers::Name(which)) + " did not start:\n" + proxies_.Log(which);
-        return port;
+    std::optional<Hop> ProxyHop(ProxyServer which, Hop hop, std::string& why) {
+        hop.port = proxies_.Start(which);
+        if (hop.port != 0) return hop;
+        why = std::string(ProxyServers::Name(which)) + " did not start:\n" + proxies_.Log(which);
+        return std::nullopt;
     }
 
     ProxyServers proxies_;  // nginx, tinyproxy, dante, microsocks
@@ -262,8 +303,34 @@ protected:
         // The download manager's packet size.
         c->SetPacketSize(10000);
         std::string why;
-        if (!peers_->Route(path_, *c, why)) ADD_FAILURE() << why;
+        const std::optional<Hop> hop = peers_->HopOf(path_, why);
+        if (hop) hop->Apply(*c);
+        else ADD_FAILURE() << why;
         return c;
+    }
+    // Runs orvalis-get with `arguments` and the path's proxy.
+    CommandResult Get(std::vector<std::string> arguments) {
+        std::string why;
+        const std::optional<Hop> hop = peers_->HopOf(path_, why);
+        if (!hop) ADD_FAILURE() << why;
+        else if (hop->type != 0) arguments.insert(arguments.end(), {"--proxy", hop->Address()});
+        arguments.insert(arguments.begin(), ORVALIS_GET);
+        return RunCommand(arguments);
+    }
+    // The first half of the 1 MiB file in `name`, as an interrupted download leaves it;
+    // gives the validator and the whole length the server named.
+    std::pair<std::string, int64_t> FirstHalf(const std::string& name) {
+        const std::string& whole = MebibyteBytes();
+        EventLog log;
+        auto first = Connection(log, name);
+        first->SetMaxDownload(int64_t(whole.size() / 2));
+        first->FetchURLString(Url("/one.bin"));
+        Run(log);
+        EXPECT_EQ("Disconnected", log.events.back()) << peers_->Logs(server_, path_);
+        EXPECT_TRUE(SameBytes(whole.substr(0, whole.size() / 2), folder_.Read(name)));
+        EXPECT_NE("", first->ReplyValidator()) << "the server named no version of the file";
+        EXPECT_EQ(int64_t(whole.size()), first->CompleteLength());
+        return {first->ReplyValidator(), first->CompleteLength()};
     }
     std::string Url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
     // Runs the download to its end: Disconnected, or a failure that ends it.
@@ -309,26 +376,19 @@ TEST_P(ServerPathCase, Downloads) {
         }
         case Case::ResumeFromHalf: {
             // The first download stops half-way, as an interrupted one does; the second asks
-            // for the rest with the version the first saw (If-Range).
+            // for the rest of the version the first saw (If-Range).
             const std::string& whole = MebibyteBytes();
             const int64_t half = int64_t(whole.size() / 2);
             const std::string name = "one.bin";
-            auto first = Connection(log, name);
-            first->SetMaxDownload(half);
-            first->FetchURLString(Url("/one.bin"));
-            Run(log);
-            ASSERT_EQ("Disconnected", log.events.back()) << peers_->Logs(server_, path_);
-            ASSERT_TRUE(SameBytes(whole.substr(0, half), folder_.Read(name)));
-            const std::string validator = first->ReplyValidator();
-            EXPECT_NE("", validator) << "the server named no version of the file";
-            EXPECT_EQ(int64_t(whole.size()), first->CompleteLength());
+            const auto [validator, length] = FirstHalf(name);
+            if (HasFailure()) break;
 
             EventLog rest;
             auto second = Connection(rest, name);
             second->SetUseResume(true);
             second->SetResumeFrom(half);
             second->SetResumeValidator(validator);
-            second->SetResumeLength(first->CompleteLength());
+            second->SetResumeLength(length);
             second->FetchURLString(Url("/one.bin"));
             Run(rest);
             EXPECT_EQ("Disconnected", rest.events.back()) << peers_->Logs(server_, path_);
@@ -368,6 +428,43 @@ TEST_P(ServerPathCase, Downloads) {
             EXPECT_EQ(Url("/sub/"), c->URL());
             break;
         }
+        case Case::GetOneMebibyte: {
+            const CommandResult r = Get({Url("/one.bin"), "-o", folder_.File("one.bin")});
+            EXPECT_EQ(0, r.exitStatus) << r.err << peers_->Logs(server_, path_);
+            EXPECT_TRUE(SameBytes(MebibyteBytes(), folder_.Read("one.bin")));
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.Path()), {}))
+                << "a part or a record was left beside the file";
+            break;
+        }
+        case Case::GetContinueFromHalf: {
+            // A download the download manager left half-done in the file, with its record.
+            const std::string file = folder_.File("one.bin");
+            const auto [validator, length] = FirstHalf("one.bin");
+            ASSERT_TRUE(download::RememberPartialDownload(file, Url("/one.bin"), validator, length));
+            const CommandResult r = Get({Url("/one.bin"), "-o", file, "--continue"});
+            EXPECT_EQ(0, r.exitStatus) << r.err << peers_->Logs(server_, path_);
+            EXPECT_TRUE(SameBytes(MebibyteBytes(), folder_.Read("one.bin")));
+            EXPECT_NE(std::string::npos, r.err.find("Resuming at 524288 of 1048576 bytes")) << r.err;
+            if (SendsTheRest(server_, path_)) {
+                EXPECT_NE(std::string::npos, r.err.find("HTTP 206")) << r.err;
+            } else {
+                // The same version again, whole: the file did not change, the server sends
+                // no parts.
+                EXPECT_NE(std::string::npos, r.err.find("HTTP 200")) << r.err;
+                EXPECT_EQ(std::string::npos, r.err.find("changed")) << r.err;
+                EXPECT_NE(std::string::npos, r.err.find("does not send the rest")) << r.err;
+            }
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.Path()), {}))
+                << "a part or a record was left beside the file";
+            break;
+        }
+        case Case::GetNotFoundLeavesNoFile: {
+            const CommandResult r = Get({Url("/missing.bin"), "-o", folder_.File("missing.bin")});
+            EXPECT_EQ(14, r.exitStatus) << r.err << peers_->Logs(server_, path_);
+            EXPECT_NE(std::string::npos, r.err.find("HTTP 404")) << r.err;
+            EXPECT_TRUE(std::filesystem::is_empty(folder_.Path())) << "the error page, or a part of it, was left";
+            break;
+        }
     }
 }
 
@@ -377,7 +474,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Path::Direct, Path::Squid, Path::SquidLogin, Path::Tinyproxy,
                                          Path::DanteSocks5Login, Path::Microsocks),
                        ::testing::Values(Case::SmallFile, Case::OneMebibyte, Case::ResumeFromHalf,
-                                         Case::NotFoundLeavesNoFile, Case::FolderWithoutItsSlash)),
+                                         Case::NotFoundLeavesNoFile, Case::FolderWithoutItsSlash,
+                                         Case::GetOneMebibyte, Case::GetContinueFromHalf,
+                                         Case::GetNotFoundLeavesNoFile)),
     [](const ::testing::TestParamInfo<Row>& info) {
         return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param)) + "_" +
                Name(std::get<2>(info.param));
