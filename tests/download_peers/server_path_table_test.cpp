@@ -3,14 +3,12 @@
 // (open, and with a Basic proxy login), tinyproxy, dante (SOCKS5 with a login) and
 // microsocks; and for each pair a small file, a 1 MiB file, a resume from the middle, a
 // missing file and a folder named without its slash, through the engine itself and through
-// orvalis-get. Every byte is compared with the file the server was given. The servers start once for the whole table, on first use.
+// orvalis-get. Every byte is compared with the file the server was given. The servers start
+// once for the whole table, on first use (peer_set.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,26 +18,17 @@
 #include <vector>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
-#include "support/apache_server.h"
-#include "support/http_server_fixture.h"
-#include "support/lighttpd_server.h"
-#include "support/loopback_service.h"
-#include "support/proxy_servers.h"
-#include "support/python_file_server.h"
 #include "support/run_command.h"
-#include "support/squid_proxy.h"
 #include "support/temp_folder.h"
 #include "tests/download/event_log.h"
+#include "tests/download_peers/peer_set.h"
 
 namespace orvalis::testing {
 namespace {
 
 using download::DataConnection;
 
-enum class Server { Nginx, Apache2, Lighttpd, PythonHttpServer };
-enum class Path { Direct, Squid, SquidLogin, Tinyproxy, DanteSocks5Login, Microsocks };
 enum class Case {
     SmallFile,
     OneMebibyte,
@@ -51,28 +40,6 @@ enum class Case {
     GetContinueFromHalf,
     GetNotFoundLeavesNoFile,
 };
-
-const char* Name(Server s) {
-    switch (s) {
-        case Server::Nginx: return "nginx";
-        case Server::Apache2: return "Apache2";
-        case Server::Lighttpd: return "lighttpd";
-        case Server::PythonHttpServer: return "PythonHttpServer";
-    }
-    return "?";
-}
-
-const char* Name(Path p) {
-    switch (p) {
-        case Path::Direct: return "Direct";
-        case Path::Squid: return "Squid";
-        case Path::SquidLogin: return "SquidLogin";
-        case Path::Tinyproxy: return "Tinyproxy";
-        case Path::DanteSocks5Login: return "DanteSocks5Login";
-        case Path::Microsocks: return "Microsocks";
-    }
-    return "?";
-}
 
 const char* Name(Case c) {
     switch (c) {
@@ -88,206 +55,7 @@ const char* Name(Case c) {
     return "?";
 }
 
-void PrintTo(Server s, std::ostream* out) { *out << Name(s); }
-void PrintTo(Path p, std::ostream* out) { *out << Name(p); }
 void PrintTo(Case c, std::ostream* out) { *out << Name(c); }
-
-// What every server serves, byte for byte.
-const std::string& SmallBytes() {
-    static const std::string bytes = TestBytes(23456, 71);
-    return bytes;
-}
-const std::string& MebibyteBytes() {
-    static const std::string bytes = TestBytes(1 << 20, 72);
-    return bytes;
-}
-const std::string& IndexBytes() {
-    static const std::string bytes = "<!DOCTYPE html>\n<title>sub</title>\n<p>The folder's index page.</p>\n" +
-                                     std::string(3000, 'x') + "\n";
-    return bytes;
-}
-
-void WriteSite(const std::string& root) {
-    WriteServedFile(root, "small.bin", SmallBytes());
-    WriteServedFile(root, "one.bin", MebibyteBytes());
-    WriteServedFile(root, "sub/index.html", IndexBytes());
-}
-
-// A path's proxy as the connection's settings take it.
-struct Hop {
-    int32_t type = 0;  // ProxyType: 0 none, 1 HTTP, 3 SOCKS5
-    int port = 0;
-    std::string user;
-    std::string pass;
-    int32_t authentication = 0;
-
-    void Apply(DataConnection& c) const {
-        if (type == 0) return;
-        c.SetProxyType(type);
-        c.SetProxyHostname("127.0.0.1");
-        c.SetProxyPort(port);
-        c.SetProxyUsername(user);
-        c.SetProxyPassword(pass);
-        c.SetProxyAuthentication(authentication);
-    }
-    // The same as orvalis-get's --proxy address, the login %-escaped ("sq%20pass%3A42").
-    std::string Address() const {
-        const std::string login = user.empty() ? "" : Escaped(user) + ":" + Escaped(pass) + "@";
-        return std::string(type == 1 ? "http" : "socks5") + "://" + login + "127.0.0.1:" + std::to_string(port);
-    }
-    static std::string Escaped(const std::string& text) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char ch : text) {
-            if (std::isalnum(ch)) {
-                out += static_cast<char>(ch);
-            } else {
-                out += '%';
-                out += kHex[ch >> 4];
-                out += kHex[ch & 15];
-            }
-        }
-        return out;
-    }
-};
-
-// The servers and proxies of the table, each started when a case first needs it and kept
-// for the rest; a start that failed is not tried again, and its reason fails the cases that
-// need it.
-class Peers {
-public:
-    // The server's port, or 0 with the reason in `why`.
-    int ServerPort(Server s, std::string& why) {
-        switch (s) {
-            case Server::Nginx: {
-                if (!nginxWritten_) {
-                    WriteSite(proxies_.OriginRoot());
-                    nginxWritten_ = true;
-                }
-                const int port = proxies_.StartOrigin();
-                if (port == 0) why = "nginx did not start:\n" + proxies_.OriginLog();
-                return port;
-            }
-            case Server::Apache2: {
-                ApacheServer* a = Start(apache_, why);
-                return a ? a->Port() : 0;
-            }
-            case Server::Lighttpd: {
-                LighttpdServer* l = Start(lighttpd_, why);
-                return l ? l->Port() : 0;
-            }
-            case Server::PythonHttpServer: {
-                PythonFileServer* p = Start(python_, why);
-                return p ? p->Port() : 0;
-            }
-        }
-        return 0;
-    }
-
-    // The proxy of the path (type 0 for none); nothing, with the reason in `why`, when it is
-    // not there.
-    std::optional<Hop> HopOf(Path p, std::string& why) {
-        switch (p) {
-            case Path::Direct:
-                return Hop{};
-            case Path::Squid:
-            case Path::SquidLogin: {
-                SquidProxy* s = Start(squid_, why);
-                if (!s) return std::nullopt;
-                if (p == Path::Squid) return Hop{1, s->OpenPort()};
-                return Hop{1, s->LoginPort(), SquidProxy::kUser, SquidProxy::kPassword};
-            }
-            case Path::Tinyproxy:
-                return ProxyHop(ProxyServer::Tinyproxy, Hop{1}, why);
-            case Path::DanteSocks5Login:
-                return ProxyHop(ProxyServer::DanteAuth,
-                                Hop{3, 0, ProxyServers::kSocksUser, ProxyServers::kSocksPass, 2}, why);
-            case Path::Microsocks:
-                return ProxyHop(ProxyServer::Microsocks, Hop{3}, why);
-        }
-        return std::nullopt;
-    }
-
-    // What the server and the proxy printed, for a failing case.
-    std::string Logs(Server s, Path p) const {
-        std::string text = std::string("--- ") + Name(s) + ":\n";
-        switch (s) {
-            case Server::Nginx: text += proxies_.OriginLog(); break;
-            case Server::Apache2: text += apache_ ? apache_->Log() + apache_->AccessLog() : ""; break;
-            case Server::Lighttpd: text += lighttpd_ ? lighttpd_->Log() : ""; break;
-            case Server::PythonHttpServer: text += python_ ? python_->Log() : ""; break;
-        }
-        text += std::string("--- ") + Name(p) + ":\n";
-        switch (p) {
-            case Path::Direct: break;
-            case Path::Squid:
-            case Path::SquidLogin: text += squid_ ? squid_->Log() + squid_->AccessLog() : ""; break;
-            case Path::Tinyproxy: text += proxies_.Log(ProxyServer::Tinyproxy); break;
-            case Path::DanteSocks5Login: text += proxies_.Log(ProxyServer::DanteAuth); break;
-            case Path::Microsocks: text += proxies_.Log(ProxyServer::Microsocks); break;
-        }
-        return text;
-    }
-
-    SquidProxy* Squid(std::string& why) { return Start(squid_, why); }
-
-private:
-    template <class T>
-    T* Start(std::unique_ptr<T>& slot, std::string& why) {
-        if (!slot && !failures_.count(&slot)) {
-            try {
-                slot = std::make_unique<T>();
-                if constexpr (std::is_same_v<T, PythonFileServer> || std::is_same_v<T, ApacheServer> ||
-                              std::is_same_v<T, LighttpdServer>)
-                    WriteSite(slot->DocumentRoot());
-            } catch (const std::exception& e) {
-                failures_[&slot] = e.what();
-            }
-        }
-        if (!slot) why = failures_[&slot];
-        return slot.get();
-    }
-
-    std::optional<Hop> ProxyHop(ProxyServer which, Hop hop, std::string& why) {
-        hop.port = proxies_.Start(which);
-        if (hop.port != 0) return hop;
-        why = std::string(ProxyServers::Name(which)) + " did not start:\n" + proxies_.Log(which);
-        return std::nullopt;
-    }
-
-    ProxyServers proxies_;  // nginx, tinyproxy, dante, microsocks
-    bool nginxWritten_ = false;
-    std::unique_ptr<ApacheServer> apache_;
-    std::unique_ptr<LighttpdServer> lighttpd_;
-    std::unique_ptr<PythonFileServer> python_;
-    std::unique_ptr<SquidProxy> squid_;
-    std::map<const void*, std::string> failures_;
-};
-
-// One set of peers for the whole executable, stopped after its last test.
-Peers* SharedPeers() {
-    static Peers* peers = nullptr;
-    if (!peers) {
-        download::mdlDataConnection::StartWinsock();
-        peers = new Peers();
-    }
-    return peers;
-}
-
-class StopPeers : public ::testing::Environment {
-public:
-    void TearDown() override { delete SharedPeers(); }
-};
-[[maybe_unused]] const ::testing::Environment* const kStopPeers = ::testing::AddGlobalTestEnvironment(new StopPeers);
-
-// Whether a resumed request gets only the rest of the file. python's http.server knows no
-// ranges; lighttpd serves ranges to HTTP/1.1 requests only, so it sends an HTTP/1.0 client
-// the whole file, except through squid, which asks it in HTTP/1.1 and passes the part on.
-bool SendsTheRest(Server s, Path p) {
-    if (s == Server::PythonHttpServer) return false;
-    if (s == Server::Lighttpd) return p == Path::Squid || p == Path::SquidLogin;
-    return true;
-}
 
 using Row = std::tuple<Server, Path, Case>;
 
