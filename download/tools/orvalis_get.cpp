@@ -378,8 +378,19 @@ private:
         recordPending_ = false;
         const DataConnection& c = *connection_;
         if (c.HTTPReply() != 200) return;
-        if (options_.continueDownload && c.ResumeFrom() > 0)
-            std::fprintf(stderr, "The file changed on the server: downloading it whole\n");
+        if (options_.continueDownload && c.ResumeFrom() > 0) {
+            // A 200 to a resumed request is either a new version (If-Range did not match) or
+            // a server that sends no parts at all (python's http.server; lighttpd to an
+            // HTTP/1.0 request): the reply's own validator tells which.
+            const bool sameVersion = !c.ResumeValidator().empty() && c.ReplyValidator() == c.ResumeValidator() &&
+                                     (c.ResumeLength() < 0 || c.CompleteLength() == c.ResumeLength());
+            if (sameVersion)
+                std::fprintf(stderr, "The server does not send the rest of a file: downloading it whole again\n");
+            else if (c.ReplyValidator().empty())
+                std::fprintf(stderr, "The server sent the whole file: downloading it again from the start\n");
+            else
+                std::fprintf(stderr, "The file changed on the server: downloading it whole\n");
+        }
         if (!orvalis::download::RememberPartialDownload(c.Filename(), options_.url, c.ReplyValidator(),
                                                         c.CompleteLength()))
             orvalis::download::ForgetPartialDownload(c.Filename());

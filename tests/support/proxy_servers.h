@@ -51,6 +51,8 @@ public:
 
     // Puts a file into the origin server's root.
     void WriteFile(const std::string& name, const std::string& bytes);
+    // The origin server's root folder (for WriteServedFile).
+    std::string OriginRoot() const { return Path("www"); }
     // Starts nginx (once) and gives its port; 0 when it could not be started.
     int StartOrigin();
     // Starts the proxy (once) and gives its port; 0 when it could not be started.

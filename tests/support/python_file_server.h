@@ -21,6 +21,8 @@ public:
 
     // Puts a file into the served folder.
     void WriteFile(const std::string& name, const std::string& bytes) const;
+    // The folder served as "/" (for WriteServedFile).
+    std::string DocumentRoot() const { return folder_.File("www"); }
     // Takes a file out of the served folder: it is missing from then on (404).
     void RemoveFile(const std::string& name) const;
     int Port() const { return port_; }
