@@ -115,6 +115,8 @@ bool ParseTensor(const uint8_t* begin, const uint8_t* end, std::string& name, On
             if (wire != 2 && wire != 5) return false;
             size_t count = size / 4;
             size_t at = floats.size();
+            // An empty packed field has no bytes to copy (and may have no buffer at all).
+            if (count == 0) continue;
             floats.resize(at + count);
             std::memcpy(floats.data() + at, data, count * 4);
         }
