@@ -277,6 +277,11 @@ private:
     // status has held the panel since a running download last wrote it.
     std::string engineDownloadText_;
     bool engineDownloadHeldBack_ = false;
+    // The address the last navigation went to, and the address of an engine download that
+    // spoke while a page loaded: when they are the same, that load was the link turning into
+    // the download, and its end gives the panel to the download rather than to "Ready".
+    std::string lastNavigation_;
+    std::string downloadDuringLoad_;
     std::array<Gtk::Button*, kToolbarButtons> toolbar_{};  // in the layout's toolbar order
     // A window a button asked for, opened from the main loop once the click has returned.
     sigc::connection pendingOpen_;

@@ -14,6 +14,7 @@ void InternetE::OnEngineDownload(const platform::EngineDownload& download) {
     // The engine reports every piece it receives; the panel changes with the text.
     if (running && text == engineDownloadText_ && !engineDownloadHeldBack_) return;
     engineDownloadText_ = text;
+    if (ProgressBar.get_visible()) downloadDuringLoad_ = download.address;
     // While a page loads, its load status holds the panel; the download's progress comes
     // back with its next piece after that load.
     if (running && ProgressBar.get_visible()) {
