@@ -222,12 +222,14 @@ TEST_F(EngineDownloadTest, AFailedDownloadShowsItsReason) {
 // client of the bus, with a path no notification offered, open nothing.
 TEST_F(EngineDownloadTest, AFileFinishedBehindAnotherWindowIsNotifiedAndItsButtonsOpenIt) {
     PutAnotherWindowInFront();
-    // Someone else on the bus asks the program's actions to open a file it never offered.
+    // Someone else on the bus asks the program's actions to open a file it never offered (one
+    // the desktop's application would open).
+    saved_.Write("planted.bin", nginx_->FileBytes("small.bin"));
     GDBusConnection* own = g_application_get_dbus_connection(g_application_get_default());
     bool answered = false;
     GVariantBuilder parameter;
     g_variant_builder_init(&parameter, G_VARIANT_TYPE("av"));
-    g_variant_builder_add(&parameter, "v", g_variant_new_bytestring("/etc/hostname"));
+    g_variant_builder_add(&parameter, "v", g_variant_new_bytestring(saved_.File("planted.bin").c_str()));
     g_dbus_connection_call(desktop->notices->Connection(), g_dbus_connection_get_unique_name(own),
                            "/org/orvalis/Orvalis", "org.gtk.Actions", "Activate",
                            g_variant_new("(sava{sv})", shell::kOpenDownloadAction, &parameter, nullptr), nullptr,
