@@ -164,6 +164,7 @@ TEST_F(EngineDownloadTest, ALinkToAFileShowsTheDownloadsProgressAndItsEndInTheSt
     ASSERT_TRUE(RunUntil([&] { return Panel() == "Downloaded small.bin"; }, 30000)) << Panel();
     Screenshot("engine-download-finished");
     EXPECT_EQ(saved_.Read("small.bin"), nginx_->FileBytes("small.bin"));
+    EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_tooltip_text(), "") << "the text fits its panel";
 
     // Counted up, in whole percent below 100, and the last running text stands just before the end.
     std::vector<int> percents;
@@ -209,6 +210,8 @@ TEST_F(EngineDownloadTest, AFailedDownloadShowsItsReason) {
         std::string text;
         ASSERT_TRUE(RunUntil([&] { return std::regex_match(text = Panel(), m, failed); })) << Panel();
         EXPECT_FALSE(std::string(m[1]).empty());
+        // Longer than the panel: the whole text under the pointer.
+        EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_tooltip_text(), Panel());
         std::cerr << c.name << ": " << Panel() << "\n";
         Screenshot(std::string("engine-download-failed-") + c.name);
         SettleNotifications();
