@@ -264,6 +264,7 @@ TEST_F(EngineDownloadTest, AFileFinishedBehindAnotherWindowIsNotifiedAndItsButto
         EXPECT_EQ(n.summary, "Download finished");
         EXPECT_EQ(n.body, c.file);
         EXPECT_EQ(n.stringHints.count("desktop-entry") ? n.stringHints.at("desktop-entry") : "", "org.orvalis.Orvalis");
+        EXPECT_EQ(n.stringHints.count("category") ? n.stringHints.at("category") : "", "transfer.complete");
         ASSERT_EQ(n.actions.size(), 2u);
         EXPECT_EQ(n.actions[0].second, "Open");
         EXPECT_EQ(n.actions[1].second, "Open folder");
