@@ -4,7 +4,8 @@
 // connection cut half-way), the real window and engine, a real pointer click on the link, and
 // a notification server on a session bus of this test's own, which also presses the
 // notification's buttons; what they open is seen by a desktop entry that the test's own
-// mimeapps.list makes the default application.
+// mimeapps.list makes the default application. Last, the real program started twice on that
+// bus: the application id, its actions, and a window for each start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +23,7 @@
 #include "platform/webkit_browser.h"
 #include "shell/download_notice.h"
 #include "shell/internet_e.h"
+#include "support/child_process.h"
 #include "support/gui_input.h"
 #include "support/http_server_fixture.h"
 #include "support/main_loop_wait.h"
@@ -31,6 +33,7 @@
 #include "support/screenshot.h"
 #include "support/scripted_peer.h"
 #include "support/temp_folder.h"
+#include "support/window_close.h"
 
 namespace orvalis::testing {
 namespace {
@@ -275,6 +278,89 @@ TEST_F(EngineDownloadTest, AFileFinishedBehindAnotherWindowIsNotifiedAndItsButto
         EXPECT_EQ(OpenedPaths(), expected);
     }
     std::filesystem::remove(desktop->opened);
+}
+
+// Calls `method` of `interface` at `path` on `name` from the notification server's connection
+// and waits for the reply (nullptr for an error). The caller unrefs it.
+GVariant* CallAndWait(const std::string& name, const char* path, const char* interface, const char* method,
+                      GVariant* parameters) {
+    struct Reply {
+        bool done = false;
+        GVariant* value = nullptr;
+    } reply;
+    g_dbus_connection_call(desktop->notices->Connection(), name.c_str(), path, interface, method, parameters, nullptr,
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+                           [](GObject* source, GAsyncResult* result, gpointer data) {
+                               auto* r = static_cast<Reply*>(data);
+                               r->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                               r->done = true;
+                           },
+                           &reply);
+    RunUntil([&] { return reply.done; }, 10000);
+    return reply.value;
+}
+
+// The real program, started twice as a file association starts it: each start is a process
+// with its own window, both on the session bus with the application's id and its two actions,
+// and neither takes the id as a bus name (which would send the second start to the first).
+TEST(ProgramApplication, EveryStartHasItsOwnWindowAndTheNotificationsActions) {
+    ASSERT_TRUE(desktop && desktop->notices->Ready());
+    TempFolder program;
+    std::filesystem::copy_file(std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", program.File("Orvalis"));
+    ::chmod(program.File("Orvalis").c_str(), 0755);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) pids.push_back(StartInSession({program.File("Orvalis"), "about:blank"}, program.File("run.log")));
+    // The processes behind the bus's connections that carry the program's actions.
+    auto withActions = [&] {
+        std::vector<pid_t> found;
+        GVariant* names = CallAndWait("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr);
+        if (!names) return found;
+        GVariantIter* it;
+        g_variant_get(names, "(as)", &it);
+        const gchar* name;
+        while (g_variant_iter_next(it, "&s", &name)) {
+            if (name[0] != ':') continue;
+            GVariant* list = CallAndWait(name, "/org/orvalis/Orvalis", "org.gtk.Actions", "List", nullptr);
+            if (!list) continue;
+            GVariantIter* actions;
+            g_variant_get(list, "(as)", &actions);
+            std::vector<std::string> listed;
+            const gchar* action;
+            while (g_variant_iter_next(actions, "&s", &action)) listed.push_back(action);
+            g_variant_iter_free(actions);
+            g_variant_unref(list);
+            if (std::count(listed.begin(), listed.end(), shell::kOpenDownloadAction) == 0 ||
+                std::count(listed.begin(), listed.end(), shell::kOpenDownloadFolderAction) == 0)
+                continue;
+            GVariant* pid = CallAndWait("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "GetConnectionUnixProcessID", g_variant_new("(s)", name));
+            if (!pid) continue;
+            guint32 value = 0;
+            g_variant_get(pid, "(u)", &value);
+            g_variant_unref(pid);
+            if (std::count(pids.begin(), pids.end(), static_cast<pid_t>(value))) found.push_back(static_cast<pid_t>(value));
+        }
+        g_variant_iter_free(it);
+        g_variant_unref(names);
+        return found;
+    };
+    std::vector<pid_t> found;
+    EXPECT_TRUE(RunUntil([&] { return (found = withActions()).size() == 2; }, 60000)) << program.Read("run.log");
+    GVariant* owner = CallAndWait("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", shell::kApplicationId));
+    ASSERT_TRUE(owner);
+    gboolean owned = TRUE;
+    g_variant_get(owner, "(b)", &owned);
+    g_variant_unref(owner);
+    EXPECT_FALSE(owned);
+    // Each has a window of its own on the screen, and ends when it is closed.
+    for (pid_t pid : pids) {
+        EXPECT_TRUE(RunUntil([&] { return CloseWindowsOf(pid) > 0; }, 30000)) << "no window of " << pid;
+        if (!RunUntil([&] { return HasExited(pid); }, 30000)) {
+            ADD_FAILURE() << pid << " did not end with its window";
+            StopSession(pid);
+        }
+    }
 }
 
 }  // namespace
