@@ -38,6 +38,19 @@ enum WebsiteData : unsigned {
     kWebsiteCache = 4,     // copies of pages and their parts kept to load them faster
 };
 
+// A download the engine took itself (a response the view cannot show, saved where the user
+// said), as it runs and as it ends.
+struct EngineDownload {
+    enum class Stage { Running, Finished, Failed };
+    Stage stage = Stage::Running;
+    std::string address;        // where it comes from
+    std::string path;           // where it is written
+    std::string name;           // the file's name as the user reads it
+    std::int64_t received = 0;  // bytes so far
+    std::int64_t total = -1;    // the reply's length; -1 when the server gave none
+    std::string reason;         // Failed: what went wrong, in the engine's words
+};
+
 // Receives the control's events, all on the user-interface thread. Several of them can arrive
 // while a call on the control (Navigate2, GoBack, ...) is still running.
 class BrowserEvents {
@@ -56,6 +69,9 @@ public:
     virtual void OnTitleChange(const std::string& title) { (void)title; }
     // The pointer went onto a link (its address) or off it ("").
     virtual void OnLinkHover(const std::string& url) { (void)url; }
+    // A download of the engine's own received more, finished or failed. Nothing comes for one
+    // the user declined to save.
+    virtual void OnEngineDownload(const EngineDownload& download) { (void)download; }
 };
 
 class BrowserControl {

@@ -62,6 +62,12 @@ void StatusBar::Display(Panel& p) {
     // A screen reader speaks a panel by what it shows; an empty panel still has a name.
     p.label.get_accessible()->set_name(shown.empty() ? " " : shown);
     p.frame.get_accessible()->set_name(shown.empty() ? " " : shown);
+    // A text cut short at the panel's end (a download's reason, a long address) can still be
+    // read whole under the pointer.
+    int textWidth = 0, textHeight = 0;
+    p.label.create_pango_layout(shown)->get_pixel_size(textWidth, textHeight);
+    const int room = p.label.get_allocated_width() > 1 ? p.label.get_allocated_width() : TwipsToPixels(p.widthTwips);
+    p.label.set_tooltip_text(p.style == kPanelText && textWidth > room ? shown : "");
 }
 
 void StatusBar::SetPanelHint(int panel, const std::string& hint) {

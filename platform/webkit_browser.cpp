@@ -416,6 +416,66 @@ void WebKitBrowser::OnDownloadStarted(WebKitWebContext*, WebKitDownload* downloa
     g_object_set_data_full(G_OBJECT(download), "orvalis-cancel", g_object_ref(browser->cancel_), g_object_unref);
     g_signal_connect_object(download, "decide-destination", G_CALLBACK(OnDecideDestination), browser->cancel_,
                             GConnectFlags(0));
+    g_signal_connect_object(download, "received-data", G_CALLBACK(OnDownloadData), browser->cancel_,
+                            GConnectFlags(0));
+    g_signal_connect_object(download, "failed", G_CALLBACK(OnDownloadFailed), browser->cancel_, GConnectFlags(0));
+    g_signal_connect_object(download, "finished", G_CALLBACK(OnDownloadFinished), browser->cancel_,
+                            GConnectFlags(0));
+}
+
+void WebKitBrowser::ReportDownload(WebKitDownload* download, GCancellable* cancel, EngineDownload report) {
+    WebKitBrowser* browser = Living(cancel);
+    if (!browser || !browser->events_) return;
+    const gchar* destination = webkit_download_get_destination(download);
+    gchar* path = destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+    // Until the user has said where, there is no file to speak of (and declining ends it).
+    if (!path) return;
+    report.path = path;
+    gchar* name = g_filename_display_basename(path);
+    report.name = name;
+    g_free(name);
+    g_free(path);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const gchar* address = request ? webkit_uri_request_get_uri(request) : nullptr;
+    report.address = address ? address : "";
+    report.received = static_cast<std::int64_t>(webkit_download_get_received_data_length(download));
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
+    report.total = length > 0 ? static_cast<std::int64_t>(length) : -1;
+    // The engine calls a body that a closed connection cut short finished; the file is not
+    // whole, so the user hears of a failure (RFC 9112 section 6.3: an incomplete message).
+    if (report.stage == EngineDownload::Stage::Finished && report.total > 0 && report.received < report.total) {
+        report.stage = EngineDownload::Stage::Failed;
+        gchar* got = g_format_size(static_cast<guint64>(report.received));
+        gchar* whole = g_format_size(static_cast<guint64>(report.total));
+        report.reason = std::string("the connection ended after ") + got + " of " + whole;
+        g_free(got);
+        g_free(whole);
+    }
+    browser->events_->OnEngineDownload(report);
+}
+
+void WebKitBrowser::OnDownloadData(WebKitDownload* download, guint64, gpointer cancel) {
+    ReportDownload(download, G_CANCELLABLE(cancel), {});
+}
+
+gboolean WebKitBrowser::OnDownloadFailed(WebKitDownload* download, GError* error, gpointer cancel) {
+    // "finished" follows every failure; this one has been told already.
+    g_object_set_data(G_OBJECT(download), "orvalis-failed", GINT_TO_POINTER(1));
+    // Declined in the Save prompt (or no browser left to ask): the user knows.
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return FALSE;
+    EngineDownload report;
+    report.stage = EngineDownload::Stage::Failed;
+    report.reason = error && error->message ? error->message : "";
+    ReportDownload(download, G_CANCELLABLE(cancel), report);
+    return FALSE;
+}
+
+void WebKitBrowser::OnDownloadFinished(WebKitDownload* download, gpointer cancel) {
+    if (g_object_get_data(G_OBJECT(download), "orvalis-failed")) return;
+    EngineDownload report;
+    report.stage = EngineDownload::Stage::Finished;
+    ReportDownload(download, G_CANCELLABLE(cancel), report);
 }
 
 gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {

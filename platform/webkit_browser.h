@@ -69,6 +69,10 @@ private:
     static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
     static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer cancel);
     static void OnSaved(GObject*, GAsyncResult*, gpointer cancel);
+    static void OnDownloadData(WebKitDownload*, guint64, gpointer cancel);
+    static gboolean OnDownloadFailed(WebKitDownload*, GError*, gpointer cancel);
+    static void OnDownloadFinished(WebKitDownload*, gpointer cancel);
+    static void ReportDownload(WebKitDownload* download, GCancellable* cancel, EngineDownload report);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void OnCountedMatches(WebKitFindController*, guint, gpointer);

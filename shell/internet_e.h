@@ -101,6 +101,9 @@ public:
     }
     platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
     void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
+    // A desktop notification for the finished file at `path` (when the desktop has a
+    // notification server on the session bus; nothing otherwise).
+    void NotifyDownloadFinished(const std::string& path) override;
     bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }
     void SetDownloadSwitch(bool on) override { KoristimDownloader.set_active(on); }
     std::string SpeechText() const override { return txtSpeech.get_text(); }
@@ -229,6 +232,10 @@ private:
     void OnDownloadComplete() override;
     void OnTitleChange(const std::string& title) override;
     void OnLinkHover(const std::string& url) override;
+    // The downloads the engine takes (the hand-off off, or a type it does not list): their
+    // progress and their end in the status panel, and the notification of their end while
+    // this window is not in front.
+    void OnEngineDownload(const platform::EngineDownload& download) override;
 
     // The download hand-off test, run with the address box text after BeforeNavigate2 has
     // written it: a listed extension stops the navigation and shows the download manager.
@@ -266,6 +273,15 @@ private:
     std::string textBeforeZoom_;
     MainLayout layout_;
     int layoutCount_ = 0;
+    // The last text an engine download gave the status panel, and whether a page's load
+    // status has held the panel since a running download last wrote it.
+    std::string engineDownloadText_;
+    bool engineDownloadHeldBack_ = false;
+    // The address the last navigation went to, and the address of an engine download that
+    // spoke while a page loaded: when they are the same, that load was the link turning into
+    // the download, and its end gives the panel to the download rather than to "Ready".
+    std::string lastNavigation_;
+    std::string downloadDuringLoad_;
     std::array<Gtk::Button*, kToolbarButtons> toolbar_{};  // in the layout's toolbar order
     // A window a button asked for, opened from the main loop once the click has returned.
     sigc::connection pendingOpen_;

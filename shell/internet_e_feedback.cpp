@@ -24,10 +24,20 @@ void InternetE::OnProgressChange(std::int32_t progress, std::int32_t) {
         StatusBar.SetPanelText(1, OpeningText(AddressText(), n));
         ProgressBar.set_fraction(n < 0 ? 0.0 : static_cast<double>(n) / 100.0);
     }
-    if (progress == 0) StatusBar.SetPanelText(1, kReadyText);
+    if (progress == 0) {
+        StatusBar.SetPanelText(1, kReadyText);
+        // The load of a link that became a download ends after the download has spoken (a
+        // small file may be whole by then): the panel keeps what the download said.
+        if (!downloadDuringLoad_.empty() && downloadDuringLoad_ == lastNavigation_) {
+            StatusBar.SetPanelText(1, engineDownloadText_);
+            engineDownloadHeldBack_ = false;
+        }
+        downloadDuringLoad_.clear();
+    }
 }
 
 void InternetE::OnDownloadBegin() {
+    downloadDuringLoad_.clear();
     ProgressBar.show();
     ShowActivity("Sun.gif");
 }
@@ -41,6 +51,7 @@ void InternetE::OnBeforeNavigate2(const std::string& url) {
     // The page's address is shown as the page has it: completing it from the history would
     // show (and let Enter, the hand-off and My Page use) another address.
     ShowAddress(url);
+    lastNavigation_ = url;
     HandOffTest(AddressText());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/web_sandbox.h"
 #include "platform/webkit_browser.h"
 #include "shell/command_line.h"
+#include "shell/download_notice.h"
 #include "shell/internet_e.h"
 #include "shell/startup_notice.h"
 #include "shell/program_lifetime.h"
@@ -34,6 +35,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
     using namespace orvalis;
+    shell::DeliverNotificationsToThisProcess();
     // The only options, and only as the whole command line: anything else is an address.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(kUsage, stdout);
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
     }
     // The sandbox's trial start runs while the toolkit starts up.
     platform::SandboxProbe sandbox;
-    // No application id: one process per start, no bus name to register.
-    auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
+    // One process per start, each with its own window; the id names the desktop entry.
+    auto app = shell::CreateProgramApplication();
     std::string folder = platform::ProgramFolder();
     shell::StartupContext context{folder, shell::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
     std::unique_ptr<shell::InternetE> window;

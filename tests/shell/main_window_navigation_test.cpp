@@ -216,6 +216,60 @@ TEST(Feedback, ProgressTextsAndBar) {
     }
 }
 
+// The engine's downloads share panel 1 with the page loads, in the orders the engine gives:
+// a page's load status holds the panel while it loads; the end of a download is shown when it
+// comes; the load of the link that became the download ends on what the download said.
+TEST(Feedback, EngineDownloadsShareTheStatusPanelWithThePageLoads) {
+    using Stage = platform::EngineDownload::Stage;
+    auto download = [](Stage stage, std::int64_t received, const std::string& address = "http://f.example/a.zip") {
+        platform::EngineDownload d;
+        d.stage = stage;
+        d.address = address;
+        d.path = "/tmp/a.zip";
+        d.name = "a.zip";
+        d.received = received;
+        d.total = 1000;
+        d.reason = stage == Stage::Failed ? "Connection reset by peer" : "";
+        return d;
+    };
+    WindowUnderTest t;
+    auto& w = *t.window;
+    auto* events = t.browser->events;
+    w.SetAddressText("http://p.example/");
+
+    // A running download while another page loads: the page's texts, then its "Ready"; the
+    // download's progress comes back with its next piece.
+    events->OnDownloadBegin();
+    events->OnProgressChange(500000, 1000000);
+    events->OnEngineDownload(download(Stage::Running, 400));
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://p.example/  50%");
+    events->OnProgressChange(0, 1000000);
+    events->OnDownloadComplete();
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+    events->OnEngineDownload(download(Stage::Running, 400));
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Downloading a.zip: 40 %");
+
+    // Its end during a page load is shown at once; the page's load status then takes over.
+    events->OnDownloadBegin();
+    events->OnEngineDownload(download(Stage::Failed, 400));
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Download of a.zip failed: Connection reset by peer");
+    events->OnProgressChange(300000, 1000000);
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://p.example/  30%");
+    events->OnProgressChange(0, 1000000);
+    events->OnDownloadComplete();
+    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+
+    // The link's own load ends after its (small) download is whole, running or finished.
+    for (Stage stage : {Stage::Running, Stage::Finished}) {
+        events->OnBeforeNavigate2("http://f.example/a.zip");
+        events->OnDownloadBegin();
+        events->OnEngineDownload(download(stage, 1000));
+        events->OnProgressChange(0, 1000000);
+        events->OnDownloadComplete();
+        EXPECT_EQ(w.StatusBar.PanelText(1), stage == Stage::Running ? "Downloading a.zip: 100 %" : "Downloaded a.zip");
+    }
+}
+
 TEST(Feedback, DownloadBeginAndCompleteSwitchBarAndPictureWhateverTheFileNamesCase) {
     WindowUnderTest t(ProgramFiles{{"sun.GIF", kGif}, {"STATIC.gif", kGif}});
     auto& w = *t.window;

@@ -5,6 +5,7 @@
 #include "platform/settings/line_file.h"
 #include "shell/address_history.h"
 #include "shell/command_line.h"
+#include "shell/download_status.h"
 #include "shell/internet_e.h"
 #include "shell/main_layout.h"
 #include "shell/progress_text.h"
@@ -12,6 +13,37 @@
 
 namespace orvalis::shell {
 namespace {
+
+TEST(EngineDownloadText, NamesTheFileWithItsProgressOrItsEnd) {
+    using Stage = platform::EngineDownload::Stage;
+    struct Case {
+        Stage stage;
+        std::int64_t received, total;
+        const char* reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Stage::Running, 0, 1000, "", "Downloading a b.zip: 0 %"},
+        {Stage::Running, 400, 1000, "", "Downloading a b.zip: 40 %"},
+        {Stage::Running, 999, 1000, "", "Downloading a b.zip: 99 %"},  // 100 only when whole
+        {Stage::Running, 1000, 1000, "", "Downloading a b.zip: 100 %"},
+        {Stage::Running, 1200, 1000, "", "Downloading a b.zip: 100 %"},
+        {Stage::Running, 3000000000, 5000000000, "", "Downloading a b.zip: 60 %"},  // beyond 32 bits
+        {Stage::Running, 1234567, -1, "", "Downloading a b.zip: 1.2\u00a0MB"},  // no length: the size so far, unit kept beside it
+        {Stage::Finished, 1000, 1000, "", "Downloaded a b.zip"},
+        {Stage::Failed, 400, 1000, "Connection reset by peer", "Download of a b.zip failed: Connection reset by peer"},
+        {Stage::Failed, 0, -1, "", "Download of a b.zip failed"},
+    };
+    for (const Case& c : cases) {
+        platform::EngineDownload d;
+        d.stage = c.stage;
+        d.name = "a b.zip";
+        d.received = c.received;
+        d.total = c.total;
+        d.reason = c.reason;
+        EXPECT_EQ(EngineDownloadText(d), c.text);
+    }
+}
 
 TEST(AddressHistory, SearchRunsFromTheSecondEntryAndTriesTheFirstLast) {
     AddressHistory h;
