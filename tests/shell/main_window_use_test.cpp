@@ -428,7 +428,20 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
         Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});
         Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
         Gtk::Window* tip = nullptr;
+        // The button has seen the pointer arrive: from here the tooltip is the toolkit's to show.
+        const bool prelit = RunUntil([&] { return (about.cmdOK.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }, 5000);
         tipSeen = RunUntil([&] { return (tip = tooltipShown()) != nullptr; }, 8000);
+        if (!tipSeen) {
+            // Where things were, for a failure that only a loaded machine shows.
+            int px = 0, py = 0, nx = 0, ny = 0;
+            GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+            gdk_window_get_device_position(gdk_get_default_root_window(), gdk_seat_get_pointer(seat), &px, &py, nullptr);
+            ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, nx, ny);
+            where = "pointer at " + std::to_string(px) + "," + std::to_string(py) + ", moved to " + std::to_string(x) +
+                    "," + std::to_string(y) + ", the button's middle now " + std::to_string(nx) + "," + std::to_string(ny) +
+                    (prelit ? ", the button saw the pointer" : ", the button never saw the pointer") +
+                    (about.is_active() ? ", About active" : ", About not active");
+        }
         if (tipSeen) {
             // A point of the tooltip that lies over the page, outside the About window's frame.
             int tx = 0, ty = 0, tw = tip->get_allocated_width(), th = tip->get_allocated_height();
@@ -455,7 +468,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
     });
     Click(window_->cmdAbout, 10, 10);
     ASSERT_TRUE(driver.Finish(30000));
-    ASSERT_TRUE(tipSeen) << "no tooltip came up";
+    ASSERT_TRUE(tipSeen) << "no tooltip came up: " << where;
     EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page: " << where;
     EXPECT_TRUE(redAgain) << "a box was left where the tooltip stood";
 }
