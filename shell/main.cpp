@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/accessibility_bus.h"
+#include "platform/session_bus.h"
 #include "platform/program_folder.h"
 #include "platform/settings_folder.h"
 #include "platform/web_engine.h"
@@ -48,10 +49,15 @@ int main(int argc, char** argv) {
     // Before the toolkit starts: its bridge joins the accessibility bus when it loads, and the
     // engine hands the bus into the page sandbox.
     std::string accessibilityNotice;
+    // The session bus first: the accessibility bus's launcher is asked on it.
+    if (std::string dead = platform::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
+        std::fprintf(stderr, "Orvalis: the session bus %s does not answer; starting without it\n", dead.c_str());
+        accessibilityNotice = platform::kNoSessionBusNotice;
+    }
     if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
         std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
                      bus.address.c_str(), bus.source.c_str());
-        accessibilityNotice = platform::StartWithoutAccessibilityBridge();
+        accessibilityNotice = shell::JoinNotices(accessibilityNotice, platform::StartWithoutAccessibilityBridge());
     }
     // The sandbox's trial start runs while the toolkit starts up.
     platform::SandboxProbe sandbox;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/accessibility_bus.h"
+#include "platform/session_bus.h"
 #include "platform/web_engine.h"
 #include "support/child_process.h"
 #include "support/loopback_http_server.h"
@@ -237,6 +238,13 @@ TEST_F(ProgramRun, AnAccessibilityBusOnTheRootWindowThatDoesNotAnswerLeavesPages
 
     ServePageWithPicture("/page.html", "/page.gif");
     Start(server_.Url("/page.html"));
+    ExpectPagesShownSandboxedWithoutTheBus();
+}
+
+// A session that ended (or a remote one) leaves its bus's address behind.
+TEST_F(ProgramRun, ASessionBusAddressThatDoesNotAnswerLeavesPagesShownAndSandboxed) {
+    ServePageWithPicture("/page.html", "/page.gif");
+    Start(server_.Url("/page.html"), {}, {std::string(platform::kSessionBusVariable) + "=" + GoneBus()});
     ExpectPagesShownSandboxedWithoutTheBus();
 }
 
