@@ -195,7 +195,7 @@ TEST_F(ProgramRun, WhereNoNamespaceCanBeMadePagesRunUnsandboxedAndStillShow) {
 TEST_F(ProgramRun, CookiesWithAnExpiryOutliveTheProgramAndSessionCookiesDoNot) {
     server_.Serve("/login.html",
                   {"text/html; charset=utf-8", "<html><body><p>signed in</p><img src=\"/after.gif\"></body></html>", 200,
-                   "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\nSet-Cookie: session=2; Path=/\r\n"});
+                   "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\nSet-Cookie: session=2; Path=/\r\n", ""});
     server_.Serve("/after.gif", HttpResource::Of("image/gif", kGif));
     server_.Serve("/again.html", HttpResource::Page("<html><body>again</body></html>"));
 

@@ -21,8 +21,8 @@ struct HttpResource {
     // 401 with a Basic challenge (RFC 7235 section 3.1). "" asks for none.
     std::string login;
 
-    static HttpResource Page(std::string html) { return {"text/html; charset=utf-8", std::move(html), 200, ""}; }
-    static HttpResource Of(std::string type, std::string body) { return {std::move(type), std::move(body), 200, ""}; }
+    static HttpResource Page(std::string html) { return {"text/html; charset=utf-8", std::move(html), 200, "", ""}; }
+    static HttpResource Of(std::string type, std::string body) { return {std::move(type), std::move(body), 200, "", ""}; }
 };
 
 class LoopbackHttpServer {
