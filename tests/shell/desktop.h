@@ -68,6 +68,14 @@ inline void Click(Gtk::Widget& widget, int x, int y) {
     Xdo({"click", "1"});
 }
 
+// True once the X server shows `window` where the window manager placed it. The toolkit's own
+// "mapped" comes at once with show(); under a window manager the window is reparented, placed
+// and only then mapped, and a point read before that lies where the window no longer is.
+inline bool OnScreen(Gtk::Window& window) {
+    return window.get_mapped() && window.get_window() &&
+           !(window.get_window()->get_state() & Gdk::WINDOW_STATE_WITHDRAWN);
+}
+
 // A window manager on the test display for as long as this object lives: openbox, which keeps
 // the window frames and maximises as desktops do. Usable() is false when none could be started
 // (openbox missing, or another one already runs: then that one is used).

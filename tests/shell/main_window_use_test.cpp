@@ -422,7 +422,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
     std::string where;
     ModalDriver driver;
     driver.When<about::frmAbout>([&](about::frmAbout& about) {
-        RunUntil([&] { return about.get_mapped() && about.cmdOK.get_allocated_width() > 1; }, 5000);
+        RunUntil([&] { return OnScreen(about) && about.cmdOK.get_allocated_width() > 1; }, 5000);
         int x = 0, y = 0;
         ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, x, y);
         Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});

@@ -136,7 +136,7 @@ void LoopbackHttpServer::Answer(int fd) {
     auto sp1 = head.find(' ');
     auto sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
     if (sp2 != std::string::npos) target = head.substr(sp1 + 1, sp2 - sp1 - 1);
-    HttpResource res{"text/plain", "not found", 404, ""};
+    HttpResource res{"text/plain", "not found", 404, "", ""};
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(target);
