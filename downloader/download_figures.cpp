@@ -49,9 +49,22 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
 
 std::string NumberText(double value) { return NumberText(value, LocaleDecimalSeparator()); }
 
-std::string ProgressText(double receivedKB, int64_t length) {
-    if (length <= 0) return "Downloaded " + NumberText(receivedKB) + " kb.";
-    return "Downloaded " + NumberText(receivedKB) + " kb from " + NumberText(KilobyteFigure(length)) + ".";
+std::string SizeText(int64_t bytes) {
+    constexpr double kKB = 1024.0, kMB = kKB * 1024.0, kGB = kMB * 1024.0;
+    const double n = static_cast<double>(bytes < 0 ? 0 : bytes);
+    if (n < kMB) return NumberText(KilobyteFigure(bytes < 0 ? 0 : bytes)) + " KB";
+    if (n < kGB) return NumberText(CutToHundredths(n / kMB)) + " MB";
+    return NumberText(CutToHundredths(n / kGB)) + " GB";
+}
+
+std::string ProgressText(int64_t received, int64_t length) {
+    if (length <= 0) return "Downloaded " + SizeText(received);
+    return "Downloaded " + SizeText(received) + " from " + SizeText(length);
+}
+
+std::string SpeedText(double kbs) {
+    if (kbs < 1024.0) return NumberText(CutToHundredths(kbs)) + " KB/s";
+    return NumberText(CutToHundredths(kbs / 1024.0)) + " MB/s";
 }
 
 std::string ResumeText(int64_t offset) {
