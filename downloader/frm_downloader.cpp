@@ -525,6 +525,8 @@ void frmDownloader::timSpeech_Timer() {
 
 void frmDownloader::ShowViewStatus() {
     const std::string& text = viewJob_.StatusText();
+    // A whole file whose name was taken meanwhile went to the next free one.
+    if (viewJob_.Succeeded()) ShowFilename(viewJob_.FinalName());
     if (lblStatus.get_text() != text) lblStatus.set_text(text);
     // Why it failed (or where a resumed download goes on): below, in plain view, and for
     // whoever hovers over the state or asks a screen reader.
