@@ -8,6 +8,10 @@
 
 namespace orvalis::downloader {
 
+namespace {
+constexpr int kRowTextWidth = 420;
+}  // namespace
+
 DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), job_(job) {
     set_name("downloadRow");
     get_style_context()->add_class("download-row");
@@ -36,7 +40,9 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     lblReason.set_xalign(0.0f);
     lblReason.set_line_wrap(true);
     lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    lblReason.set_max_width_chars(1);  // as wide as the row, never wider
+    // As wide as the list's rows (the window's width less its margins), never wider: the
+    // height it needs is that of its lines at this width.
+    lblReason.set_size_request(kRowTextWidth, -1);
     lblReason.set_hexpand(true);
     lblReason.set_selectable(true);
     lblReason.set_can_focus(false);

@@ -222,7 +222,7 @@ void frmDownloader::BuildControls() {
     lblReason.set_xalign(0.0f);
     lblReason.set_line_wrap(true);
     lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    lblReason.set_max_width_chars(1);
+    lblReason.set_size_request(TwipsToPixels(kClientWidth) - 16, -1);
     lblReason.set_selectable(true);
     lblReason.set_can_focus(false);
     lblReason.set_margin_start(8);
