@@ -43,6 +43,7 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     // As wide as the list's rows (the window's width less its margins), never wider: the
     // height it needs is that of its lines at this width.
     lblReason.set_size_request(kRowTextWidth, -1);
+    lblReason.set_max_width_chars(kRowTextWidth / 12);
     lblReason.set_hexpand(true);
     lblReason.set_selectable(true);
     lblReason.set_can_focus(false);
@@ -80,7 +81,8 @@ void DownloadRow::Refresh() {
     lblName.set_tooltip_text(job_.FinalName());
     lblState.set_text(job_.StatusText());
     std::string figures = job_.ProgressText();
-    if (job_.Downloading() && !job_.Queued() && job_.ReceivedBytes() > 0)
+    // The speed once a second has been measured.
+    if (job_.Downloading() && !job_.Queued() && job_.speed.sampleCount > 0)
         figures += ", " + SpeedText(job_.SpeedKBs());
     lblFigures.set_text(figures);
     const int64_t length = job_.Length();

@@ -222,7 +222,10 @@ void frmDownloader::BuildControls() {
     lblReason.set_xalign(0.0f);
     lblReason.set_line_wrap(true);
     lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // As wide as the window less its margins, never wider (a wrapping label asks for the width
+    // of its whole text otherwise), and as tall as its lines need.
     lblReason.set_size_request(TwipsToPixels(kClientWidth) - 16, -1);
+    lblReason.set_max_width_chars((TwipsToPixels(kClientWidth) - 16) / 12);
     lblReason.set_selectable(true);
     lblReason.set_can_focus(false);
     lblReason.set_margin_start(8);
