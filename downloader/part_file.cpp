@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,20 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A part another download holds open (the engine locks the file it writes): not to be taken.
+bool InUse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// A part this download may go on in.
+bool Resumable(const std::string& part, const std::string& url) {
+    return !InUse(part) && download::FindResumePoint(part, url).has_value();
+}
+
 // rename(2) that fails with EEXIST rather than replace a file under the new name.
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -45,12 +60,12 @@ bool TakesPart(const std::string& final) {
 
 PartChoice ChoosePartFile(const std::string& final, const std::string& url) {
     const std::string part = PartFileOf(final);
-    if (download::FindResumePoint(part, url)) return {final, part, false, true};
+    if (Resumable(part, url)) return {final, part, false, true};
     if (!Exists(final) && !Exists(part)) return {final, part, false, false};
     for (int n = 1;; ++n) {
         const std::string candidate = NumberedName(final, n);
         const std::string candidatePart = PartFileOf(candidate);
-        if (download::FindResumePoint(candidatePart, url)) return {candidate, candidatePart, false, true};
+        if (Resumable(candidatePart, url)) return {candidate, candidatePart, false, true};
         if (Exists(candidate) && n != std::numeric_limits<int>::max()) continue;
         const int fd = ::open(candidatePart.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

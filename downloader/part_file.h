@@ -28,7 +28,8 @@ struct PartChoice {
 // `url`; else the first "stem (n).ext" that is free (its part made at once, empty, with O_EXCL,
 // so no other download takes it meanwhile) or whose part holds a partial download of `url` (a
 // "movie (3).mkv" stopped earlier goes on). A name that can be neither made nor found taken is
-// given all the same: the download's own open fails on it and says why.
+// given all the same: the download's own open fails on it and says why. A part another running
+// download holds (locked) is never taken.
 PartChoice ChoosePartFile(const std::string& final, const std::string& url);
 
 // A partial download of `url` that an earlier version left under `final` itself moves to its

@@ -31,6 +31,33 @@ ORVALIS_TEST_DOWNLOAD_FOLDER();
 namespace orvalis::testing {
 namespace {
 
+// The desktop's file manager, as this process's desktop database names it (set up before GLib
+// first reads it): a program that writes the folder it was asked to show into a file.
+class FolderOpener {
+public:
+    FolderOpener() {
+        std::filesystem::create_directories(data_.File("applications"));
+        data_.Write("applications/orvalis-test-folder.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Folder marker\nMimeType=inode/directory;\n"
+                    "Exec=/bin/sh -c 'printf %s \"$1\" > " + marker_.File("shown") + "' sh %u\n");
+        setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
+        const std::string config = g_getenv("XDG_CONFIG_HOME");
+        g_file_set_contents((config + "/mimeapps.list").c_str(),
+                            "[Default Applications]\ninode/directory=orvalis-test-folder.desktop\n", -1, nullptr);
+    }
+    // What it was asked to show, "" while nothing.
+    std::string Shown() const { return marker_.Exists("shown") ? marker_.Read("shown") : ""; }
+
+private:
+    TempFolder data_, marker_;
+};
+
+FolderOpener& Opener() {
+    static FolderOpener opener;
+    return opener;
+}
+static const bool folder_opener_set [[maybe_unused]] = (Opener(), true);
+
 using downloader::DownloadJob;
 using downloader::DownloadRow;
 using downloader::frmDownloader;
@@ -115,7 +142,10 @@ TEST_F(Manager, EachDownloadHasItsOwnRowCancelAndResume) {
     EXPECT_EQ(0u, log[1].find("/slow/row-a.bin 206 " + std::to_string(300000 - kept))) << log[1];
     EXPECT_FALSE(row.cmdCancel.is_sensitive());
     EXPECT_FALSE(row.cmdResume.is_sensitive());
-    EXPECT_TRUE(row.cmdOpenFolder.is_sensitive());
+    // Open folder shows the folder the file went to, with the desktop's file manager.
+    ASSERT_TRUE(Press(row.cmdOpenFolder));
+    EXPECT_TRUE(RunUntil([&] { return !Opener().Shown().empty(); }, 10000));
+    EXPECT_EQ(Opener().Shown(), Downloads().Path().substr(0, Downloads().Path().size() - 1));
 }
 
 TEST_F(Manager, AtMostThreeRunAndTheRestStartInOrder) {
