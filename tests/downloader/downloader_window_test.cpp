@@ -300,6 +300,19 @@ TEST_F(DownloaderWindow, AfterAFailureTheFiguresAreThoseOfTheFailedTry) {
     EXPECT_EQ(window_->picProgress.Covered(), 0.0);
 }
 
+// The speed stands from the first tick of the speed timer, not after a group of four.
+TEST_F(DownloaderWindow, TheSpeedShowsFromTheFirstSecond) {
+    Open(server_->Url("/slow/medium.bin"));
+    int ticks = 0;
+    window_->tmBrzine.SignalTick().connect([&] { ++ticks; });
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }, 5000));
+    DrainMainLoop();
+    EXPECT_NE(window_->lblBrzina.get_text(), "0");
+    EXPECT_GT(std::stod(window_->lblBrzina.get_text()), 1.0);
+    window_->close();
+}
+
 TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
     Open(server_->Url("/huge.bin"));
     window_->cmdFetch.clicked();
