@@ -3,6 +3,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace orvalis::downloader {
@@ -50,11 +51,17 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
 std::string NumberText(double value) { return NumberText(value, LocaleDecimalSeparator()); }
 
 std::string SizeText(int64_t bytes) {
-    constexpr double kKB = 1024.0, kMB = kKB * 1024.0, kGB = kMB * 1024.0;
-    const double n = static_cast<double>(bytes < 0 ? 0 : bytes);
-    if (n < kMB) return NumberText(KilobyteFigure(bytes < 0 ? 0 : bytes)) + " KB";
-    if (n < kGB) return NumberText(CutToHundredths(n / kMB)) + " MB";
-    return NumberText(CutToHundredths(n / kGB)) + " GB";
+    // The next unit from 1000 of one on, so a figure never has more than three whole digits
+    // and the progress text fits its label.
+    static constexpr const char* kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int64_t n = bytes < 0 ? 0 : bytes;
+    double figure = static_cast<double>(n) / 1024.0;
+    std::size_t unit = 0;
+    while (figure >= 1000.0 && unit + 1 < std::size(kUnits)) {
+        figure /= 1024.0;
+        ++unit;
+    }
+    return NumberText(unit == 0 ? KilobyteFigure(n) : CutToHundredths(figure)) + kUnits[unit];
 }
 
 std::string ProgressText(int64_t received, int64_t length) {

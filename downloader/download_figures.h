@@ -22,8 +22,8 @@ std::string NumberText(double value, std::string_view decimalSeparator);
 // The same with the decimal separator of the user's locale (LC_NUMERIC).
 std::string NumberText(double value);
 
-// A size for people: "146.48 KB" below a megabyte, "292.96 MB" below a gigabyte, "2 GB" beyond
-// (1024 to each step), cut to two decimals.
+// A size for people: "146.48 KB", "292.96 MB", "2 GB", "1.5 TB" (1024 to each step, the next
+// unit from 1000 of one on, so never more than three whole digits), cut to two decimals.
 std::string SizeText(int64_t bytes);
 
 // The progress text: "Downloaded 1.5 KB" while no length is known (length 0 or less),

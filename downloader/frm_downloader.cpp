@@ -349,6 +349,7 @@ bool frmDownloader::TakeAddress(const std::string& address) {
         done->ShowEnded(viewJob_);
         DownloadJob& job = *done;
         jobs_.push_back(std::move(done));
+        job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
         RemoveRow(viewJob_);
         AddRow(job);
     }

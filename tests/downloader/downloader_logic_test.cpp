@@ -72,7 +72,9 @@ TEST(ProgressText, BothFiguresCarryTheirUnit) {
                    {2048, -1, "Downloaded 2 KB"}, {2048, 0, "Downloaded 2 KB"}, {0, -1, "Downloaded 0 KB"},
                    // 300 MB: no six-digit kilobyte figure that the label cuts off.
                    {8 * 1048576 + 524288, 300000000, "Downloaded 8.5 MB from 286.1 MB"},
-                   {int64_t{3} << 30, (int64_t{5} << 30) + 1, "Downloaded 3 GB from 5 GB"}})
+                   {int64_t{3} << 30, (int64_t{5} << 30) + 1, "Downloaded 3 GB from 5 GB"},
+                   // Never four whole digits: 1000 KB is the next unit's.
+                   {999 * 1024 + 1023, 1000 * 1024, "Downloaded 999.99 KB from 0.97 MB"}})
         EXPECT_EQ(ProgressText(c.received, c.length), c.text) << c.received;
     EXPECT_EQ(SpeedText(850.5), "850.5 KB/s");
     EXPECT_EQ(SpeedText(5120), "5 MB/s");

@@ -300,6 +300,23 @@ TEST_F(DownloaderWindow, AfterAFailureTheFiguresAreThoseOfTheFailedTry) {
     EXPECT_EQ(window_->picProgress.Covered(), 0.0);
 }
 
+// The widest progress texts fit the design's label whole: nothing is cut off.
+TEST_F(DownloaderWindow, TheWidestFiguresFitTheirLabel) {
+    Open("");
+    ASSERT_TRUE(RunUntil([&] { return window_->lblDownloadStatus.get_allocated_width() > 1; }));
+    constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+    for (int64_t n : {1000 * kKB - 1, 1000 * kMB - 1, 1000 * kGB - 1, 1023 * kGB * kKB}) {
+        const std::string text = downloader::ProgressText(n, n);
+        window_->lblDownloadStatus.set_text(text);
+        DrainMainLoop();
+        // The text's own width in the label's font, uncut.
+        int width = 0, height = 0;
+        window_->lblDownloadStatus.create_pango_layout(text)->get_pixel_size(width, height);
+        EXPECT_FALSE(window_->lblDownloadStatus.get_layout()->is_ellipsized()) << text;
+        EXPECT_LE(width, window_->lblDownloadStatus.get_allocated_width()) << text << ": " << width << " pixels";
+    }
+}
+
 // The speed stands from the first tick of the speed timer, not after a group of four.
 TEST_F(DownloaderWindow, TheSpeedShowsFromTheFirstSecond) {
     Open(server_->Url("/slow/medium.bin"));
