@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <gtkmm/filechooserdialog.h>
 #include <memory>
 
 #include "download/failure_codes.h"
@@ -288,6 +290,36 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
         DrainMainLoop();
         Downloads().Empty();
     }
+}
+
+// The button beside "Save in" chooses the folder: its chooser answers without a loop of its
+// own, the name keeps its file name in the new folder, and the download goes there.
+TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
+    const std::string bytes = Serve("chosen.bin", 30000, 140);
+    host_.address = server_->Url("/chosen.bin");
+    window_ = std::make_unique<frmDownloader>(host_);
+    window_->ShowModeless();
+    ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
+    TempFolder elsewhere;
+    const auto chooser = [] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+            if (auto* c = dynamic_cast<Gtk::FileChooserDialog*>(w); c && c->get_mapped()) return c;
+        return static_cast<Gtk::FileChooserDialog*>(nullptr);
+    };
+    ASSERT_TRUE(Press(window_->cmdChooseFolder));
+    ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
+    EXPECT_FALSE(window_->InModalLoop());
+    ASSERT_TRUE(chooser()->set_current_folder(elsewhere.Path()));
+    ASSERT_TRUE(RunUntil([&] { return chooser()->get_current_folder() == elsewhere.Path(); }));
+    chooser()->response(Gtk::RESPONSE_ACCEPT);
+    ASSERT_TRUE(RunUntil([&] { return chooser() == nullptr; }));
+    EXPECT_EQ(window_->txtFilename.get_text(), elsewhere.File("chosen.bin"));
+    // The end of the path, the file's name, is what the narrow field shows.
+    EXPECT_EQ(window_->txtFilename.get_position(), static_cast<int>(window_->txtFilename.get_text_length()));
+    ASSERT_TRUE(Press(window_->cmdFetch));
+    ASSERT_TRUE(RunUntil([&] { return window_->ViewJob().Succeeded(); }));
+    EXPECT_TRUE(elsewhere.Read("chosen.bin") == bytes);
+    EXPECT_FALSE(Downloads().Folder().Exists("chosen.bin"));
 }
 
 TEST_F(Manager, TheDesktopHearsOfAFinishedDownloadWhileTheWindowIsNotInFront) {
