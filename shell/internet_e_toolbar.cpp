@@ -106,6 +106,8 @@ void InternetE::OfferUnfinishedDownloads() {
     downloader::frmDownloader& m = NewDownloadManager();
     m.txtURL.set_text("");
     m.ShowModeless();
+    // Beside the main window, which keeps the keyboard: the user may be typing an address.
+    present();
 }
 
 // --- About -------------------------------------------------------------------------------
