@@ -43,10 +43,9 @@ public:
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
 
-    // The name the file would take for `typed` (as "Save in" holds it: a relative name inside
-    // the download folder), and the address: chosen anew, as the next Start would choose it.
-    // Starts (or restarts) the download of `url` under the name `typed`; a running download is
-    // aborted first (its failure is reported). Gives the name the whole file will take.
+    // Starts (or restarts) the download of `url` under the name `typed` (as "Save in" holds it:
+    // a relative name is taken inside the download folder); a running download is aborted
+    // first (its failure is reported). Gives the name the whole file will take.
     std::string Start(const std::string& url, const std::string& typed);
     // Waits for a free place: the download is started later by StartQueued.
     void Queue(const std::string& url, const std::string& typed);
