@@ -7,6 +7,7 @@
 #include "download/partial_download.h"
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
+#include "downloader/download_folders.h"
 #include "downloader/fetchable_url.h"
 #include "downloader/free_file_name.h"
 #include "downloader/part_file.h"
@@ -135,6 +136,8 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
         finalName_ = partName_ = final;
     }
     c.SetFilename(file);
+    // Its folder is looked in at the next start, should the download stop before its end.
+    if (IsFetchableUrl(url)) RememberFolderOf(host_.SettingsFolder(), finalName_);
     c.SetHttpUser("");
     c.SetHttpPass("");
     c.SetUseHttpAuthorization(true);

@@ -10,6 +10,7 @@
 
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
+#include "downloader/download_folders.h"
 #include "downloader/unfinished_downloads.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
@@ -414,13 +415,15 @@ void frmDownloader::UpdateList() {
 }
 
 void frmDownloader::ListUnfinished() {
-    for (const UnfinishedDownload& u : FindUnfinishedDownloads(DownloadFolder())) {
-        auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
-        DownloadJob& job = *owned;
-        jobs_.push_back(std::move(owned));
-        job.ShowUnfinished(u.url, u.final, u.have, u.length);
-        job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
-        AddRow(job);
+    for (const std::string& folder : FoldersOfDownloads(host_.SettingsFolder())) {
+        for (const UnfinishedDownload& u : FindUnfinishedDownloads(folder)) {
+            auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
+            DownloadJob& job = *owned;
+            jobs_.push_back(std::move(owned));
+            job.ShowUnfinished(u.url, u.final, u.have, u.length);
+            job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
+            AddRow(job);
+        }
     }
     UpdateList();
 }

@@ -5,8 +5,7 @@
 #include <glibmm/main.h>
 
 #include "about/frm_about.h"
-#include "downloader/download_folder.h"
-#include "downloader/unfinished_downloads.h"
+#include "downloader/download_folders.h"
 #include "favorites/frm_favorite.h"
 #include "options/frm_setings.h"
 #include "reminder/frm_podsjetnik.h"
@@ -102,7 +101,7 @@ bool InternetE::ShowDownloadManagerModeless() {
 
 void InternetE::OfferUnfinishedDownloads() {
     // Downloads a previous run left unfinished (closed, killed, cut off) wait in the list.
-    if (OpenDownloadManager() || !downloader::HoldsUnfinishedDownloads(downloader::DownloadFolder())) return;
+    if (OpenDownloadManager() || !downloader::AnyUnfinishedDownloads(SettingsFolder())) return;
     downloader::frmDownloader& m = NewDownloadManager();
     m.txtURL.set_text("");
     m.ShowModeless();

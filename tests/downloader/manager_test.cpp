@@ -295,8 +295,8 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
 // The button beside "Save in" chooses the folder: its chooser answers without a loop of its
 // own, the name keeps its file name in the new folder, and the download goes there.
 TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
-    const std::string bytes = Serve("chosen.bin", 30000, 140);
-    host_.address = server_->Url("/chosen.bin");
+    const std::string bytes = Serve("chosen.bin", 200000, 140);
+    host_.address = server_->Url("/slow/chosen.bin");
     window_ = std::make_unique<frmDownloader>(host_);
     window_->ShowModeless();
     ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
@@ -317,8 +317,19 @@ TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
     // The end of the path, the file's name, is what the narrow field shows.
     EXPECT_EQ(window_->txtFilename.get_position(), static_cast<int>(window_->txtFilename.get_text_length()));
     ASSERT_TRUE(Press(window_->cmdFetch));
-    ASSERT_TRUE(RunUntil([&] { return window_->ViewJob().Succeeded(); }));
+    ASSERT_TRUE(RunUntil([&] { return FileSize(elsewhere.File("chosen.bin.part")) > 40000; }));
+    // Stopped there, by closing the window: the next opening lists it from that folder too.
+    window_->close();
+    window_.reset();
+    Open();
+    ASSERT_EQ(window_->Rows().size(), 1u);
+    DownloadRow& row = *window_->Rows().front();
+    EXPECT_EQ(row.lblState.get_text(), downloader::kUnfinishedText);
+    EXPECT_EQ(row.Job().FinalName(), elsewhere.File("chosen.bin"));
+    ASSERT_TRUE(Press(row.cmdResume));
+    ASSERT_TRUE(RunUntil([&] { return row.Job().Succeeded(); }, 30000));
     EXPECT_TRUE(elsewhere.Read("chosen.bin") == bytes);
+    EXPECT_FALSE(elsewhere.Exists("chosen.bin.part"));
     EXPECT_FALSE(Downloads().Folder().Exists("chosen.bin"));
 }
 
