@@ -1,7 +1,6 @@
 #include "downloader/download_row.h"
 
-#include <giomm/appinfo.h>
-#include <glibmm/convert.h>
+#include <gio/gio.h>
 #include <glibmm/miscutils.h>
 
 #include "downloader/download_figures.h"
@@ -102,11 +101,10 @@ void DownloadRow::Refresh() {
 }
 
 void DownloadRow::OpenFolder() {
-    try {
-        Gio::AppInfo::launch_default_for_uri(Glib::filename_to_uri(Glib::path_get_dirname(job_.FinalName())));
-    } catch (const Glib::Error&) {
-        // No file manager: nothing to show it with.
-    }
+    // The desktop's file manager, started without waiting for it (nothing happens without one).
+    gchar* uri = g_filename_to_uri(Glib::path_get_dirname(job_.FinalName()).c_str(), nullptr, nullptr);
+    if (uri) g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
+    g_free(uri);
 }
 
 }  // namespace orvalis::downloader
