@@ -28,6 +28,11 @@ void DownloadQueue::OneEnded(bool) {
 
 bool DownloadQueue::Request(DownloadJob& job, const std::string& url, const std::string& typed) {
     Watch(job);
+    // Asked again while it waits: it keeps its place in the line.
+    if (job.Queued() && Running() >= limit_) {
+        job.Queue(url, typed);
+        return false;
+    }
     waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &job), waiting_.end());
     const bool runs = job.Downloading() && !job.Queued();
     if (runs || Running() < limit_) {
