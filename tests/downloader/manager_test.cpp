@@ -88,11 +88,15 @@ protected:
             if (&row->Job() == &job) return row;
         return nullptr;
     }
-    // A real click on a row's button, once the row is drawn where it is.
+    // A real click on a button, once it is drawn where it is and the pointer is seen on it: a
+    // tooltip that another control showed under the pointer's new place would take a click sent
+    // at once (it goes only when the toolkit has seen the pointer move).
     bool Press(Gtk::Button& button) {
         if (!RunUntil([&] { return button.get_mapped() && button.is_sensitive() && button.get_allocated_width() > 1; }))
             return false;
-        RunUntil([] { return false; }, 100);
+        if (!MovePointerTo(button, 8, 6) ||
+            !RunUntil([&] { return (button.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }))
+            return false;
         return ClickAt(button, 8, 6);
     }
     // Files of `size` bytes served as /NAME and (64 KB a second) /slow/NAME.

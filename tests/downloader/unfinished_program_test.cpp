@@ -122,7 +122,10 @@ TEST(UnfinishedDownload, ANumberedNameKilledWithTheProgramResumesFromTheListAtTh
     EXPECT_TRUE(row.cmdResume.is_sensitive());
     m.present();
     ASSERT_TRUE(RunUntil([&] { return m.is_active(); }));
-    RunUntil([] { return false; }, 200);  // drawn before it is clicked
+    // The pointer seen on the button first: a tooltip the pointer's last place raised could
+    // take a click sent at once.
+    ASSERT_TRUE(MovePointerTo(row.cmdResume, 10, 8));
+    ASSERT_TRUE(RunUntil([&] { return (row.cmdResume.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }));
     Screenshot("unfinished-download-listed");
     ASSERT_TRUE(ClickAt(row.cmdResume, 10, 8));
     ASSERT_TRUE(RunUntil([&] { return Downloads().Folder().Exists("movie (3).mkv"); }, 30000)) << row.lblState.get_text();
