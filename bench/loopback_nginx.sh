@@ -55,7 +55,8 @@ bench_cleanup() {
 
 # bench_nginx PORT [TLS_PORT]: nginx serving $DIR/www on 127.0.0.1:PORT and, when TLS_PORT is
 # given, over TLS there with $DIR/server.pem and $DIR/server.key (BENCH_NGINX_TLS_EXTRA: more
-# lines for that server, locations say); returns once it listens.
+# lines for that server, locations say; BENCH_NGINX_EXTRA: the same for the plain server);
+# returns once it listens.
 bench_nginx() {
     local port=$1 tls_port=${2:-} tls_server='' nginx
     nginx=$(command -v nginx || echo /usr/sbin/nginx)
@@ -84,7 +85,7 @@ http {
     scgi_temp_path $DIR/tmp/scgi;
     default_type application/octet-stream;
     sendfile on;
-    server { listen 127.0.0.1:$port; root $DIR/www; }
+    server { listen 127.0.0.1:$port; root $DIR/www; ${BENCH_NGINX_EXTRA:-} }
     $tls_server
 }
 CONF

@@ -145,7 +145,7 @@ bool RememberPartialDownload(const std::string& file, const std::string& url, co
 
 void ForgetPartialDownload(const std::string& file) { ::unlink(PartialRecordPath(file).c_str()); }
 
-std::optional<ResumePoint> FindResumePoint(const std::string& file, const std::string& url) {
+std::optional<PartialRecord> ReadPartialRecord(const std::string& file) {
     const int fd = ::open(PartialRecordPath(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat own {};
@@ -163,7 +163,11 @@ std::optional<ResumePoint> FindResumePoint(const std::string& file, const std::s
         text.resize(got);
     }
     ::close(fd);
-    const std::optional<PartialRecord> record = ParsePartialRecord(text);
+    return ParsePartialRecord(text);
+}
+
+std::optional<ResumePoint> FindResumePoint(const std::string& file, const std::string& url) {
+    const std::optional<PartialRecord> record = ReadPartialRecord(file);
     struct stat st {};
     if (!record || record->url != url || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_dev) != record->device || static_cast<uint64_t>(st.st_ino) != record->inode ||

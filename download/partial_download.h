@@ -41,6 +41,10 @@ bool RememberPartialDownload(const std::string& file, const std::string& url, co
 // Removes the record of `file`, if there is one.
 void ForgetPartialDownload(const std::string& file);
 
+// The record lying beside `file`, whatever address it names (nothing when there is none, or
+// it is not a record of ours: another owner, too big, malformed).
+std::optional<PartialRecord> ReadPartialRecord(const std::string& file);
+
 // Where a download of `url` into `file` continues.
 struct ResumePoint {
     int64_t from = 0;  // the file's length: the first byte to ask for

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace orvalis::downloader {
@@ -49,9 +50,28 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
 
 std::string NumberText(double value) { return NumberText(value, LocaleDecimalSeparator()); }
 
-std::string ProgressText(double receivedKB, int64_t length) {
-    if (length <= 0) return "Downloaded " + NumberText(receivedKB) + " kb.";
-    return "Downloaded " + NumberText(receivedKB) + " kb from " + NumberText(KilobyteFigure(length)) + ".";
+std::string SizeText(int64_t bytes) {
+    // The next unit from 1000 of one on, so a figure never has more than three whole digits
+    // and the progress text fits its label.
+    static constexpr const char* kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int64_t n = bytes < 0 ? 0 : bytes;
+    double figure = static_cast<double>(n) / 1024.0;
+    std::size_t unit = 0;
+    while (figure >= 1000.0 && unit + 1 < std::size(kUnits)) {
+        figure /= 1024.0;
+        ++unit;
+    }
+    return NumberText(unit == 0 ? KilobyteFigure(n) : CutToHundredths(figure)) + kUnits[unit];
+}
+
+std::string ProgressText(int64_t received, int64_t length) {
+    if (length <= 0) return "Downloaded " + SizeText(received);
+    return "Downloaded " + SizeText(received) + " from " + SizeText(length);
+}
+
+std::string SpeedText(double kbs) {
+    if (kbs < 1024.0) return NumberText(CutToHundredths(kbs)) + " KB/s";
+    return NumberText(CutToHundredths(kbs / 1024.0)) + " MB/s";
 }
 
 std::string ResumeText(int64_t offset) {

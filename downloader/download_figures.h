@@ -22,9 +22,16 @@ std::string NumberText(double value, std::string_view decimalSeparator);
 // The same with the decimal separator of the user's locale (LC_NUMERIC).
 std::string NumberText(double value);
 
-// The progress text: "Downloaded 1.5 kb." while no length is known (length 0 or less),
-// "Downloaded 1.5 kb from 97.65." once it is (no unit after the second figure).
-std::string ProgressText(double receivedKB, int64_t length);
+// A size for people: "146.48 KB", "292.96 MB", "2 GB", "1.5 TB" (1024 to each step, the next
+// unit from 1000 of one on, so never more than three whole digits), cut to two decimals.
+std::string SizeText(int64_t bytes);
+
+// The progress text: "Downloaded 1.5 KB" while no length is known (length 0 or less),
+// "Downloaded 1.5 KB from 97.65 KB" once it is.
+std::string ProgressText(int64_t received, int64_t length);
+
+// A speed for people: "850.5 KB/s", "4.88 MB/s".
+std::string SpeedText(double kilobytesPerSecond);
 
 // Where a resumed download goes on, for the status tooltip: "Resuming at 42.1 MB" (1024 × 1024
 // bytes to the MB; below one MB in KB), the figure cut to one decimal.

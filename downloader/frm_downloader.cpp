@@ -1,18 +1,17 @@
 #include "downloader/frm_downloader.h"
 
-#include <gtkmm/box.h>
-#include <gtkmm/buttonbox.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
-#include "download/failure_codes.h"
-#include "download/mdl_data_connection.h"
-#include "download/partial_download.h"
+#include <algorithm>
+
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
-#include "downloader/fetchable_url.h"
-#include "downloader/free_file_name.h"
-#include "downloader/proxy_ini.h"
+#include "downloader/download_folders.h"
+#include "downloader/unfinished_downloads.h"
 #include "platform/folder_lookup.h"
 #include "platform/twips.h"
 
@@ -23,7 +22,9 @@ using platform::TwipsToPixels;
 namespace {
 
 constexpr int kClientWidth = 6855, kClientHeight = 2910;
-constexpr unsigned kProgressRefreshMs = 50;
+// The list shows this many pixels of rows at most; more rows scroll. With the design's part
+// above it the window stays within a 1366 x 768 screen.
+constexpr int kListHeight = 330;
 
 // The window's voice words, tested in this order at every tick of its poller.
 struct VoiceWord {
@@ -44,21 +45,51 @@ std::string SpeechKey(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Why a download that received nothing for the idle limit was given up.
-std::string IdleReason(int seconds) {
-    return "No data for " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Escape would close the dialog through its "close" key binding; neither Enter nor Escape
 // does anything in this window.
 void StopCloseBinding(GtkDialog* dialog, gpointer) { g_signal_stop_emission_by_name(dialog, "close"); }
 
+// Cyan window, frames and labels; light cyan buttons with a flat face; the text boxes and
+// labels at their design heights, which the theme's padding would otherwise exceed. One
+// provider for every window of the kind.
+constexpr char kStyle[] = R"css(
+#frmDownloader, #frmDownloader #canvas, #frmDownloader #below { background-color: #00FFFF; }
+#frmDownloader label, #frmDownloader entry, #frmDownloader button, #frmDownloader frame > label {
+    font-family: "Liberation Sans"; font-size: 8.25pt; }
+#frmDownloader label { background-color: transparent; min-height: 0; }
+#frmDownloader entry { min-height: 0; padding-top: 0; padding-bottom: 0; }
+#frmDownloader frame > border { border-color: #008080; }
+#frmDownloader button { background-color: #C0FFFF; background-image: none; padding: 0 4px; min-height: 0;
+                        min-width: 0; }
+#frmDownloader button:hover { background-color: #D8FFFF; }
+#frmDownloader button:active { background-color: #A0F0F0; }
+#frmDownloader #lblReason { color: #800000; }
+#frmDownloader .download-row { background-color: #E0FFFF; border-bottom: 1px solid #008080; }
+#frmDownloader .download-name { font-weight: bold; }
+#frmDownloader progressbar trough, #frmDownloader progressbar progress { min-height: 8px; }
+)css";
+
+Glib::RefPtr<Gtk::CssProvider>& SharedStyle() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    return provider;
+}
+int& StyleUsers() {
+    static int users = 0;
+    return users;
+}
+
 }  // namespace
 
-frmDownloader::frmDownloader(host::MainWindowHost& host, int idleLimitSeconds)
-    : host_(host),
+frmDownloader::frmDownloader(host::MainWindowHost& host, int idleLimitSeconds, int simultaneous)
+    : viewJob_(host, idleLimitSeconds),
+      tmBrzine(viewJob_.tmBrzine),
+      RemoteFile(viewJob_.RemoteFile),
+      receivedKB(viewJob_.receivedKB),
+      speed(viewJob_.speed),
+      host_(host),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)),
-      idleLimitSeconds_(idleLimitSeconds) {
+      idleLimitSeconds_(idleLimitSeconds),
+      queue_(simultaneous) {
     BuildControls();
     ApplyStyle();
     ConnectHandlers();
@@ -66,10 +97,13 @@ frmDownloader::frmDownloader(host::MainWindowHost& host, int idleLimitSeconds)
 }
 
 frmDownloader::~frmDownloader() {
-    // Gone without closing (its owner went first): the download stops all the same, and
-    // the part written stays.
+    // Gone without closing (its owner went first): the downloads stop all the same, and the
+    // parts written stay.
     if (loaded_) Form_Unload();
-    Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
+    if (--StyleUsers() == 0) {
+        Gtk::StyleContext::remove_provider_for_screen(get_screen(), SharedStyle());
+        SharedStyle().reset();
+    }
 }
 
 void frmDownloader::Place(Gtk::Widget& widget, int left, int top, int width, int height) {
@@ -102,8 +136,9 @@ void frmDownloader::BuildControls() {
         actions->hide();
     }
 #pragma GCC diagnostic pop
-    content->pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+    content->pack_start(canvas_, Gtk::PACK_SHRINK);
     canvas_.set_name("canvas");
+    canvas_.set_size_request(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
 
     Label1.set_name("Label1");
     Label1.set_text("Enter URL:");
@@ -128,6 +163,12 @@ void frmDownloader::BuildControls() {
     txtFilename.set_size_request(TwipsToPixels(2415), TwipsToPixels(285));
     // The theme's entries ask for 150 pixels of text at least; these are narrower by design.
     for (Gtk::Entry* entry : {&txtURL, &txtFilename}) entry->set_width_chars(0);
+    // The folder chooser, beside the name, in the frame's margin.
+    cmdChooseFolder.set_name("cmdChooseFolder");
+    cmdChooseFolder.set_label("...");
+    cmdChooseFolder.set_tooltip_text("Choose the folder");
+    cmdChooseFolder.get_accessible()->set_name("Choose the folder");
+    fraSaveIn.Place(cmdChooseFolder, 90, 600, 390, 285);
 
     fraStatus.set_name("fraStatus");
     fraStatus.SetSize(3255, 2055);
@@ -172,71 +213,94 @@ void frmDownloader::BuildControls() {
     cmdPrekini.set_tooltip_text("(Cancel)");
     cmdPrekini.get_accessible()->set_name("Cancel (Cancel)");
     Place(cmdPrekini, 1680, 2400, 1575, 375);
-    for (Gtk::Button* button : {&cmdFetch, &cmdPrekini}) button->set_focus_on_click(false);
-
+    for (Gtk::Button* button : {&cmdFetch, &cmdPrekini, &cmdChooseFolder}) button->set_focus_on_click(false);
     canvas_.show_all();
+
+    // Below the design's part: the reason, in full, wrapped to the window's width; then the list.
+    below_.set_name("below");
+    content->pack_start(below_, Gtk::PACK_SHRINK);
+    lblReason.set_name("lblReason");
+    lblReason.set_xalign(0.0f);
+    lblReason.set_line_wrap(true);
+    lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // As wide as the window less its margins, never wider (a wrapping label asks for the width
+    // of its whole text otherwise), and as tall as its lines need.
+    lblReason.set_size_request(TwipsToPixels(kClientWidth) - 16, -1);
+    lblReason.set_max_width_chars((TwipsToPixels(kClientWidth) - 16) / 12);
+    lblReason.set_selectable(true);
+    lblReason.set_can_focus(false);
+    lblReason.set_margin_start(8);
+    lblReason.set_margin_end(8);
+    lblReason.set_margin_bottom(6);
+    lblReason.get_accessible()->set_name("Why");
+    lblReason.set_no_show_all(true);
+    below_.pack_start(lblReason, Gtk::PACK_SHRINK);
+    rowsScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    rowsScroll_.set_propagate_natural_height(true);
+    rowsScroll_.set_max_content_height(kListHeight);
+    rowsScroll_.set_margin_start(8);
+    rowsScroll_.set_margin_end(8);
+    rowsScroll_.set_margin_bottom(8);
+    rowsScroll_.add(rowsBox_);
+    rowsScroll_.get_accessible()->set_name("Downloads");
+    rowsScroll_.show_all();
+    rowsScroll_.set_no_show_all(true);
+    rowsScroll_.hide();
+    below_.pack_start(rowsScroll_, Gtk::PACK_SHRINK);
+    below_.show();
 }
 
 void frmDownloader::ApplyStyle() {
-    // Cyan window, frames and labels; light cyan buttons with a flat face; the text boxes
-    // and labels at their design heights, which the theme's padding would otherwise exceed.
-    static constexpr char kStyle[] = R"css(
-#frmDownloader, #frmDownloader #canvas { background-color: #00FFFF; }
-#frmDownloader label, #frmDownloader entry, #frmDownloader button, #frmDownloader frame > label {
-    font-family: "Liberation Sans"; font-size: 8.25pt; }
-#frmDownloader label { background-color: transparent; min-height: 0; }
-#frmDownloader entry { min-height: 0; padding-top: 0; padding-bottom: 0; }
-#frmDownloader frame > border { border-color: #008080; }
-#frmDownloader button { background-color: #C0FFFF; background-image: none; padding: 0; min-height: 0;
-                        min-width: 0; }
-#frmDownloader button:hover { background-color: #D8FFFF; }
-#frmDownloader button:active { background-color: #A0F0F0; }
-)css";
-    css_ = Gtk::CssProvider::create();
-    css_->load_from_data(kStyle);
-    Gtk::StyleContext::add_provider_for_screen(get_screen(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (StyleUsers()++ == 0) {
+        SharedStyle() = Gtk::CssProvider::create();
+        SharedStyle()->load_from_data(kStyle);
+        Gtk::StyleContext::add_provider_for_screen(get_screen(), SharedStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
 }
 
 void frmDownloader::ConnectHandlers() {
     txtURL.signal_changed().connect(sigc::mem_fun(*this, &frmDownloader::txtURL_Change));
     cmdFetch.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdFetch_Click));
     cmdPrekini.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdPrekini_Click));
-    tmBrzine.SignalTick().connect(sigc::mem_fun(*this, &frmDownloader::tmBrzine_Timer));
+    cmdChooseFolder.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdChooseFolder_Click));
     timSpeech.SignalTick().connect(sigc::mem_fun(*this, &frmDownloader::timSpeech_Timer));
     // Before anything else that listens (a modal run's own handler among them), so the close
     // box always runs the unload.
     signal_delete_event().connect(sigc::mem_fun(*this, &frmDownloader::Form_Delete), false);
     g_signal_connect(gobj(), "close", G_CALLBACK(StopCloseBinding), nullptr);
+    BindViewJob();
+    queue_.SignalStarted().connect([this](DownloadJob& job) {
+        if (&job == &viewJob_) ShowFilename(job.FinalName());
+        DropUnfinishedOf(job);
+    });
+}
+
+void frmDownloader::BindViewJob() {
+    viewJob_.SignalStatus().connect(sigc::mem_fun(*this, &frmDownloader::ShowViewStatus));
+    viewJob_.SignalProgress().connect(sigc::mem_fun(*this, &frmDownloader::ShowViewProgress));
+    viewJob_.SignalCleared().connect([this] { picProgress.Clear(); });
+    viewJob_.SignalSpeed().connect([this] { lblBrzina.set_text(NumberText(viewJob_.SpeedKBs())); });
+    viewJob_.SignalEnded().connect([this](bool whole) { DownloadEnded(viewJob_, whole); });
 }
 
 // --- load and unload ----------------------------------------------------------------------
 
 void frmDownloader::Form_Load() {
     txtURL.set_text(host_.AddressText());
-    download::mdlDataConnection::StartWinsock();
-    download::DataConnectionEvents events;
-    events.Connected = [this](int32_t ID) { RemoteFile_Connected(ID); };
-    events.Disconnected = [this](int32_t ID) { RemoteFile_Disconnected(ID); };
-    events.DownloadFailed = [this](int32_t Why, int32_t ID) { RemoteFile_DownloadFailed(Why, ID); };
-    events.BytesReceived = [this](int64_t n, int32_t ID) { RemoteFile_BytesReceived(n, ID); };
-    events.ObjectMoved = [this](const std::string& url, int32_t ID) { RemoteFile_ObjectMoved(url, ID); };
     loaded_ = true;
-    RemoteFile = std::make_unique<download::DataConnection>(std::move(events));
     speed.Reset();
     host::ArmVoice(host_, timSpeech);
+    ListUnfinished();
 }
 
 void frmDownloader::Form_Unload() {
     loaded_ = false;
-    progressRefresh_.disconnect();
-    idleTimer_.disconnect();
-    tmBrzine.SetEnabled(false);
     timSpeech.SetEnabled(false);
-    // Releasing the connection closes its socket and its file and raises no event; a name
+    if (chooser_) chooser_->hide();
+    // Releasing a connection closes its socket and its file and raises no event; a name
     // reserved for a download that never wrote a byte goes with it.
-    RemoteFile.reset();
-    DownloadEnded(true);
-    download::mdlDataConnection::StopWinsock();
+    viewJob_.Release();
+    for (auto& job : jobs_) job->Release();
 }
 
 bool frmDownloader::Form_Delete(GdkEventAny*) {
@@ -275,117 +339,183 @@ void frmDownloader::ShowModeless() {
 }
 
 bool frmDownloader::TakeAddress(const std::string& address) {
-    if (downloading_ || !loaded_) return false;
+    if (!loaded_) return false;
+    if (viewJob_.Downloading()) {
+        AddDownload(address);
+        return true;
+    }
+    // The download on show keeps a row of its own in the list (a copy of how it ended).
+    if (viewJob_.Used()) {
+        auto done = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
+        done->ShowEnded(viewJob_);
+        DownloadJob& job = *done;
+        jobs_.push_back(std::move(done));
+        job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
+        RemoveRow(viewJob_);
+        AddRow(job);
+    }
     txtURL.set_text(address);
     // The previous download's file is the user's now, like any other.
-    lastFilename_.clear();
-    tmBrzine.SetEnabled(false);
-    speed.Reset();
+    viewJob_.ForgetLastFile();
     picProgress.Clear();
     lblDownloadStatus.set_text(kInitialProgressText);
-    ShowStatus(kWaitingText);
-    ShowFailureReason("");
+    ShowViewStatus();
     lblBrzina.set_text("0");
+    UpdateList();
     return true;
+}
+
+DownloadJob& frmDownloader::AddDownload(const std::string& address) {
+    auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
+    DownloadJob& job = *owned;
+    jobs_.push_back(std::move(owned));
+    job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
+    AddRow(job);
+    if (queue_.Request(job, address, ProposedFilename(Folder(), address))) DropUnfinishedOf(job);
+    UpdateList();
+    return job;
+}
+
+// --- the list -------------------------------------------------------------------------------
+
+std::vector<DownloadRow*> frmDownloader::Rows() const {
+    std::vector<DownloadRow*> rows;
+    for (const auto& row : rows_) rows.push_back(row.get());
+    return rows;
+}
+
+DownloadRow& frmDownloader::AddRow(DownloadJob& job) {
+    auto row = std::make_unique<DownloadRow>(job);
+    DownloadRow& r = *row;
+    r.SignalCancel().connect([&job] { job.Stop(); });
+    r.SignalResume().connect([this, &job] { Resume(job); });
+    rowsBox_.pack_start(r, Gtk::PACK_SHRINK);
+    rows_.push_back(std::move(row));
+    return r;
+}
+
+void frmDownloader::RemoveRow(DownloadJob& job) {
+    auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return &row->Job() == &job; });
+    if (it == rows_.end()) return;
+    rowsBox_.remove(**it);
+    rows_.erase(it);
+}
+
+void frmDownloader::UpdateList() {
+    // The download on show has its row once it is under way; the list shows when it holds
+    // anything besides that one.
+    const bool viewRow = std::any_of(rows_.begin(), rows_.end(), [&](const auto& r) { return &r->Job() == &viewJob_; });
+    if (viewJob_.Used() && !viewRow) {
+        AddRow(viewJob_);
+        // First in the list: the one the window shows above it.
+        rowsBox_.reorder_child(*rows_.back(), 0);
+    }
+    const std::size_t others = rows_.size() - (viewJob_.Used() ? 1 : 0);
+    rowsScroll_.set_visible(others > 0);
+}
+
+void frmDownloader::ListUnfinished() {
+    for (const std::string& folder : FoldersOfDownloads(host_.SettingsFolder())) {
+        for (const UnfinishedDownload& u : FindUnfinishedDownloads(folder)) {
+            auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
+            DownloadJob& job = *owned;
+            jobs_.push_back(std::move(owned));
+            job.ShowUnfinished(u.url, u.final, u.have, u.length);
+            job.SignalEnded().connect([this, &job](bool whole) { DownloadEnded(job, whole); });
+            AddRow(job);
+        }
+    }
+    UpdateList();
+}
+
+void frmDownloader::DropUnfinishedOf(DownloadJob& started) {
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        DownloadJob& job = **it;
+        if (&job != &started && !job.Downloading() && job.StatusText() == kUnfinishedText &&
+            job.PartName() == started.PartName()) {
+            RemoveRow(job);
+            queue_.Forget(job);
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    UpdateList();
+}
+
+void frmDownloader::Resume(DownloadJob& job) {
+    if (&job == &viewJob_) {
+        Download();
+        return;
+    }
+    if (queue_.Request(job, job.Url(), job.FinalName())) DropUnfinishedOf(job);
+}
+
+bool frmDownloader::InFront() const { return is_active() || (chooser_ && chooser_->is_active()); }
+
+void frmDownloader::DownloadEnded(DownloadJob& job, bool whole) {
+    // Whoever is not looking at the window hears of it from the desktop.
+    if (whole && !InFront()) host_.NotifyDownloadFinished(job.FinalName());
 }
 
 // --- controls ---------------------------------------------------------------------------------
 
-void frmDownloader::txtURL_Change() { txtFilename.set_text(ProposedFilename(DownloadFolder(), txtURL.get_text().raw())); }
+std::string frmDownloader::Folder() const { return chosenFolder_.empty() ? DownloadFolder() : chosenFolder_; }
 
-std::string frmDownloader::FileToWrite(bool& reserved) {
-    reserved = false;
-    std::string name = SaveInPath(DownloadFolder(), txtFilename.get_text().raw());
-    if (name != txtFilename.get_text().raw()) txtFilename.set_text(name);
-    // The window's own previous file is written anew by a download of the same address; so is
-    // a name the download cannot start on, which the connection refuses before it touches any
-    // file. A partial download of this same address is continued, not set aside.
-    const std::string url = txtURL.get_text().raw();
-    if ((name == lastFilename_ && url == lastUrl_) || !IsExistingFile(name) || !IsFetchableUrl(url) ||
-        download::FindResumePoint(name, url))
-        return name;
-    name = ReserveFreeName(name);
-    reserved = true;
-    txtFilename.set_text(name);
-    return name;
+void frmDownloader::ShowFilename(const std::string& name) {
+    if (txtFilename.get_text() != name) txtFilename.set_text(name);
+    txtFilename.set_tooltip_text(name);
+    // The end of the path is the file's name: that is the part to see.
+    if (!txtFilename.has_focus()) txtFilename.set_position(-1);
 }
 
-void frmDownloader::DownloadEnded(bool failed) {
-    downloading_ = false;
-    if (failed) ReleaseUnusedReservation(reservedName_);
-    reservedName_.clear();
+void frmDownloader::txtURL_Change() { ShowFilename(ProposedFilename(Folder(), txtURL.get_text().raw())); }
+
+void frmDownloader::cmdChooseFolder_Click() {
+    if (chooser_ && chooser_->get_visible()) {
+        chooser_->present();
+        return;
+    }
+    // Not run in a loop of its own: its answer comes as a response, like any other event.
+    chooser_ = std::make_unique<Gtk::FileChooserDialog>(*this, "Save in", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    chooser_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    chooser_->add_button("Select", Gtk::RESPONSE_ACCEPT);
+    chooser_->set_modal(true);
+    const std::string current = SaveInPath(Folder(), txtFilename.get_text().raw());
+    chooser_->set_current_folder(Glib::path_get_dirname(current));
+    chooser_->signal_response().connect([this](int response) {
+        if (response == Gtk::RESPONSE_ACCEPT) {
+            std::string folder = chooser_->get_filename();
+            if (!folder.empty()) {
+                if (folder.back() != '/') folder += '/';
+                chosenFolder_ = folder;
+                const std::string typed = SaveInPath(DownloadFolder(), txtFilename.get_text().raw());
+                std::string name = Glib::path_get_basename(typed);
+                if (typed.empty() || typed.back() == '/') name = ProposedName(txtURL.get_text().raw());
+                ShowFilename(folder + name);
+            }
+        }
+        chooser_->hide();
+    });
+    if (ownGroup_) ownGroup_->add_window(*chooser_);
+    chooser_->show();
 }
 
 void frmDownloader::Download() {
     if (!RemoteFile) return;
-    const ProxyIni proxy = ReadProxyIni(host_.SettingsFolder());
-    download::DataConnection& c = *RemoteFile;
-    c.SetDownloadType(0);
-    bool reserved = false;
-    const std::string file = FileToWrite(reserved);
-    c.SetFilename(file);
-    c.SetUseTempFile(false);
-    c.SetProxyType(proxy.type);
-    c.SetProxyHostname(proxy.host);
-    c.SetProxyPort(proxy.port);
-    c.SetProxyUsername(proxy.user);
-    c.SetProxyPassword(proxy.password);
-    c.SetProxyAuthentication(Socks5Method(proxy));
-    // The proxy resolves names (SOCKS4a, SOCKS5); a numeric address goes as it stands.
-    c.SetProxyUseRemoteDNS(true);
-    c.SetAutoRedirect(true);
-    c.SetAllowCache(false);
-    c.SetUseResume(false);
-    picProgress.Clear();
-    c.Disconnect();
-    if (!RemoteFile) return;  // its failure's handler may have closed the window
-    c.SetHttpUser("");
-    c.SetHttpPass("");
-    c.SetUseHttpAuthorization(true);
-    // A file that holds the first part of this very address goes on from its end (once the
-    // download aborted above has let it go); anything else is written anew, and a record of
-    // an earlier download there no longer describes it.
-    const std::string url = txtURL.get_text();
-    const std::optional<download::ResumePoint> resume = download::FindResumePoint(file, url);
-    if (!resume) download::ForgetPartialDownload(file);
-    c.SetResumeFrom(resume ? resume->from : 0);
-    c.SetResumeValidator(resume ? resume->validator : "");
-    c.SetResumeLength(resume ? resume->length : -1);
-    c.SetUseResume(true);
-    c.SetPacketSize(10000);
-    lastFilename_ = file;
-    lastUrl_ = txtURL.get_text().raw();
-    downloadFailed_ = false;  // the aborted download's failure above was its last word
-    idleTimedOut_ = false;
-    reservedName_ = reserved ? file : "";
-    downloadURL_ = url;
-    recordPending_ = true;
-    resumeNote_ = resume ? ResumeText(resume->from) : "";
-    // The speed is measured afresh: the samples of the download stopped above would make the
-    // first figure negative.
-    receivedKB = 0;
-    speed.Reset();
-    if (resume) {
-        // The figures go on from what the file holds; the speed counts only what arrives now.
-        receivedKB = KilobyteFigure(resume->from);
-        speed.previousKB = receivedKB;
-        ShowFailureReason(resumeNote_);
+    const std::string url = txtURL.get_text().raw();
+    const std::string typed = txtFilename.get_text().raw();
+    if (queue_.Request(viewJob_, url, typed)) {
+        if (!RemoteFile) return;  // its failure's handler may have closed the window
+        ShowFilename(viewJob_.FinalName());
+        DropUnfinishedOf(viewJob_);
+    } else {
+        ShowFilename(viewJob_.FinalName());
     }
-    ArmIdleTimer();
-    downloading_ = true;
-    c.FetchURLString(url);
-    // No other event runs inside FetchURLString (the connect goes on from the loop), but a
-    // failure it raises at once (an address it refuses, a file it cannot make) runs the
-    // failure's handler here.
-    if (!RemoteFile) return;
-    c.SetMaxDownload(-1);
+    UpdateList();
 }
 
 // --- timers -----------------------------------------------------------------------------------
-
-void frmDownloader::tmBrzine_Timer() {
-    if (auto shown = speed.Tick(receivedKB)) lblBrzina.set_text(NumberText(*shown));
-}
 
 void frmDownloader::timSpeech_Timer() {
     // Each comparison reads the recognised text afresh: an action may change it.
@@ -398,135 +528,28 @@ void frmDownloader::timSpeech_Timer() {
     host::DoneWithSpeech(host_, acted);
 }
 
-// --- the connection's events --------------------------------------------------------------------
+// --- the download on show ---------------------------------------------------------------------
 
-void frmDownloader::ShowStatus(const char* text) { lblStatus.set_text(text); }
-
-void frmDownloader::ShowFailureReason(const std::string& reason) {
-    // Why it failed (or where a resumed download goes on), for whoever wants to know; the
-    // shown text stays as it is.
+void frmDownloader::ShowViewStatus() {
+    const std::string& text = viewJob_.StatusText();
+    // A whole file whose name was taken meanwhile went to the next free one.
+    if (viewJob_.Succeeded()) ShowFilename(viewJob_.FinalName());
+    if (lblStatus.get_text() != text) lblStatus.set_text(text);
+    // Why it failed (or where a resumed download goes on): below, in plain view, and for
+    // whoever hovers over the state or asks a screen reader.
+    const std::string& reason = viewJob_.Reason();
     if (reason.empty())
         lblStatus.set_has_tooltip(false);
     else
         lblStatus.set_tooltip_text(reason);
     lblStatus.get_accessible()->set_description(reason);
+    lblReason.set_text(reason);
+    lblReason.set_visible(!reason.empty());
 }
 
-void frmDownloader::ArmIdleTimer() {
-    // A fast download reports thousands of times a second: each report only notes the time,
-    // and the one timer looks at it when it runs out.
-    lastActivity_ = g_get_monotonic_time();
-    if (!idleTimer_.connected())
-        idleTimer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &frmDownloader::IdleLimitReached),
-                                                    static_cast<unsigned>(idleLimitSeconds_) * 1000u);
+void frmDownloader::ShowViewProgress() {
+    lblDownloadStatus.set_text(viewJob_.ProgressText());
+    if (viewJob_.Length() > 0) picProgress.FillBox(viewJob_.ReceivedBytes(), viewJob_.Length());
 }
-
-bool frmDownloader::IdleLimitReached() {
-    const gint64 limit = gint64{idleLimitSeconds_} * 1000000;
-    const gint64 quiet = g_get_monotonic_time() - lastActivity_;
-    if (quiet < limit) {
-        idleTimer_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &frmDownloader::IdleLimitReached),
-                                                    static_cast<unsigned>((limit - quiet + 999) / 1000));
-        return false;
-    }
-    // Stopped here, the download reports failure 1, which the failure's handler turns into
-    // what it is: the connection gave nothing (failure 0).
-    idleTimedOut_ = true;
-    if (RemoteFile) RemoteFile->Disconnect();
-    return false;
-}
-
-void frmDownloader::RemoteFile_Connected(int32_t) {
-    ArmIdleTimer();
-    ShowStatus(kConnectedText);
-    ShowFailureReason(resumeNote_);
-}
-
-void frmDownloader::RemoteFile_Disconnected(int32_t) {
-    idleTimer_.disconnect();
-    ShowProgress();
-    // The end of a refused reply's body (an error page, which the connection keeps out of the
-    // file): the failure stands, and the speed settles as after any failure.
-    DownloadEnded(downloadFailed_);
-    if (downloadFailed_) return;
-    // The file is whole: nothing is left to resume.
-    recordPending_ = false;
-    if (!lastFilename_.empty()) download::ForgetPartialDownload(lastFilename_);
-    tmBrzine.SetEnabled(false);
-    ShowStatus(kDoneText);
-    lblBrzina.set_text("0");
-}
-
-void frmDownloader::RemoteFile_DownloadFailed(int32_t Why, int32_t) {
-    downloadFailed_ = true;
-    ShowProgress();
-    ShowStatus(kFailedText);
-    // The engine's own words, and its reason where it gives one (a certificate refused, a
-    // proxy's answer to CONNECT, the server's status: "HTTP 404 Not Found").
-    std::string why = RemoteFile ? RemoteFile->FailureReason() : "";
-    if (idleTimedOut_ && Why == download::kAborted) {
-        Why = download::kClosedEarly;
-        why = IdleReason(idleLimitSeconds_);
-    }
-    std::string reason = download::FailureToString(Why);
-    if (!why.empty()) reason += " (" + why + ")";
-    ShowFailureReason(reason);
-    // A file that could not be made is not this window's: the next Download treats the name
-    // like any other.
-    if (Why == download::kCannotCreateFile) lastFilename_.clear();
-    // A refused reply's body is still to come; any other failure is the download's end (a
-    // refused proxy login or SOCKS request among them, though the connection still says it
-    // is connected).
-    if (Why != download::kBadReply || !RemoteFile || !RemoteFile->IsConnected()) {
-        idleTimer_.disconnect();
-        DownloadEnded(true);
-    }
-}
-
-void frmDownloader::RemoteFile_BytesReceived(int64_t lByteCount, int32_t) {
-    if (recordPending_) NoteFirstDelivery();
-    ArmIdleTimer();
-    tmBrzine.SetEnabled(true);
-    receivedKB = KilobyteFigure(lByteCount);
-    progressLength_ = RemoteFile ? RemoteFile->DownloadLength() : -1;
-    progressPending_ = true;
-    if (progressLength_ > 0) picProgress.FillBox(lByteCount, progressLength_);
-    // A fast download reports thousands of times a second; the text follows at most every
-    // kProgressRefreshMs, always with the latest figures, and at once when the state changes.
-    if (g_get_monotonic_time() - progressShownAt_ >= kProgressRefreshMs * 1000) {
-        ShowProgress();
-    } else if (!progressRefresh_.connected()) {
-        progressRefresh_ = Glib::signal_timeout().connect(
-            [this] {
-                ShowProgress();
-                return false;
-            },
-            kProgressRefreshMs);
-    }
-}
-
-void frmDownloader::NoteFirstDelivery() {
-    recordPending_ = false;
-    if (!RemoteFile || RemoteFile->HTTPReply() != 200) return;
-    // The server sent the whole resource: a resume asked for became a fresh start.
-    if (!resumeNote_.empty()) {
-        resumeNote_.clear();
-        ShowFailureReason("");
-        speed.previousKB = 0;  // the figures count from the start of the file again
-    }
-    if (!download::RememberPartialDownload(lastFilename_, downloadURL_, RemoteFile->ReplyValidator(),
-                                           RemoteFile->CompleteLength()))
-        download::ForgetPartialDownload(lastFilename_);
-}
-
-void frmDownloader::ShowProgress() {
-    progressRefresh_.disconnect();
-    if (!progressPending_) return;
-    progressPending_ = false;
-    progressShownAt_ = g_get_monotonic_time();
-    lblDownloadStatus.set_text(ProgressText(receivedKB, progressLength_));
-}
-
-void frmDownloader::RemoteFile_ObjectMoved(const std::string&, int32_t) {}
 
 }  // namespace orvalis::downloader

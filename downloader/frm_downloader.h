@@ -1,23 +1,34 @@
 #pragma once
-// The download manager window: one download connection, an address, the file to write, and
-// the state, amount, progress bar and speed of the running download.
+// The download manager window. Its upper part is the design's window for one download (an
+// address, the file to write, the state, amount, progress bar and speed of that download);
+// below it, the reason a download failed in plain view, and, as soon as it holds more than that
+// one download, the list of all downloads, each row with its own figures, reason and buttons.
+// A link handed off while a download runs joins the list and starts (at most
+// kSimultaneousDownloads at once; the rest wait in order). Downloads a previous run left
+// unfinished are listed when the window loads, with Resume.
 //
 // The window loads when it is built (it takes the address from the main window's address
 // box), and unloads when it closes, by Cancel, by its close box or by close() from code:
-// the download stops and the part of the file written so far stays.
+// every download stops and the part of each file written so far stays.
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/windowgroup.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "download/data_connection.h"
 #include "downloader/caption_frame.h"
+#include "downloader/download_job.h"
+#include "downloader/download_queue.h"
+#include "downloader/download_row.h"
 #include "downloader/progress_picture.h"
 #include "downloader/speed_meter.h"
 #include "host/main_window_host.h"
@@ -26,20 +37,16 @@
 
 namespace orvalis::downloader {
 
-// The texts the window shows for the connection's state.
-inline constexpr char kWaitingText[] = "Waiting....";
-inline constexpr char kConnectedText[] = "Spojen";
-inline constexpr char kDoneText[] = "Uspjesno skinuto";
-inline constexpr char kFailedText[] = "Greska pri skidanju...";
-inline constexpr char kInitialProgressText[] = "Downloaded 0 KB from 0 KB";
-// A download that receives nothing for this long (connected or not) is given up.
-inline constexpr int kIdleLimitSeconds = 60;
-
 class frmDownloader : public Gtk::Dialog {
+    // The download the design's controls show; first, since the state below refers to it.
+    DownloadJob viewJob_;
+
 public:
     // Builds the window and runs its load. Not shown yet: see ShowModal / ShowModeless.
     // `idleLimitSeconds`: how long a download may go without a byte before it fails.
-    explicit frmDownloader(host::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds);
+    // `simultaneous`: how many downloads run at once.
+    explicit frmDownloader(host::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds,
+                           int simultaneous = kSimultaneousDownloads);
     ~frmDownloader() override;
     frmDownloader(const frmDownloader&) = delete;
     frmDownloader& operator=(const frmDownloader&) = delete;
@@ -55,13 +62,16 @@ public:
     ProgressPicture picProgress;
     Gtk::Label Label2, lblStatus, Label3, lblBrzina, Label4;
     Gtk::Button cmdFetch, cmdPrekini;
-    platform::GuiTimer tmBrzine{1000};
+    platform::GuiTimer& tmBrzine;
     platform::GuiTimer timSpeech{1000};
+    // Beyond the design: a folder chooser beside the file's name, and the reason in plain view.
+    Gtk::Button cmdChooseFolder;
+    Gtk::Label lblReason;
 
-    // --- state ---
-    std::unique_ptr<download::DataConnection> RemoteFile;
-    double receivedKB = 0;
-    SpeedMeter speed;  // previousKB, speedSamples, sampleCount
+    // --- state of the download on show ---
+    std::unique_ptr<download::DataConnection>& RemoteFile;
+    double& receivedKB;
+    SpeedMeter& speed;  // previousKB, speedSamples, sampleCount
 
     // Shown modal over the main window: returns when the window has closed.
     void ShowModal();
@@ -78,16 +88,26 @@ public:
     void Download();
     void Cancel();
     // Another address handed off while the window is open. With no download under way the
-    // window takes it as if it had just opened with it (its name proposed, its state texts and
-    // its own file as at the load) and returns true; a running download is kept, and the
-    // address is not taken.
+    // window takes it as if it had just opened with it (its name proposed, its state texts as
+    // at the load; the download it showed keeps its row in the list); while a download runs,
+    // the address joins the list as a download of its own, started at once or queued. False
+    // when the window is closed.
     bool TakeAddress(const std::string& address);
+    // A download of its own in the list: started now, or queued behind the running ones.
+    DownloadJob& AddDownload(const std::string& address);
 
     // Said in the status tooltip while a Download continues a partial file ("Resuming at
     // 42.1 MB"); "" otherwise.
-    const std::string& ResumeNote() const { return resumeNote_; }
-    // The file the last Download handed to the connection ("" before the first).
-    const std::string& LastFilename() const { return lastFilename_; }
+    const std::string& ResumeNote() const { return viewJob_.ResumeNote(); }
+    // The name the file of the last Download takes ("" before the first).
+    const std::string& LastFilename() const { return viewJob_.FinalName(); }
+    // The download the design's controls show.
+    DownloadJob& ViewJob() { return viewJob_; }
+    // Every row of the list, in order (the download on show among them once it has started).
+    std::vector<DownloadRow*> Rows() const;
+    // The design's part of the window (the controls at their design places).
+    Gtk::Widget& DesignArea() { return canvas_; }
+    DownloadQueue& Queue() { return queue_; }
     // Emitted once the window has unloaded and gone from the screen.
     sigc::signal<void>& SignalClosed() { return closed_; }
 
@@ -96,6 +116,7 @@ private:
     void Place(Gtk::Widget& widget, int left, int top, int width, int height);
     void ApplyStyle();
     void ConnectHandlers();
+    void BindViewJob();
 
     void Form_Load();
     void Form_Unload();
@@ -104,62 +125,44 @@ private:
     void txtURL_Change();
     void cmdFetch_Click() { Download(); }
     void cmdPrekini_Click() { Cancel(); }
-    void tmBrzine_Timer();
+    void cmdChooseFolder_Click();
     void timSpeech_Timer();
 
-    void RemoteFile_Connected(int32_t ID);
-    void RemoteFile_Disconnected(int32_t ID);
-    void RemoteFile_DownloadFailed(int32_t Why, int32_t ID);
-    void RemoteFile_BytesReceived(int64_t lByteCount, int32_t ID);
-    void RemoteFile_ObjectMoved(const std::string& sNewUrl, int32_t ID);
-
-    // The name to write to: txtFilename (a relative name taken inside the download folder),
-    // or the first free "stem (n).ext" when that names a file of the user's that is not this
-    // window's own previous download of the same address (`reserved` then tells that the
-    // window made that name's file, empty).
-    std::string FileToWrite(bool& reserved);
-    // The running download has reported its end; a failed one gives back the name the window
-    // reserved for it, unless something was written there.
-    void DownloadEnded(bool failed);
-    // Shows the progress text of the latest BytesReceived, if not shown yet.
-    void ShowProgress();
-    void ShowStatus(const char* text);
-    void ShowFailureReason(const std::string& reason);
-    // The first delivery of a download: a download that starts the file afresh remembers
-    // itself beside it, so that it can be resumed; a resumed one keeps its record.
-    void NoteFirstDelivery();
-    // The wait for the running download's next byte starts again; it ends the download when
-    // nothing arrives within the idle limit.
-    void ArmIdleTimer();
-    bool IdleLimitReached();
+    // The folder new names are proposed in: the one chosen, else the download folder.
+    std::string Folder() const;
+    void ShowFilename(const std::string& name);
+    void ShowViewStatus();
+    void ShowViewProgress();
+    // The list: a row for `job`, shown once it holds more than the download on show alone.
+    DownloadRow& AddRow(DownloadJob& job);
+    void RemoveRow(DownloadJob& job);
+    void UpdateList();
+    void ListUnfinished();
+    // A download has started into `job`'s part: a row that offered that part as unfinished
+    // goes, since this download continues it.
+    void DropUnfinishedOf(DownloadJob& job);
+    void Resume(DownloadJob& job);
+    void DownloadEnded(DownloadJob& job, bool whole);
+    bool InFront() const;
 
     host::MainWindowHost& host_;
     platform::DesignCanvas canvas_;
-    Glib::RefPtr<Gtk::CssProvider> css_;
+    Gtk::Box below_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::ScrolledWindow rowsScroll_;
+    Gtk::Box rowsBox_{Gtk::ORIENTATION_VERTICAL};
     Glib::RefPtr<Gtk::WindowGroup> ownGroup_;
-    std::string lastFilename_;
-    std::string lastUrl_;  // the address of the last Download
+    std::unique_ptr<Gtk::FileChooserDialog> chooser_;
+    std::string chosenFolder_;
     int idleLimitSeconds_;
-    sigc::connection idleTimer_;
-    bool idleTimedOut_ = false;
-    gint64 lastActivity_ = 0;  // monotonic time of the running download's latest sign of life  // the running download is being stopped for want of data
     bool loaded_ = false;
     bool shownModal_ = false;
     bool inModalLoop_ = false;
     sigc::signal<void> closed_;
-    // The running download has reported a failure. A refused reply (failure 4) is still read
-    // to its end, and that end must not turn the failure into a success.
-    bool downloadFailed_ = false;
-    bool downloading_ = false;  // from the start of a download to its end
-    std::string reservedName_;  // the free name made for the running download, if one was
-    // Resuming: the running download continues the partial file it was started on.
-    std::string resumeNote_;
-    std::string downloadURL_;    // the address the running download was started for
-    bool recordPending_ = false;  // its first BytesReceived has yet to say what the file holds
-    int64_t progressLength_ = -1;  // DownloadLength at the latest BytesReceived
-    bool progressPending_ = false;
-    gint64 progressShownAt_ = 0;
-    sigc::connection progressRefresh_;
+    DownloadQueue queue_;
+    // The downloads of the list besides the one on show, and the rows (which refer to them, so
+    // they go first).
+    std::vector<std::unique_ptr<DownloadJob>> jobs_;
+    std::vector<std::unique_ptr<DownloadRow>> rows_;
 };
 
 }  // namespace orvalis::downloader

@@ -8,21 +8,19 @@ void SpeedMeter::Reset() {
     previousKB = 0;
     speedSamples = {};
     sampleCount = 0;
+    next_ = 0;
 }
 
-std::optional<double> SpeedMeter::Tick(double receivedKB) {
+double SpeedMeter::Tick(double receivedKB) {
     double d = CutToHundredths(receivedKB - previousKB);
     previousKB = receivedKB;
-    if (sampleCount <= 3) {
-        if (d == 0) d = 1;
-        speedSamples[static_cast<std::size_t>(sampleCount)] = d;
-        ++sampleCount;
-    }
-    if (sampleCount > 3) {
-        sampleCount = 0;
-        return (speedSamples[0] + speedSamples[1] + speedSamples[2] + speedSamples[3]) / 4;
-    }
-    return std::nullopt;
+    if (d == 0) d = 1;
+    speedSamples[next_] = d;
+    next_ = (next_ + 1) % speedSamples.size();
+    if (sampleCount < static_cast<int16_t>(speedSamples.size())) ++sampleCount;
+    double sum = 0;
+    for (int16_t i = 0; i < sampleCount; ++i) sum += speedSamples[static_cast<std::size_t>(i)];
+    return sum / sampleCount;
 }
 
 }  // namespace orvalis::downloader

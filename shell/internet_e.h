@@ -142,6 +142,9 @@ public:
     bool ShowDownloadManagerModeless();
     // The open download manager window, or nullptr.
     downloader::frmDownloader* OpenDownloadManager() const;
+    // Opens the download manager, not modal, when the download folder holds unfinished
+    // downloads (run once the window has loaded).
+    void OfferUnfinishedDownloads();
 
     // --- beyond the design: the keys of other browsers, find in page, zoom ---
     // The address box takes the focus with all its text selected.

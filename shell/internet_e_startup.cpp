@@ -1,4 +1,6 @@
 // Start-up and shutdown of the main window.
+#include <glibmm/main.h>
+
 #include "host/file_warning.h"
 #include "platform/program_folder.h"
 #include "shell/command_line.h"
@@ -51,6 +53,7 @@ void InternetE::Form_Load() {
             if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
         }
     }
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &InternetE::OfferUnfinishedDownloads));
 }
 
 void InternetE::OpenStartPage() {

@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 
 #include "about/frm_about.h"
+#include "downloader/download_folders.h"
 #include "favorites/frm_favorite.h"
 #include "options/frm_setings.h"
 #include "reminder/frm_podsjetnik.h"
@@ -52,10 +53,9 @@ void InternetE::Alarm() {
 
 // --- Download manager --------------------------------------------------------------------
 
-// One download manager window at a time: an opener that meets the open window brings it to
-// the front (the hand-off also hands it the link, see ShowDownloadManagerModeless). The button
-// shows a closed window modal; a window the hand-off has shown not modal is only brought
-// forward, since a shown window cannot become modal as well.
+// One download manager window at a time, never modal: browsing goes on while it downloads.
+// An opener that meets the open window brings it to the front (the hand-off also hands it the
+// link, see ShowDownloadManagerModeless).
 
 downloader::frmDownloader* InternetE::OpenDownloadManager() const {
     return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
@@ -84,20 +84,29 @@ void InternetE::ReleaseDownloadManager() {
 
 void InternetE::DownloadManager() {
     if (BringDownloadManagerForward()) return;
-    NewDownloadManager().ShowModal();
-    ReleaseDownloadManager();
+    NewDownloadManager().ShowModeless();
 }
 
 bool InternetE::ShowDownloadManagerModeless() {
     if (downloader::frmDownloader* open = OpenDownloadManager()) {
         // A second link is not lost: a window with nothing under way takes it as if opened
-        // with it; a running download is never given up for it.
+        // with it; beside a running download it joins the list as a download of its own.
         const bool taken = open->TakeAddress(AddressText());
         open->present();
         return taken;
     }
     NewDownloadManager().ShowModeless();
     return true;
+}
+
+void InternetE::OfferUnfinishedDownloads() {
+    // Downloads a previous run left unfinished (closed, killed, cut off) wait in the list.
+    if (OpenDownloadManager() || !downloader::AnyUnfinishedDownloads(SettingsFolder())) return;
+    downloader::frmDownloader& m = NewDownloadManager();
+    m.txtURL.set_text("");
+    m.ShowModeless();
+    // Beside the main window, which keeps the keyboard: the user may be typing an address.
+    present();
 }
 
 // --- About -------------------------------------------------------------------------------

@@ -63,42 +63,41 @@ TEST(NumberText, UsesTheLocalesDecimalSeparator) {
     EXPECT_EQ(NumberText(146.48), "146.48");
 }
 
-TEST(ProgressText, AmountAloneOrAgainstTheLength) {
+TEST(ProgressText, BothFiguresCarryTheirUnit) {
     struct Case {
         int64_t received, length;
         const char* text;
     };
-    for (Case c : {Case{1536, 100000, "Downloaded 1.5 kb from 97.65."}, {150000, 150000, "Downloaded 146.48 kb from 146.48."},
-                   {2048, -1, "Downloaded 2 kb."}, {2048, 0, "Downloaded 2 kb."}})
-        EXPECT_EQ(ProgressText(KilobyteFigure(c.received), c.length), c.text) << c.received;
+    for (Case c : {Case{1536, 100000, "Downloaded 1.5 KB from 97.65 KB"}, {150000, 150000, "Downloaded 146.48 KB from 146.48 KB"},
+                   {2048, -1, "Downloaded 2 KB"}, {2048, 0, "Downloaded 2 KB"}, {0, -1, "Downloaded 0 KB"},
+                   // 300 MB: no six-digit kilobyte figure that the label cuts off.
+                   {8 * 1048576 + 524288, 300000000, "Downloaded 8.5 MB from 286.1 MB"},
+                   {int64_t{3} << 30, (int64_t{5} << 30) + 1, "Downloaded 3 GB from 5 GB"},
+                   // Never four whole digits: 1000 KB is the next unit's.
+                   {999 * 1024 + 1023, 1000 * 1024, "Downloaded 999.99 KB from 0.97 MB"}})
+        EXPECT_EQ(ProgressText(c.received, c.length), c.text) << c.received;
+    EXPECT_EQ(SpeedText(850.5), "850.5 KB/s");
+    EXPECT_EQ(SpeedText(5120), "5 MB/s");
 }
 
-TEST(SpeedMeter, GroupsOfFourSamples) {
+TEST(SpeedMeter, AFigureFromTheFirstSecondThenTheMeanOfTheLastFour) {
     struct Case {
         const char* name;
         std::vector<double> receivedKB;  // at each tick
-        std::vector<std::optional<double>> shown;
+        std::vector<double> shown;
     };
     const std::vector<Case> cases = {
-        {"10 20 30 40 gives 25", {10, 30, 60, 100}, {std::nullopt, std::nullopt, std::nullopt, 25}},
-        {"stalled gives 1", {0, 0, 0, 0}, {std::nullopt, std::nullopt, std::nullopt, 1}},
-        {"a stalled second counts as 1", {8, 8, 16, 24}, {std::nullopt, std::nullopt, std::nullopt, 6.25}},
-        {"under 0.01 is stalled", {0.009, 0.009, 0.009, 0.009}, {std::nullopt, std::nullopt, std::nullopt, 1}},
-        {"the next group starts afresh",
-         {4, 8, 12, 16, 16, 16, 16, 16},
-         {std::nullopt, std::nullopt, std::nullopt, 4, std::nullopt, std::nullopt, std::nullopt, 1}},
-        {"differences are cut to hundredths", {0.019, 0.038, 0.057, 0.076},
-         {std::nullopt, std::nullopt, std::nullopt, 0.01}},
+        {"10 20 30 40 gives 25 at the fourth", {10, 30, 60, 100}, {10, 15, 20, 25}},
+        {"stalled gives 1", {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {"a stalled second counts as 1", {8, 8, 16, 24}, {8, 4.5, 17.0 / 3, 6.25}},
+        {"under 0.01 is stalled", {0.009, 0.009}, {1, 1}},
+        {"the oldest sample leaves the mean", {4, 8, 12, 16, 16, 16, 16, 16}, {4, 4, 4, 4, 3.25, 2.5, 1.75, 1}},
+        {"differences are cut to hundredths", {0.019, 0.038, 0.057, 0.076}, {0.01, 0.01, 0.01, 0.01}},
     };
     for (const Case& c : cases) {
         SpeedMeter meter;
-        for (std::size_t i = 0; i < c.receivedKB.size(); ++i) {
-            auto shown = meter.Tick(c.receivedKB[i]);
-            ASSERT_EQ(shown.has_value(), c.shown[i].has_value()) << c.name << " tick " << i;
-            if (shown) {
-                EXPECT_DOUBLE_EQ(*shown, *c.shown[i]) << c.name << " tick " << i;
-            }
-        }
+        for (std::size_t i = 0; i < c.receivedKB.size(); ++i)
+            EXPECT_DOUBLE_EQ(meter.Tick(c.receivedKB[i]), c.shown[i]) << c.name << " tick " << i;
     }
 }
 

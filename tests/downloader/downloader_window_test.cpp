@@ -169,7 +169,7 @@ TEST_F(DownloaderWindow, ControlsSitAtTheirDesignPlaces) {
 TEST_F(DownloaderWindow, KnownLengthEndsWithTheFullFigureAFullBarAndSpeedZero) {
     Open(server_->Url("/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(Progress(), "Downloaded 146.48 kb from 146.48.");
+    EXPECT_EQ(Progress(), "Downloaded 146.48 KB from 146.48 KB");
     EXPECT_EQ(window_->picProgress.Covered(), 1.0);
     EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
     EXPECT_EQ(window_->lblBrzina.get_text(), "0");
@@ -182,7 +182,7 @@ TEST_F(DownloaderWindow, KnownLengthEndsWithTheFullFigureAFullBarAndSpeedZero) {
 TEST_F(DownloaderWindow, UnknownLengthShowsTheAmountAloneAndNoBar) {
     Open(server_->Url("/nolen/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(Progress(), "Downloaded 146.48 kb.");
+    EXPECT_EQ(Progress(), "Downloaded 146.48 KB");
     EXPECT_EQ(window_->picProgress.Covered(), 0.0);
     EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
@@ -222,12 +222,17 @@ TEST_F(DownloaderWindow, ARefusedReplyStaysAFailureAndLeavesNoErrorPageBehind) {
     }
 }
 
-TEST_F(DownloaderWindow, AfterARefusedReplyTheSpeedSettlesAsAfterAnyFailure) {
+// The error page of a refused reply is no part of the file: no amount, no total, no bar, and
+// no speed once it has ended.
+TEST_F(DownloaderWindow, ARefusedReplyMovesNoFigure) {
     Open(server_->Url("/missing.zip"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_TRUE(window_->tmBrzine.Enabled());
-    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
+    DrainMainLoop();
     EXPECT_EQ(window_->lblStatus.get_text(), downloader::kFailedText);
+    EXPECT_EQ(Progress(), "Downloaded 0 KB");
+    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
+    EXPECT_FALSE(window_->tmBrzine.Enabled());
+    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
     Screenshot("downloader-refused-reply");
 }
 
@@ -279,9 +284,9 @@ TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSame
     window_->close();
 }
 
-TEST_F(DownloaderWindow, AfterAFailureTheSpeedSettlesAtOne) {
-    // A download aborted by a new one that cannot connect: the speed timer keeps running and,
-    // with nothing arriving, every sample is 1.
+TEST_F(DownloaderWindow, AfterAFailureTheFiguresAreThoseOfTheFailedTry) {
+    // A download aborted by a new one that cannot connect: the new try's figures start from
+    // nothing, and once it has failed the speed reads 0, since nothing arrives.
     Open(server_->Url("/huge.bin"));
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
@@ -289,10 +294,40 @@ TEST_F(DownloaderWindow, AfterAFailureTheSpeedSettlesAtOne) {
     window_->cmdFetch.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText &&
                                       !window_->RemoteFile->IsConnected(); }));
-    EXPECT_TRUE(window_->tmBrzine.Enabled());
-    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() == "1"; }, 9500));
-    RunUntil([] { return false; }, 4500);
-    EXPECT_EQ(window_->lblBrzina.get_text(), "1");
+    EXPECT_FALSE(window_->tmBrzine.Enabled());
+    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
+    EXPECT_EQ(Progress(), "Downloaded 0 KB");
+    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
+}
+
+// The widest progress texts fit the design's label whole: nothing is cut off.
+TEST_F(DownloaderWindow, TheWidestFiguresFitTheirLabel) {
+    Open("");
+    ASSERT_TRUE(RunUntil([&] { return window_->lblDownloadStatus.get_allocated_width() > 1; }));
+    constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+    for (int64_t n : {1000 * kKB - 1, 1000 * kMB - 1, 1000 * kGB - 1, 1023 * kGB * kKB}) {
+        const std::string text = downloader::ProgressText(n, n);
+        window_->lblDownloadStatus.set_text(text);
+        DrainMainLoop();
+        // The text's own width in the label's font, uncut.
+        int width = 0, height = 0;
+        window_->lblDownloadStatus.create_pango_layout(text)->get_pixel_size(width, height);
+        EXPECT_FALSE(window_->lblDownloadStatus.get_layout()->is_ellipsized()) << text;
+        EXPECT_LE(width, window_->lblDownloadStatus.get_allocated_width()) << text << ": " << width << " pixels";
+    }
+}
+
+// The speed stands from the first tick of the speed timer, not after a group of four.
+TEST_F(DownloaderWindow, TheSpeedShowsFromTheFirstSecond) {
+    Open(server_->Url("/slow/medium.bin"));
+    int ticks = 0;
+    window_->tmBrzine.SignalTick().connect([&] { ++ticks; });
+    window_->cmdFetch.clicked();
+    ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }, 5000));
+    DrainMainLoop();
+    EXPECT_NE(window_->lblBrzina.get_text(), "0");
+    EXPECT_GT(std::stod(window_->lblBrzina.get_text()), 1.0);
+    window_->close();
 }
 
 TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
@@ -307,12 +342,14 @@ TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
     EXPECT_FALSE(window_->get_visible());
     EXPECT_EQ(window_->RemoteFile, nullptr);
     EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), downloader::kFailedText), 0);
-    const int64_t kept = FileSize(Downloads().File("huge.bin"));
+    // What was written waits beside the name, never under it.
+    const int64_t kept = FileSize(Downloads().File("huge.bin.part"));
     EXPECT_GT(kept, 100 * 1024);
     EXPECT_LT(kept, HttpServerFixture::kHugeSize);
+    EXPECT_FALSE(Downloads().Folder().Exists("huge.bin"));
     // Nothing writes to it any more.
     RunUntil([] { return false; }, 300);
-    EXPECT_EQ(FileSize(Downloads().File("huge.bin")), kept);
+    EXPECT_EQ(FileSize(Downloads().File("huge.bin.part")), kept);
 }
 
 TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
@@ -339,10 +376,11 @@ protected:
     int64_t DownloadAndCancel(const std::string& url, const std::string& name, int64_t atLeast) {
         Open(url);
         window_->cmdFetch.clicked();
-        EXPECT_TRUE(RunUntil([&] { return FileSize(Downloads().File(name)) > atLeast; }));
+        EXPECT_TRUE(RunUntil([&] { return FileSize(Downloads().File(name + ".part")) > atLeast; }));
         window_->cmdPrekini.clicked();
         EXPECT_FALSE(window_->IsOpen());
-        return FileSize(Downloads().File(name));
+        EXPECT_FALSE(Downloads().Folder().Exists(name));
+        return FileSize(Downloads().File(name + ".part"));
     }
 };
 
@@ -363,8 +401,9 @@ TEST_F(DownloaderResume, ACancelledDownloadGoesOnWhereItStopped) {
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"}));
     EXPECT_TRUE(Downloads().Folder().Read("cancel.bin") == bytes);
     EXPECT_FALSE(Downloads().Folder().Exists("cancel (1).bin"));
-    EXPECT_FALSE(Downloads().Folder().Exists(".cancel.bin.orvalis-partial"));
-    EXPECT_EQ(Progress(), "Downloaded 156.25 kb from 156.25.");
+    EXPECT_FALSE(Downloads().Folder().Exists(".cancel.bin.part.orvalis-partial"));
+    EXPECT_FALSE(Downloads().Folder().Exists("cancel.bin.part"));
+    EXPECT_EQ(Progress(), "Downloaded 156.25 KB from 156.25 KB");
     // Only the rest went over the wire.
     ASSERT_TRUE(RunUntil([&] { return server_->RangeLogLines("/slow/cancel.bin").size() == 2; }));
     const std::string second = server_->RangeLogLines("/slow/cancel.bin")[1];
@@ -407,22 +446,36 @@ TEST_F(DownloaderResume, AFileChangedOnTheServerComesBackWhole) {
     EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
     EXPECT_TRUE(Downloads().Folder().Read("changed.bin") == second);
     EXPECT_EQ(StatusTooltip(), "") << "the whole file came, nothing was resumed";
-    EXPECT_EQ(Progress(), "Downloaded 156.25 kb from 156.25.");
+    EXPECT_EQ(Progress(), "Downloaded 156.25 KB from 156.25 KB");
 }
 
 TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
-    const std::string bytes = TestBytes(160000, 65);
-    server_->ServeFile("mine.bin", bytes, 1700000000);
-    const std::string url = server_->Url("/slow/mine.bin");
-    DownloadAndCancel(url, "mine.bin", 40000);
-    // The user wrote a file of their own over the partial one (same name, same inode).
-    Downloads().Folder().Write("mine.bin", "the user's own notes");
-    Open(url);
-    ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(StatusTooltip(), "");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
-    EXPECT_EQ(Downloads().Folder().Read("mine.bin"), "the user's own notes");
-    EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
+    struct Case {
+        const char* usersFile;  // what the user wrote while the download was stopped
+        bool resumed;
+    };
+    // Over the part itself (same name, same inode): not the download's any more. Under the
+    // final name: the resumed download takes the next free name when it is whole.
+    for (const Case& c : {Case{"mine.bin.part", false}, Case{"mine.bin", true}}) {
+        SCOPED_TRACE(c.usersFile);
+        const std::string bytes = TestBytes(160000, 65);
+        server_->ServeFile("mine.bin", bytes, 1700000000);
+        const std::string url = server_->Url("/slow/mine.bin");
+        DownloadAndCancel(url, "mine.bin", 40000);
+        Downloads().Folder().Write(c.usersFile, "the user's own notes");
+        Open(url);
+        window_->cmdFetch.clicked();
+        EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0) == 0, c.resumed) << StatusTooltip();
+        ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+        EXPECT_EQ(window_->lblStatus.get_text(), downloader::kDoneText);
+        EXPECT_EQ(StatusTooltip(), "");
+        EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
+        EXPECT_EQ(Downloads().Folder().Read(c.usersFile), "the user's own notes");
+        EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
+        EXPECT_FALSE(Downloads().Folder().Exists("mine (1).bin.part"));
+        window_.reset();
+        Downloads().Empty();
+    }
 }
 
 // ---------------------------------------------------------------- faults a new user met
@@ -484,6 +537,7 @@ TEST_F(DownloaderWindow, AFailedDownloadLeavesNoReservedName) {
             window_->cmdPrekini.clicked();
         }
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
+        EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin.part"));
         EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
         window_.reset();
         Downloads().Empty();
@@ -502,8 +556,9 @@ TEST_F(DownloaderWindow, NoByteForTheIdleLimitIsAFailureThatSaysSo) {
     const std::string why = download::FailureToString(download::kClosedEarly) + " (No data for 2 seconds)";
     EXPECT_EQ(StatusTooltip(), why);
     EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()), why);
-    // What arrived stays, as after any broken-off download.
-    EXPECT_EQ(Downloads().Folder().Read("stall.zip"), "some");
+    // What arrived stays, as after any broken-off download, beside the name.
+    EXPECT_EQ(Downloads().Folder().Read("stall.zip.part"), "some");
+    EXPECT_FALSE(Downloads().Folder().Exists("stall.zip"));
     HoverForTooltip(window_->lblStatus);
     Screenshot("downloader-idle-timeout");
 }
@@ -772,6 +827,7 @@ TEST_F(DownloaderThroughProxy, AProxyFailureLeavesNoReservedName) {
         ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == downloader::kFailedText; }));
         EXPECT_EQ(StatusTooltip(), download::FailureToString(c.failure));
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
+        EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin.part"));
         EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
         window_.reset();
         Downloads().Empty();

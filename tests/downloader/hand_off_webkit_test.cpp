@@ -22,6 +22,8 @@
 #include "support/pointer_click.h"
 #include "support/scripted_peer.h"
 #include "support/screenshot.h"
+#include "support/page_script.h"
+#include "support/http_server_fixture.h"
 #include "support/temp_folder.h"
 #include "tests/downloader/download_folder_env.h"
 
@@ -35,6 +37,29 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
 
 constexpr int kBand = 60;
+
+// Text typed with real key presses (xdotool, through the display server) into the window
+// that has the keyboard focus.
+bool Xdotool(const char* command, const std::string& argument) {
+    const gchar* argv[] = {"xdotool", command, "--delay", "20", argument.c_str(), nullptr};
+    gint status = -1;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      nullptr, &status, nullptr))
+        return false;
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+// `clicks` turns of the mouse wheel downwards at (x, y) of `widget`, through XTest.
+bool WheelDown(Gtk::Widget& widget, int x, int y, int clicks) {
+    if (!MovePointerTo(widget, x, y)) return false;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (int i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    }
+    XFlush(display);
+    return true;
+}
 
 // One link per band of kBand pixels of the page, from the top.
 std::string LinkPage(const std::vector<std::string>& hrefs) {
@@ -168,7 +193,7 @@ TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
     ASSERT_TRUE(ClickAt(m.cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m.lblStatus.get_text() == downloader::kDoneText; }));
     EXPECT_EQ(Downloads().Folder().Read("setup.exe"), exeBytes_);
-    EXPECT_EQ(m.lblDownloadStatus.get_text(), "Downloaded 195.31 kb from 195.31.");
+    EXPECT_EQ(m.lblDownloadStatus.get_text(), "Downloaded 195.31 KB from 195.31 KB");
 }
 
 TEST_F(HandOff, TheFileNameInThePathDecidesWhateverItsCase) {
@@ -238,39 +263,105 @@ TEST_F(HandOff, ASecondLinkGoesToTheOpenManagerThatIsNotDownloading) {
     EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("other (1).zip"));
 }
 
-// A manager in the middle of a download comes forward and keeps it; the main window says why
-// the link went nowhere.
-TEST_F(HandOff, ADownloadingManagerKeepsItsDownloadAndTheStatusBarSaysSo) {
-    // A server that sends the first kilobyte of a megabyte and then waits. Its address is typed
-    // into the manager: for a link to it the web engine opens a connection ahead of time (and
-    // sends nothing on it), which this one-connection-at-a-time server would wait on first.
-    ScriptedPeer stalling({{ScriptedPeer::ReadRequest(),
-                            ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
-                                               std::string(1000, 'x')),
-                            ScriptedPeer::WaitForClose()}});
-    const std::string slow = stalling.Url("/files/big.zip"), page = server_.Url("/page.html");
+// A server that sends the first kilobyte of a megabyte and then waits: a download that runs
+// for as long as the test does. Its address is typed into the manager: for a link to it the web
+// engine opens a connection ahead of time (and sends nothing on it), which this
+// one-connection-at-a-time server would wait on first.
+ScriptedPeer StallingServer() {
+    return ScriptedPeer({{ScriptedPeer::ReadRequest(),
+                          ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(1000, 'x')),
+                          ScriptedPeer::WaitForClose()}});
+}
+
+// Links clicked while the manager downloads each join its list as a download of their own:
+// two start beside the running one, the third waits for a free place, and all three arrive
+// whole while the first download goes on.
+TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
+    ScriptedPeer stalling = StallingServer();
+    const std::vector<std::string> names = {"one.zip", "two.exe", "three.mov"};
+    std::vector<std::string> bytes, hrefs;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        bytes.push_back(TestBytes(400000 + i * 1000, 70 + static_cast<uint32_t>(i)));
+        hrefs.push_back("/three/" + names[i]);
+        server_.Serve(hrefs.back(), HttpResource::Of("application/octet-stream", bytes.back()));
+    }
+    server_.Serve("/three.html", HttpResource::Page(LinkPage(hrefs)));
+    const std::string page = server_.Url("/three.html");
     OpenAndWait(page);
     ClickLink(0);
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
     downloader::frmDownloader* m = Manager();
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
-    m->txtURL.set_text(slow);
+    m->txtURL.set_text(stalling.Url("/files/big.zip"));
+    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
+    for (int link = 0; link < 3; ++link) {
+        ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
+        ClickLink(link);
+        ASSERT_TRUE(RunUntil([&] { return m->Rows().size() == static_cast<std::size_t>(link) + 2; })) << link;
+        EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); })) << window_->StatusBar.PanelText(1);
+    }
+    EXPECT_EQ(Manager(), m);
+    // At most three at once: the third link waited for one of the others to end.
+    EXPECT_LE(m->Queue().Running(), downloader::kSimultaneousDownloads);
+    ASSERT_TRUE(RunUntil([&] {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (!Downloads().Folder().Exists(names[i])) return false;
+        return true;
+    }, 60000));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(Downloads().Folder().Read(names[i]) == bytes[i]) << names[i];
+    for (downloader::DownloadRow* row : m->Rows())
+        if (&row->Job() != &m->ViewJob()) EXPECT_EQ(row->lblState.get_text(), downloader::kDoneText);
+    // The first download goes on, in the window's own part.
+    EXPECT_EQ(m->lblStatus.get_text(), downloader::kConnectedText);
+    EXPECT_EQ(m->txtURL.get_text(), stalling.Url("/files/big.zip"));
+    EXPECT_EQ(stalling.Connections(), 1);
+    Screenshot("hand-off-three-links-joined");
+}
+
+// The toolbar's Download opens the manager beside the main window, without a modal loop: while
+// it downloads, the page scrolls under the wheel and a link opens in it.
+TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
+    ScriptedPeer stalling = StallingServer();
+    std::vector<std::string> hrefs = {"/plain.html"};
+    for (int i = 0; i < 40; ++i) hrefs.push_back("/plain.html#" + std::to_string(i));
+    server_.Serve("/plain.html", HttpResource::Page("<html><body>a plain page</body></html>"));
+    server_.Serve("/tall.html", HttpResource::Page(LinkPage(hrefs)));
+    const std::string page = server_.Url("/tall.html");
+    OpenAndWait(page);
+    ASSERT_TRUE(ClickAt(window_->cmdDownloader, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->get_mapped(); }));
+    downloader::frmDownloader* m = Manager();
+    EXPECT_FALSE(m->get_modal());
+    EXPECT_FALSE(m->ShownModal());
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
+    EXPECT_EQ(m->txtURL.get_text(), page);
+    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    // The address typed with real keys, Download clicked with the real pointer.
+    ASSERT_TRUE(ClickAt(m->txtURL, 20, 8));
+    ASSERT_TRUE(RunUntil([&] { return m->txtURL.has_focus(); }));
+    ASSERT_TRUE(Xdotool("key", "ctrl+a"));
+    ASSERT_TRUE(Xdotool("type", stalling.Url("/files/big.zip")));
+    ASSERT_TRUE(RunUntil([&] { return m->txtURL.get_text() == stalling.Url("/files/big.zip"); }))
+        << m->txtURL.get_text();
     ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
-    ClickLink(1);
-    ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
+    auto* view = dynamic_cast<platform::WebKitBrowser&>(window_->Browser()).View();
+    ASSERT_EQ(Evaluate(view, "String(window.scrollY)"), "0");
+    ASSERT_TRUE(WheelDown(window_->Browser().Widget(), 200, 200, 5));
+    EXPECT_TRUE(RunUntil([&] { return Evaluate(view, "String(window.scrollY)") != "0"; }));
+    // The first link band scrolled away: the page's top is clicked back into view first.
+    ASSERT_EQ(Evaluate(view, "window.scrollTo(0, 0); 'top'"), "top");
+    RunUntil([] { return false; }, 200);
+    ClickLink(0);
+    EXPECT_TRUE(RunUntil([&] { return ShowsPage(server_.Url("/plain.html")); })) << window_->AddressText();
+    // The manager downloaded all the while.
     EXPECT_EQ(Manager(), m);
-    EXPECT_EQ(m->txtURL.get_text(), slow);
-    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("big.zip"));
     EXPECT_EQ(m->lblStatus.get_text(), downloader::kConnectedText);
-    EXPECT_TRUE(RunUntil([&] { return window_->StatusBar.PanelText(1) == shell::kDownloadManagerBusyText; }))
-        << window_->StatusBar.PanelText(1);
-    Screenshot("hand-off-busy-manager");
-    EXPECT_EQ(window_->AddressText(), page);
-    EXPECT_EQ(window_->Browser().LocationURL(), page);
-    EXPECT_FALSE(Requested("/files/other.zip"));
     EXPECT_EQ(stalling.Connections(), 1);
+    Screenshot("toolbar-manager-beside-browsing");
 }
 
 TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) {
@@ -295,25 +386,6 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
     EXPECT_EQ(Manager(), handedOff);
     EXPECT_FALSE(handedOff->get_modal());
     EXPECT_EQ(handedOff->txtURL.get_text(), server_.Url("/files/other.zip"));
-}
-
-TEST_F(HandOff, TheToolbarButtonShowsAClosedWindowModal) {
-    OpenAndWait(server_.Url("/page.html"));
-    std::vector<std::string> seen;
-    Glib::signal_timeout().connect_once([&] {
-        downloader::frmDownloader* m = Manager();
-        if (!m) return;
-        RunUntil([&] { return m->get_mapped(); });
-        seen.push_back(m->ShownModal() && m->get_modal() ? "modal" : "not modal");
-        seen.push_back(m->txtURL.get_text());
-        // The main window takes no input meanwhile.
-        seen.push_back(gtk_grab_get_current() == GTK_WIDGET(m->gobj()) ? "grab" : "no grab");
-        m->close();  // its close box
-    }, 200);
-    window_->cmdDownloader.clicked();  // the window opens once the click has been handled
-    ASSERT_TRUE(RunUntil([&] { return seen.size() == 3 && !Manager(); }, 20000));
-    EXPECT_EQ(seen, (std::vector<std::string>{"modal", server_.Url("/page.html"), "grab"}));
-    EXPECT_EQ(Manager(), nullptr);
 }
 
 TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {

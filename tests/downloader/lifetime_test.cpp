@@ -104,10 +104,11 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
     EXPECT_EQ(seen, (std::vector<std::string>{"history written", "manager shown", "still downloading"}));
     EXPECT_EQ(main->OpenDownloadManager(), nullptr);
     EXPECT_EQ(main->txtSpeech.get_text(), "");
-    // The partial file stays.
-    EXPECT_GT(SizeOf(Downloads().File("huge.bin")), 0);
+    // The partial file stays, beside the name it is for.
+    EXPECT_GT(SizeOf(Downloads().File("huge.bin.part")), 0);
+    EXPECT_EQ(SizeOf(Downloads().File("huge.bin")), -1);
     main.reset();
-    std::filesystem::remove(Downloads().File("huge.bin"));
+    Downloads().Empty();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include <string>
+#include <vector>
 
 #include "host/main_window_host.h"
 #include "platform/gui_timer.h"
@@ -49,6 +50,9 @@ public:
     }
     void SetSpeechText(const std::string& text) override { speechText = text; }
     bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
+    // The desktop notices of finished downloads asked for, in order.
+    std::vector<std::string> finishedNotices;
+    void NotifyDownloadFinished(const std::string& path) override { finishedNotices.push_back(path); }
 
 private:
     std::string folder_;
