@@ -6,7 +6,6 @@
 #include <gtkmm/stylecontext.h>
 
 #include "download/failure_codes.h"
-#include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
@@ -213,7 +212,6 @@ void frmDownloader::ConnectHandlers() {
 
 void frmDownloader::Form_Load() {
     txtURL.set_text(host_.AddressText());
-    download::mdlDataConnection::StartWinsock();
     download::DataConnectionEvents events;
     events.Connected = [this](int32_t ID) { RemoteFile_Connected(ID); };
     events.Disconnected = [this](int32_t ID) { RemoteFile_Disconnected(ID); };
@@ -236,7 +234,6 @@ void frmDownloader::Form_Unload() {
     // reserved for a download that never wrote a byte goes with it.
     RemoteFile.reset();
     DownloadEnded(true);
-    download::mdlDataConnection::StopWinsock();
 }
 
 bool frmDownloader::Form_Delete(GdkEventAny*) {
