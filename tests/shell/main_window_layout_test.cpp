@@ -200,9 +200,13 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
     }
     auto clockBefore = w.StatusBar.PanelLabel(2).get_allocation();
     std::string longText = "Opening: http://example.org/" + std::string(400, 'x');
+    // The new text is laid out when the label is given its place again.
+    int placed = 0;
+    sigc::connection allocated =
+        w.StatusBar.PanelLabel(1).signal_size_allocate().connect([&](Gtk::Allocation&) { ++placed; });
     w.StatusBar.SetPanelText(1, longText);
-    DrainMainLoop();
-    RunUntil([] { return false; }, 200);
+    ASSERT_TRUE(RunUntil([&] { return placed > 0; }, 5000)) << "the long text was never laid out";
+    allocated.disconnect();
     EXPECT_EQ(w.StatusBar.PanelLabel(2).get_allocation().get_x(), clockBefore.get_x());
     EXPECT_LE(w.StatusBar.PanelLabel(1).get_allocated_width(), TwipsToPixels(6440));
     EXPECT_TRUE(w.StatusBar.PanelLabel(1).get_layout()->is_ellipsized());
