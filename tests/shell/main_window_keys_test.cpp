@@ -149,6 +149,11 @@ TEST_F(Keys, FindInPage) {
     EXPECT_FALSE(bar.get_visible());
     Press("ctrl+f");
     ASSERT_TRUE(RunUntil([&] { return bar.get_mapped() && bar.Text().has_focus(); }, 5000));
+    // The page area is measured at its place, not during its settling pass (one pixel less).
+    ASSERT_TRUE(RunUntil([&] {
+        return !window_->BrowserSettling() &&
+               browser_->Widget().get_allocated_height() == platform::TwipsToPixels(window_->Layout().browser.height);
+    }, 5000));
     auto b = browser_->Widget().get_allocation();
     auto f = bar.get_allocation();
     EXPECT_EQ(f.get_y() + f.get_height(), b.get_y() + b.get_height());  // over the page's bottom edge
