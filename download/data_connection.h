@@ -96,8 +96,6 @@ public:
     void SetPacketSize(int32_t v) {
         if (v > 0) packetSize_ = v;
     }
-    int32_t ConnectionType() const { return connectionType_; }
-    void SetConnectionType(int32_t v) { connectionType_ = v; }
     int32_t ID() const { return id_; }
     void SetID(int32_t v) { id_ = v; }
     bool AllowCache() const { return allowCache_; }
@@ -283,7 +281,6 @@ private:
     std::string httpPass_;
     bool useHttpAuthorization_ = false;
     int32_t packetSize_ = 1024;
-    int32_t connectionType_ = 0;
     int32_t id_ = 0;
     bool allowCache_ = false;
     std::string proxyUsername_;

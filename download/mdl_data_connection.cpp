@@ -12,20 +12,10 @@ namespace orvalis::download::mdlDataConnection {
 
 namespace {
 // Module state, one set for the program; everything runs on the main loop's thread.
-bool WinsockStartedFlag = false;
 std::unique_ptr<NotifyWindow> NotifyWindowInstance;
 std::vector<DataConnection*> Connections;
 int32_t LiveConnectionCount = 0;
 }  // namespace
-
-bool StartWinsock() {
-    if (!WinsockStartedFlag) WinsockStartedFlag = true;
-    return WinsockStartedFlag;
-}
-
-void StopWinsock() { WinsockStartedFlag = false; }
-
-bool WinsockStarted() { return WinsockStartedFlag; }
 
 int32_t FindConnection(const DataConnection* connection) {
     for (std::size_t slot = 0; slot < Connections.size(); ++slot)

@@ -1,7 +1,7 @@
 #pragma once
-// What all download connections share: the socket library flag, the registry of live
-// connections, the one notification source that routes socket events to the connection that
-// owns the socket, and the header line splitter.
+// What all download connections share: the registry of live connections, the one notification
+// source that routes socket events to the connection that owns the socket, and the header line
+// splitter.
 #include <cstdint>
 #include <string>
 
@@ -10,12 +10,6 @@ namespace orvalis::download {
 class DataConnection;
 
 namespace mdlDataConnection {
-
-// There is no socket library to start on this system; the flag and the calls keep their
-// contract so owners start and stop as everywhere. StartWinsock gives the flag.
-bool StartWinsock();
-void StopWinsock();
-bool WinsockStarted();
 
 // The registry. Slots hold connections without owning them; a slot is reused by the next
 // connection after its holder is destroyed, and the array only ever grows.

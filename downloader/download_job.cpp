@@ -3,7 +3,6 @@
 #include <glibmm/main.h>
 
 #include "download/failure_codes.h"
-#include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
 #include "downloader/download_figures.h"
 #include "downloader/download_folder.h"
@@ -28,15 +27,11 @@ std::string IdleReason(int seconds) {
 
 DownloadJob::DownloadJob(host::MainWindowHost& host, int idleLimitSeconds)
     : host_(host), idleLimitSeconds_(idleLimitSeconds) {
-    download::mdlDataConnection::StartWinsock();
     tmBrzine.SignalTick().connect(sigc::mem_fun(*this, &DownloadJob::SpeedTick));
     CreateConnection();
 }
 
-DownloadJob::~DownloadJob() {
-    Release();
-    download::mdlDataConnection::StopWinsock();
-}
+DownloadJob::~DownloadJob() { Release(); }
 
 void DownloadJob::CreateConnection() {
     download::DataConnectionEvents events;

@@ -93,8 +93,6 @@ public:
     virtual void ExecWB(int command, int option) = 0;
 
     virtual std::string LocationURL() const = 0;
-    virtual void SetRegisterAsBrowser(bool value) = 0;
-    virtual bool RegisterAsBrowser() const = 0;
     virtual void SetFocus() = 0;
 
     // The page area, for the window to place.

@@ -37,8 +37,6 @@ public:
     void ExecWB(int command, int option) override;
 
     std::string LocationURL() const override;
-    void SetRegisterAsBrowser(bool value) override { registerAsBrowser_ = value; }
-    bool RegisterAsBrowser() const override { return registerAsBrowser_; }
     void SetFocus() override;
     Gtk::Widget& Widget() override { return *widget_; }
 
@@ -100,7 +98,6 @@ private:
     SavePrompt savePrompt_;
     std::function<void(bool)> saveFinished_;
     gulong downloadHandler_ = 0;
-    bool registerAsBrowser_ = false;
     bool loading_ = false;          // between DownloadBegin and DownloadComplete
     bool inBeforeNavigate_ = false;
     bool stopInBeforeNavigate_ = false;

@@ -159,6 +159,9 @@ public:
     const MainLayout& Layout() const { return layout_; }
     // How many times the layout has run (tests wait for a resize to be laid out).
     int LayoutCount() const { return layoutCount_; }
+    // Whether the page area's settling pass (one pixel less, then its place again) is still to
+    // come or under way; tests measure the page area's place once it is over.
+    bool BrowserSettling() const { return settleBrowser_.connected() || endNudge_.connected() || nudgeBrowser_; }
     // Lays the window out again for its current size and place.
     void Form_Resize();
 

@@ -24,7 +24,6 @@ void InternetE::Form_Load() {
     // far stay done and the window opens all the same. (The readers close their file before
     // they return or throw, so no file stays open.)
     try {
-        browser_->SetRegisterAsBrowser(true);
         OpenStartPage();
 
         LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));

@@ -68,8 +68,6 @@ public:
     void Stop() override { real_.Stop(); }
     void ExecWB(int c, int o) override { real_.ExecWB(c, o); }
     std::string LocationURL() const override { return real_.LocationURL(); }
-    void SetRegisterAsBrowser(bool v) override { real_.SetRegisterAsBrowser(v); }
-    bool RegisterAsBrowser() const override { return real_.RegisterAsBrowser(); }
     void SetFocus() override { real_.SetFocus(); }
     Gtk::Widget& Widget() override { return real_.Widget(); }
 

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
 #include "support/temp_folder.h"
@@ -136,7 +135,6 @@ int main(int argc, char** argv) {
     const int concurrent = argc > 3 ? std::atoi(argv[3]) : 24;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 20;
 
-    download::mdlDataConnection::StartWinsock();
     testing::ProxyServers servers;
     testing::TempFolder out;
     // Files of a few sizes, cycled: empty, smaller and larger than a packet, a few packets,

@@ -33,7 +33,6 @@
 #include "download/download_file.h"
 #include "download/failure_codes.h"
 #include "download/http_request.h"
-#include "download/mdl_data_connection.h"
 #include "download/partial_download.h"
 #include "download/url_parse.h"
 #include "download/tools/get_options.h"
@@ -87,7 +86,6 @@ public:
     ~Get() { g_main_loop_unref(loop_); }
 
     int Run() {
-        orvalis::download::mdlDataConnection::StartWinsock();
         connection_.emplace(Events());
         NameOutput();
         Configure();
@@ -108,7 +106,6 @@ public:
         idleTimer_ = 0;
         Finish();
         connection_.reset();
-        orvalis::download::mdlDataConnection::StopWinsock();
         return firstFailure_ ? 10 + *firstFailure_ : 0;
     }
 

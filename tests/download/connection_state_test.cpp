@@ -33,7 +33,6 @@ TEST(ConnectionState, Defaults) {
     EXPECT_EQ("", c.URL());
     EXPECT_FALSE(c.UseHttpAuthorization());
     EXPECT_EQ(1024, c.PacketSize());
-    EXPECT_EQ(0, c.ConnectionType());
     EXPECT_EQ(0, c.ID());
     EXPECT_FALSE(c.AllowCache());
     EXPECT_FALSE(c.ProxyUseRemoteDNS());

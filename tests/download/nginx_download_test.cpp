@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
@@ -19,8 +18,6 @@ using download::DataConnection;
 
 class NginxDownload : public SuiteServer<HttpServerFixture> {
 protected:
-    void SetUp() override { download::mdlDataConnection::StartWinsock(); }
-
     // A connection writing into `name` in the test folder.
     std::unique_ptr<DataConnection> ToFile(const std::string& name) {
         auto c = std::make_unique<DataConnection>(log_.Events());

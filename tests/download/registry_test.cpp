@@ -1,5 +1,5 @@
-// The module shared by all connections: the socket library flag, the registry slots, the
-// notification source's life, and routing by socket.
+// The module shared by all connections: the registry slots, the notification source's life,
+// and routing by socket.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,16 +50,6 @@ TEST(Registry, NotificationForAnUnknownSocketReachesNobody) {
     EXPECT_EQ(0, mdl::SocketWindowProc(12345, 32));
     EXPECT_EQ(-1, mdl::FindConnectionBySocket(12345));
     EXPECT_EQ(0, mdl::FindConnectionBySocket(0));  // a new connection holds socket 0
-}
-
-TEST(Registry, StartingTheSocketLibraryTwiceStartsItOnce) {
-    mdl::StopWinsock();
-    EXPECT_FALSE(mdl::WinsockStarted());
-    EXPECT_TRUE(mdl::StartWinsock());
-    EXPECT_TRUE(mdl::StartWinsock());
-    mdl::StopWinsock();
-    EXPECT_FALSE(mdl::WinsockStarted());
-    EXPECT_TRUE(mdl::StartWinsock());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <exception>
 #include <type_traits>
 
-#include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/loopback_service.h"
 
@@ -193,10 +192,7 @@ std::optional<Hop> Peers::ProxyHop(ProxyServer which, Hop hop, std::string& why)
 
 Peers* SharedPeers() {
     static Peers* peers = nullptr;
-    if (!peers) {
-        download::mdlDataConnection::StartWinsock();
-        peers = new Peers();
-    }
+    if (!peers) peers = new Peers();
     return peers;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "download/tls_context.h"
 #include "support/suite_server.h"
 #include "support/temp_folder.h"
@@ -22,8 +21,6 @@ using Site = TlsServerFixture::Site;
 
 class HttpsDownload : public SuiteServer<TlsServerFixture> {
 protected:
-    void SetUp() override { download::mdlDataConnection::StartWinsock(); }
-
     std::unique_ptr<DataConnection> Make(int32_t downloadType = 0, const std::string& file = "out.bin") {
         auto c = std::make_unique<DataConnection>(log_.Events());
         c->SetDownloadType(downloadType);

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "support/proxy_servers.h"
 #include "support/temp_folder.h"
 #include "support/tls_server_fixture.h"
@@ -32,8 +31,6 @@ protected:
         proxies_ = nullptr;
         server_ = nullptr;
     }
-    void SetUp() override { download::mdlDataConnection::StartWinsock(); }
-
     std::unique_ptr<DataConnection> Make(ProxyServer proxy, int32_t type, bool remoteDns) {
         const int port = proxies_->Start(proxy);
         if (port == 0) ADD_FAILURE() << ProxyServers::Name(proxy) << " did not start: " << proxies_->Log(proxy);

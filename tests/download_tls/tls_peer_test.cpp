@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "download/data_connection.h"
-#include "download/mdl_data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
 #include "support/scripted_peer.h"
@@ -26,8 +25,6 @@ protected:
         delete certificates_;
         certificates_ = nullptr;
     }
-    void SetUp() override { download::mdlDataConnection::StartWinsock(); }
-
     std::unique_ptr<TlsScriptedPeer> Peer(TlsPeerScript script) {
         using Kind = TestCertificates::Kind;
         return std::make_unique<TlsScriptedPeer>(certificates_->CertificateFile(Kind::Good),

@@ -22,6 +22,7 @@
 #include "support/proxy_servers.h"
 #include "support/python_file_server.h"
 #include "support/scripted_peer.h"
+#include "support/wait_drawn.h"
 #include "support/screenshot.h"
 #include "support/stand_in_host.h"
 #include "support/suite_server.h"
@@ -37,8 +38,15 @@ namespace {
 
 using downloader::frmDownloader;
 
-// The pointer warped over the middle of `widget` and left there long enough for its tooltip to
-// show, for a screenshot of what a person hovering there sees.
+// The tooltip window GTK shows on the display, once it is mapped; nullptr while none is.
+Gtk::Window* ShownTooltip() {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        if (std::string(G_OBJECT_TYPE_NAME(window->gobj())) == "GtkTooltipWindow" && window->get_mapped()) return window;
+    return nullptr;
+}
+
+// The pointer warped over the middle of `widget` and left there until its tooltip is shown and
+// drawn, for a screenshot of what a person hovering there sees.
 void HoverForTooltip(Gtk::Widget& widget) {
     Gtk::Widget* top = widget.get_toplevel();
     int tx = 0, ty = 0, ox = 0, oy = 0;
@@ -47,13 +55,24 @@ void HoverForTooltip(Gtk::Widget& widget) {
         return;
     gdk_window_get_origin(top->get_window()->gobj(), &ox, &oy);
     gdk_device_warp(detail::Pointer(), gdk_screen_get_default(), ox + tx, oy + ty);
-    RunUntil([] { return false; }, 1500);
+    ASSERT_TRUE(RunUntil([] { return ShownTooltip() != nullptr; }, 10000)) << "no tooltip came";
+    ASSERT_TRUE(WaitUntilDrawn(*ShownTooltip()));
 }
 
 int64_t FileSize(const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     return ec ? -1 : static_cast<int64_t>(size);
+}
+
+// Whether a file descriptor of this process refers to `path`.
+bool HeldOpen(const std::string& path) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(fd.path(), gone) == path) return true;
+    }
+    return false;
 }
 
 class DownloaderWindow : public SuiteServer<HttpServerFixture> {
@@ -347,8 +366,9 @@ TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
     EXPECT_GT(kept, 100 * 1024);
     EXPECT_LT(kept, HttpServerFixture::kHugeSize);
     EXPECT_FALSE(Downloads().Folder().Exists("huge.bin"));
-    // Nothing writes to it any more.
-    RunUntil([] { return false; }, 300);
+    // Nothing writes to it any more: no descriptor of this process holds it.
+    DrainMainLoop();
+    EXPECT_FALSE(HeldOpen(Downloads().File("huge.bin.part")));
     EXPECT_EQ(FileSize(Downloads().File("huge.bin.part")), kept);
 }
 
@@ -636,7 +656,11 @@ TEST_F(DownloaderWindow, PollerStaysOffWhenVoiceCommandsWereOff) {
     EXPECT_FALSE(window_->timSpeech.Enabled());
     host_.timSpeech.SetEnabled(true);  // switched on later: this window does not listen
     host_.speechText = "OK";
-    RunUntil([] { return false; }, 1500);
+    // Its poller is the only way it hears: it stays off, and nothing looked at the text.
+    const int looked = host_.speechReads;
+    DrainMainLoop();
+    EXPECT_FALSE(window_->timSpeech.Enabled());
+    EXPECT_EQ(host_.speechReads, looked);
     EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
     EXPECT_EQ(host_.speechText, "OK");
     host_.timSpeech.SetEnabled(false);

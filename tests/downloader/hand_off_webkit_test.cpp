@@ -19,12 +19,14 @@
 #include "support/loopback_http_server.h"
 #include "support/main_loop_wait.h"
 #include "support/modal_driver.h"
+#include "support/page_script.h"
 #include "support/pointer_click.h"
 #include "support/scripted_peer.h"
 #include "support/screenshot.h"
 #include "support/page_script.h"
 #include "support/http_server_fixture.h"
 #include "support/temp_folder.h"
+#include "support/wait_drawn.h"
 #include "tests/downloader/download_folder_env.h"
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
@@ -129,9 +131,10 @@ protected:
         window_->SetAddressText(address);
         window_->Open();
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->Browser().LocationURL() == address; })) << address;
-        // Let the page be drawn before it is clicked.
-        RunUntil([] { return false; }, 300);
+        // The page is drawn before it is clicked.
+        ASSERT_TRUE(WaitForPageFrame(View())) << address;
     }
+    WebKitWebView* View() { return static_cast<platform::WebKitBrowser&>(window_->Browser()).View(); }
     // Clicks the n-th link band of the page on show.
     void ClickLink(int n) { ASSERT_TRUE(ClickAt(window_->Browser().Widget(), 40, kBand / 2 + kBand * n)); }
     // The main window comes back to the front, over the manager.
@@ -220,7 +223,7 @@ TEST_F(HandOff, TheFileNameInThePathDecidesWhateverItsCase) {
 
 TEST_F(HandOff, AFileLinkStaysWithTheBrowser) {
     // The start page is a file of the program folder; its link names a listed extension.
-    RunUntil([] { return false; }, 300);
+    ASSERT_TRUE(WaitForPageFrame(View()));
     ClickLink(0);
     const std::string target = "file://" + folder_.File("readme.txt");
     ASSERT_TRUE(RunUntil([&] { return Idle() && window_->Browser().LocationURL() == target; }));
@@ -379,8 +382,11 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
         return true;
     }, 100);
     window_->cmdDownloader.clicked();  // acts once the click has been handled
-    // The button's work runs from the main loop; give it time to start a loop, were it to.
-    RunUntil([] { return false; }, 500);
+    // The button's work runs from an idle callback; one queued after it runs once that work is
+    // done (or inside its modal loop, were it to start one, which the guard then ends).
+    bool after = false;
+    Glib::signal_idle().connect_once([&] { after = true; });
+    ASSERT_TRUE(RunUntil([&] { return after; }, 10000));
     guard.disconnect();
     EXPECT_FALSE(modalLoop);
     EXPECT_EQ(Manager(), handedOff);
@@ -393,7 +399,8 @@ TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
     Gtk::Dialog modal("Modal companion", *window_, true);
     modal.set_default_size(600, 400);
     std::vector<std::string> seen;
-    Glib::signal_timeout().connect_once([&] {
+    // Runs inside the modal window's loop.
+    Glib::signal_idle().connect_once([&] {
         // The page navigates by itself while the modal window is up.
         window_->Browser().Navigate2(server_.Url("/files/setup.exe"));
         if (!RunUntil([&] { return Manager() && Manager()->get_mapped(); })) {
@@ -403,12 +410,12 @@ TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
         downloader::frmDownloader* m = Manager();
         seen.push_back(m->get_modal() ? "modal" : "not modal");
         seen.push_back(gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(m->gobj()))) ? "blocked" : "usable");
-        RunUntil([] { return false; }, 300);
-        // A real click on its Cancel button reaches it.
+        // A real click on its Cancel button, once the window is drawn on the display, reaches it.
+        if (!WaitUntilDrawn(*m)) seen.push_back("never drawn");
         ClickAt(m->cmdPrekini, 10, 10);
         seen.push_back(RunUntil([&] { return Manager() == nullptr; }, 5000) ? "closed by its button" : "click lost");
         modal.response(Gtk::RESPONSE_CLOSE);
-    }, 300);
+    });
     modal.run();
     EXPECT_EQ(seen, (std::vector<std::string>{"not modal", "usable", "closed by its button"}));
 }

@@ -345,7 +345,11 @@ TEST(OptionsWindow, VoicePollerIsArmedAtLoadOnlyWhenTheMainPollerRuns) {
         EXPECT_FALSE(f.timSpeech.Enabled());
         t.host.timSpeech.SetEnabled(true);  // switched on later: this window stays deaf
         t.host.speechText = "OK";
-        RunUntil([] { return false; }, 1200);
+        // Its poller is the only way it hears: it stays off, and nothing looked at the text.
+        const int looked = t.host.speechReads;
+        DrainMainLoop();
+        EXPECT_FALSE(f.timSpeech.Enabled());
+        EXPECT_EQ(t.host.speechReads, looked);
         EXPECT_FALSE(t.Closed());
         EXPECT_EQ(t.host.speechText, "OK");
     }

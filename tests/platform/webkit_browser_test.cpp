@@ -292,9 +292,6 @@ TEST_F(WebKitBrowserTest, HomeIsTheProgramFoldersStartPage) {
     browser_->GoHome();
     ASSERT_TRUE(RunUntil([&] { return events_.completes > before && !events_.documentComplete.empty(); }));
     EXPECT_EQ(events_.documentComplete.back(), "file://" + folder_.File("start.html"));
-    EXPECT_TRUE(browser_->RegisterAsBrowser() == false);
-    browser_->SetRegisterAsBrowser(true);
-    EXPECT_TRUE(browser_->RegisterAsBrowser());
 }
 
 TEST_F(WebKitBrowserTest, NavigateTakesAFilePath) {

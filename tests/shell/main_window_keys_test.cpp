@@ -149,15 +149,14 @@ TEST_F(Keys, FindInPage) {
     EXPECT_FALSE(bar.get_visible());
     Press("ctrl+f");
     ASSERT_TRUE(RunUntil([&] { return bar.get_mapped() && bar.Text().has_focus(); }, 5000));
-    // Over the page's bottom edge, once the page has its settled height (after a resize it
-    // is drawn one row short for a moment, see NudgeBrowser).
+    // The page area is measured at its place, not during its settling pass (one pixel less).
+    ASSERT_TRUE(RunUntil([&] {
+        return !window_->BrowserSettling() &&
+               browser_->Widget().get_allocated_height() == platform::TwipsToPixels(window_->Layout().browser.height);
+    }, 5000));
     auto b = browser_->Widget().get_allocation();
     auto f = bar.get_allocation();
-    EXPECT_TRUE(RunUntil([&] {
-        b = browser_->Widget().get_allocation();
-        f = bar.get_allocation();
-        return f.get_y() + f.get_height() == b.get_y() + b.get_height();
-    }, 5000)) << f.get_y() + f.get_height() << " vs " << b.get_y() + b.get_height();
+    EXPECT_EQ(f.get_y() + f.get_height(), b.get_y() + b.get_height());  // over the page's bottom edge
     EXPECT_EQ(f.get_width(), b.get_width());
 
     auto selected = [&] { return Evaluate(browser_->View(), "window.getSelection().anchorNode.parentNode.id"); };

@@ -23,7 +23,8 @@ void ResizeTo(WindowUnderTest& t, int width, int height) {
         const auto& l = t.window->Layout();
         auto b = t.browser->Widget().get_allocation();
         auto bar = t.window->StatusBar.get_allocation();
-        return t.window->get_allocated_width() == width && t.window->get_allocated_height() == height &&
+        return !t.window->BrowserSettling() && t.window->get_allocated_width() == width &&
+               t.window->get_allocated_height() == height &&
                l.imgPozadina.width == width * 15 && b.get_x() == TwipsToPixels(l.browser.left) &&
                b.get_width() == TwipsToPixels(l.browser.width) && b.get_height() == std::max(1, TwipsToPixels(l.browser.height)) &&
                bar.get_y() + bar.get_height() == height && bar.get_width() == width;
@@ -46,6 +47,10 @@ TEST(Layout, OpensAtDesignSizeWithEveryControlInPlace) {
     WindowUnderTest t;
     t.Show();
     auto& w = *t.window;
+    // The page area's settling pass gives it one pixel less for a moment; then it has its place.
+    ASSERT_TRUE(RunUntil([&] {
+        return !w.BrowserSettling() && t.browser->Widget().get_allocated_height() == TwipsToPixels(w.Layout().browser.height);
+    }, 5000));
     EXPECT_EQ(w.get_allocated_width(), 802);   // 12030 twips
     EXPECT_EQ(w.get_allocated_height(), 588);  // 8820 twips
     ExpectPlaced(w.CmdBack, {60, 180, 765, 555}, "CmdBack");
@@ -200,9 +205,13 @@ TEST(Layout, ProgressBarFollowsResizesAndLongStatusTextsStayInTheirPanel) {
     }
     auto clockBefore = w.StatusBar.PanelLabel(2).get_allocation();
     std::string longText = "Opening: http://example.org/" + std::string(400, 'x');
+    // The new text is laid out when the label is given its place again.
+    int placed = 0;
+    sigc::connection allocated =
+        w.StatusBar.PanelLabel(1).signal_size_allocate().connect([&](Gtk::Allocation&) { ++placed; });
     w.StatusBar.SetPanelText(1, longText);
-    DrainMainLoop();
-    RunUntil([] { return false; }, 200);
+    ASSERT_TRUE(RunUntil([&] { return placed > 0; }, 5000)) << "the long text was never laid out";
+    allocated.disconnect();
     EXPECT_EQ(w.StatusBar.PanelLabel(2).get_allocation().get_x(), clockBefore.get_x());
     EXPECT_LE(w.StatusBar.PanelLabel(1).get_allocated_width(), TwipsToPixels(6440));
     EXPECT_TRUE(w.StatusBar.PanelLabel(1).get_layout()->is_ellipsized());

@@ -35,7 +35,6 @@ TEST(StartUp, RestingStateOfVoiceActivityAndBrowser) {
     EXPECT_EQ(w.txtSpeech.get_text(), "");
     EXPECT_FALSE(w.timSpeech.Enabled());
     EXPECT_EQ(w.timSpeech.Interval(), 1000u);
-    EXPECT_TRUE(t.browser->RegisterAsBrowser());
     EXPECT_FALSE(w.ProgressBar.get_visible());
     EXPECT_EQ(w.StatusBar.PanelText(1), "");
     EXPECT_EQ(w.StatusBar.PanelWidth(1), 6440);

@@ -121,17 +121,20 @@ TEST_F(UserAtTheWindow, EnterOpensAfterEveryKindOfPageDialog) {
         ASSERT_TRUE(dialogShown) << call;
         g_signal_handler_disconnect(browser_->View(), handler);
         DrainMainLoop();
-        // Enter answers the dialog (the page goes on when it has closed).
+        // Enter answers the dialog (the page goes on when it has closed), once the dialog's
+        // button inside the page area holds the keyboard focus of the window that has the
+        // display's.
+        GtkWidget* view = GTK_WIDGET(browser_->View());
+        ASSERT_TRUE(RunUntil([&] {
+            Gtk::Widget* focus = window_->get_focus();
+            return window_->is_active() && focus && focus->gobj() != view && gtk_widget_is_ancestor(focus->gobj(), view);
+        }, 10000)) << call << ": the dialog never took the keyboard";
         auto answered = [&] {
             const gchar* title = webkit_web_view_get_title(browser_->View());
             return title && std::string(title) == "answered";
         };
-        for (int attempt = 0; attempt < 5 && !answered(); ++attempt) {
-            RunUntil([] { return false; }, 300);
-            Xdo({"key", "Return"});
-            RunUntil(answered, 1000);
-        }
-        ASSERT_TRUE(answered()) << call;
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(RunUntil(answered, 10000)) << call;
 
         long before = Count("/page");
         TypeAddressAndEnter(server_.Url("/page"));
@@ -152,8 +155,9 @@ TEST_F(UserAtTheWindow, ARefusedConnectionShowsTheErrorPageAndKeepsTheAddress) {
         SaveShot(ClientAreaOnScreen(*window_), "refused-" + std::to_string(round));
         ASSERT_TRUE(shown)
             << round << ": " << window_->AddressText() << " shows " << PageText(browser_->View());
-        // It stays so once the engine has settled.
-        RunUntil([] { return false; }, 500);
+        // It stays so once the engine has settled: the error page's own load has ended too.
+        ASSERT_TRUE(RunUntil([&] { return !webkit_web_view_is_loading(browser_->View()) && Idle(); }, 10000)) << round;
+        DrainMainLoop();
         EXPECT_EQ(window_->AddressText(), refused) << round;
         EXPECT_TRUE(errorPageShown()) << round;
         OpenAndWait(server_.Url("/page"));

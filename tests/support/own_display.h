@@ -5,6 +5,7 @@
 // test ends, whatever order the tests run in.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +15,14 @@ namespace orvalis::testing {
 
 class OwnDisplay {
 public:
-    OwnDisplay() {
+    explicit OwnDisplay(const char* screen = "1280x1024x24") {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
+            // The server ends with the test process too, whatever way that ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             // Xvfb writes its display number to descriptor 3, which must stay open across exec.
             if (fds[1] == 3)
                 ::fcntl(3, F_SETFD, 0);
@@ -31,7 +34,7 @@ public:
             ::dup2(null, 0);
             ::dup2(null, 1);
             ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -35,4 +35,14 @@ inline std::string Evaluate(WebKitWebView* view, const std::string& script) {
     return text;
 }
 
+// Waits until the page shown has been through a rendering update (laid out and painted), so
+// a click lands on what the page shows: two animation frames requested from the page have run.
+// False when that did not happen within `timeoutMs`.
+inline bool WaitForPageFrame(WebKitWebView* view, int timeoutMs = 10000) {
+    Evaluate(view, "window.orvalisFramed = false;"
+                   "requestAnimationFrame(() => requestAnimationFrame(() => { window.orvalisFramed = true; }));"
+                   "true");
+    return RunUntil([&] { return Evaluate(view, "window.orvalisFramed === true") == "true"; }, timeoutMs);
+}
+
 }  // namespace orvalis::testing

@@ -53,8 +53,6 @@ public:
         if (execWBError) throw platform::BrowserError(*execWBError, "failed");
     }
     std::string LocationURL() const override { return location; }
-    void SetRegisterAsBrowser(bool value) override { registered_ = value; }
-    bool RegisterAsBrowser() const override { return registered_; }
     void SetFocus() override {
         calls.push_back("SetFocus");
         area_.grab_focus();
@@ -68,7 +66,6 @@ public:
 
 private:
     Gtk::DrawingArea area_;
-    bool registered_ = false;
 };
 
 }  // namespace orvalis::testing
