@@ -10,7 +10,7 @@ bursts and clicks). Augmentation: rooms (sox reverb of several sizes), noise (wh
 brown at several levels), speed and pitch (a stand-in for vocal tract length).
 
 The voices the benchmark measures with are never used here. Features are cached on disk
-(--cache); training runs on one thread at low priority.
+(--cache); training runs on at most four threads at low priority.
 
   voice/model/train_classifier.py --embed BUILD/voice/orvalis-embed --models BUILD/Orvalis/voice \\
       --out voice/model/classifier.bin [--cache DIR]
@@ -25,6 +25,8 @@ import tempfile
 
 import numpy as np
 import torch
+
+import classifier_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 16000
@@ -260,18 +262,10 @@ class Classifier(torch.nn.Module):
         return self.out(x)
 
 
-def save(model, labels, path):
-    # Text header (the labels, the layer shapes), then the weights as little-endian float32.
-    with open(path, "wb") as f:
-        f.write(b"orvalis-voice-classifier 1\n")
-        f.write(("labels " + "\t".join(labels) + "\n").encode())
-        for layer in (model.proj, model.hidden, model.out):
-            w = layer.weight.detach().numpy().astype("<f4")
-            f.write(f"layer {w.shape[0]} {w.shape[1]}\n".encode())
-        f.write(b"weights\n")
-        for layer in (model.proj, model.hidden, model.out):
-            f.write(layer.weight.detach().numpy().astype("<f4").tobytes())
-            f.write(layer.bias.detach().numpy().astype("<f4").tobytes())
+def save(model, labels, path, thresholds):
+    layers = [(layer.weight.detach().numpy(), layer.bias.detach().numpy())
+              for layer in (model.proj, model.hidden, model.out)]
+    classifier_file.write(path, labels, thresholds, layers)
 
 
 def main():
@@ -279,6 +273,9 @@ def main():
     p.add_argument("--embed", required=True)
     p.add_argument("--models", required=True)
     p.add_argument("--out", required=True)
+    p.add_argument("--thresholds", type=float, nargs=2, default=(1.0, 1.0), metavar=("ALONE", "AGREED"),
+                   help="the decision thresholds written with the weights; by default none is ever met "
+                        "until bench/voice/choose_thresholds.py --write chooses them for these weights")
     p.add_argument("--cache", default=os.path.expanduser("~/.cache/orvalis/voice-features"))
     p.add_argument("--negative-share", type=float, default=0.5)
     p.add_argument("--noise-files", type=int, default=6)
@@ -290,7 +287,7 @@ def main():
     p.add_argument("--reverse", action="store_true", help="make the features last voice first")
     p.add_argument("--engine", help="make features for this engine's voices only (espeak-ng or flite)")
     a = p.parse_args()
-    torch.set_num_threads(1)
+    torch.set_num_threads(4)
     torch.manual_seed(7)
     labels = commands() + ["other"]
     x, y, groups = collect(a, labels)
@@ -336,7 +333,7 @@ def main():
                       f"wrong command {(said[pos] & (best[pos] != y[va][pos])).mean():.3f}, "
                       f"other taken for a command {said[~pos].mean():.3f} ({said[~pos].sum()} of {(~pos).sum()})",
                       flush=True)
-    save(model, labels, a.out)
+    save(model, labels, a.out, a.thresholds)
     print(f"wrote {a.out} ({os.path.getsize(a.out)} bytes)")
 
 
