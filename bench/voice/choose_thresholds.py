@@ -121,7 +121,7 @@ def main():
         if a.records:
             json.dump(records, open(a.records, "w"))
     commands = command_words()
-    # 1.0: (nearly) never, the classifier's probabilities being below one.
+    # 1.0: only where the classifier's probability rounds to one (a sure classifier's often does).
     grid_alone = [0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99, 1.0]
     grid_agreed = [0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0]
     rows = []
