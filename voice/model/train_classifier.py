@@ -342,7 +342,7 @@ def main():
     p.add_argument("--rooms", type=int, default=0,
                    help="hearings of each rendition in rooms and noise drawn at random (measured: no gain "
                         "on the tuning voices)")
-    p.add_argument("--slow-speed", type=int, default=90,
+    p.add_argument("--slow-speed", type=int, default=105,
                    help="also every espeak-ng voice at this many words a minute (slow speakers)")
     p.add_argument("--warped", type=int, default=2,
                    help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
