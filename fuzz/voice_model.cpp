@@ -1,16 +1,20 @@
 // The speech front end's model files: any bytes are either refused or read as a model whose
 // every tensor holds as many values as its dimensions say; a model the log-mel or embedding
 // loader accepts runs on a window of sound and gives results of the sizes the front end uses,
-// reading nothing outside its tensors.
+// reading nothing outside its tensors. The same bytes as a command classifier: refused, or
+// read with thresholds that are probabilities and layers that give a score per label.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "voice/frontend/command_classifier.h"
 #include "voice/frontend/log_mel.h"
 #include "voice/frontend/onnx_graph.h"
 #include "voice/frontend/speech_embedding.h"
+#include "voice/frontend/utterances.h"
 
 using namespace orvalis::voice;
 
@@ -26,9 +30,26 @@ void CheckTensor(const OnnxTensor& t) {
     FUZZ_CHECK((t.floats.size() == count && t.ints.empty()) || (t.ints.size() == count && t.floats.empty()));
 }
 
+void CheckClassifier(const std::string& bytes) {
+    CommandClassifier classifier;
+    std::istringstream in(bytes);
+    std::string error;
+    const std::vector<float> features(static_cast<size_t>(kUtteranceEmbeddings) * kEmbeddingSize, 0.25f);
+    if (!classifier.Load(in, "fuzz", error)) {
+        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(classifier.Labels().empty());
+        FUZZ_CHECK(classifier.Scores(features).empty());
+        return;
+    }
+    FUZZ_CHECK(classifier.Thresholds().Valid());
+    FUZZ_CHECK(classifier.Labels().size() >= 2);
+    FUZZ_CHECK(classifier.Scores(features).size() == classifier.Labels().size());
+}
+
 }  // namespace
 
 ORVALIS_FUZZ_TARGET {
+    CheckClassifier(std::string(orvalis::fuzz::AsText(data, size)));
     OnnxGraph graph;
     std::string error;
     if (!ParseOnnx(std::string(orvalis::fuzz::AsText(data, size)), graph, error)) {

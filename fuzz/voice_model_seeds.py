@@ -3,6 +3,8 @@
 front end's loaders accept (a log-mel model of one frequency bin, an embedding network of three
 poolings and one convolution), and the same with the weights stored as integers, as a damaged
 or wrong file may have them. The real models are a megabyte each; these reach the same code.
+Also small command classifiers (the real layer chain, narrow): one the loader accepts, one
+without thresholds, one with a threshold above one, one cut short in its weights.
 
     fuzz/voice_model_seeds.py fuzz/corpus/voice_model
 """
@@ -112,10 +114,22 @@ def embedding(integer_weights=False):
     return model(nodes, inits)
 
 
+def classifier(thresholds="thresholds 0.9 0.5\n"):
+    # Projection 2 x 96 at each of the 16 steps, hidden 3 x 32, output 2 labels x 3.
+    shapes = [(2, 96), (3, 32), (2, 3)]
+    out = b"orvalis-voice-classifier 2\nlabels back\tother\n" + thresholds.encode()
+    out += b"".join(f"layer {r} {c}\n".encode() for r, c in shapes) + b"weights\n"
+    for r, c in shapes:
+        out += struct.pack("<%df" % (r * c), *[((i * 7) % 13 - 6) / 10.0 for i in range(r * c)])
+        out += struct.pack("<%df" % r, *[0.1] * r)
+    return out
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     seeds = [log_mel(), log_mel(integer_weights=True), embedding(), embedding(integer_weights=True)]
+    seeds += [classifier(), classifier(""), classifier("thresholds 1.5 0.5\n"), classifier()[:500]]
     # A model cut short in the middle of its weights.
     seeds.append(embedding()[:5000])
     for seed in seeds:

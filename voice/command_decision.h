@@ -4,15 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::voice {
+#include "voice/frontend/decision_thresholds.h"
 
-struct DecisionThresholds {
-    // The classifier alone decides when it gives a command at least this probability.
-    float alone;
-    // The classifier and the second opinion agree on a command, and the classifier gives it at
-    // least this probability.
-    float agreed;
-};
+namespace orvalis::voice {
 
 // The index of the command label taken, or -1 for none: the classifier's likeliest command when
 // it reaches `alone` and the second opinion did not hear that word with more after it, else the

@@ -22,14 +22,6 @@ namespace orvalis::voice {
 
 namespace {
 
-// The classifier alone takes an utterance for a command at `alone`; where PocketSphinx hears
-// the same command in the same samples, `agreed` suffices (on voices it has not heard, the
-// classifier tends to put the right command second to "no command"). Chosen by
-// bench/voice/choose_thresholds.py on voices held out of the classifier's training, never on
-// the benchmark's: the most commands right less twice the near misses taken, since a false
-// command acts in a window and a missed one is only said again.
-constexpr DecisionThresholds kThresholds{0.95f, 0.6f};
-
 // The samples kept for the second opinion (the longest utterance and its margins fit), and the
 // margin around the utterance's speech frames that it hears.
 constexpr size_t kKeptSamples = 4 * kSampleRate;
@@ -96,7 +88,7 @@ struct CommandRecognizer::Listener {
         std::vector<int16_t> speech = Samples(u);
         std::string heard = opinion.Hear(speech.data(), speech.size());
         if (wantScores) Post(ScoresMessage(u, scores, labels, heard));
-        int taken = DecideCommand(scores, labels, heard, kThresholds);
+        int taken = DecideCommand(scores, labels, heard, classifier.Thresholds());
         if (taken < 0) return;
         Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[taken].c_str(), nullptr));
     }

@@ -11,7 +11,11 @@ on the grid, commands right (clean; reverb and noise) and negatives taken for a 
 the pair with the best share of commands right less twice the share of negatives taken (a
 command acted on wrongly costs the user more than one said again).
 
-  bench/voice/choose_thresholds.py BUILD/Orvalis [--records FILE]
+The thresholds belong to the classifier they were chosen for: with --write FILE the program
+folder's classifier is written to FILE (and back into the program folder) with the chosen
+pair in its header; `make voice-model` does so for voice/model/classifier.bin after training.
+
+  bench/voice/choose_thresholds.py BUILD/Orvalis [--records FILE] [--write voice/model/classifier.bin]
 """
 import argparse
 import json
@@ -25,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "voice", "model"))
 import voice_bench as vb  # noqa: E402
+import classifier_file  # noqa: E402
 
 TUNING = [("espeak-ng", "en-gb-scotland", [140]), ("espeak-ng", "en-gb-scotland+m3", [170]),
           ("espeak-ng", "en-gb-scotland+f2", [125]), ("flite", "rms", [130])]
@@ -106,6 +111,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("program_folder")
     p.add_argument("--records", help="keep the paired utterances in this file (and reuse it)")
+    p.add_argument("--write", metavar="FILE",
+                   help="write the program folder's classifier with the chosen thresholds to FILE")
     a = p.parse_args()
     if a.records and os.path.exists(a.records):
         records = json.load(open(a.records))
@@ -114,8 +121,9 @@ def main():
         if a.records:
             json.dump(records, open(a.records, "w"))
     commands = command_words()
-    grid_alone = [0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99, 1.01]
-    grid_agreed = [0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.01]
+    # 1.0: only where the classifier's probability rounds to one (a sure classifier's often does).
+    grid_alone = [0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99, 1.0]
+    grid_agreed = [0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0]
     rows = []
     for alone in grid_alone:
         for agreed in grid_agreed:
@@ -139,6 +147,12 @@ def main():
         return right - 2 * len(r[3]) / max(r[4], 1)
     best = max(rows, key=lambda r: (round(worth(r), 4), r[0], r[1]))
     print(f"chosen: alone {best[0]} agreed {best[1]}; negatives taken: {', '.join(sorted(best[3]))}")
+    if a.write:
+        installed = os.path.join(a.program_folder, "voice", "classifier.bin")
+        classifier_file.with_thresholds(installed, a.write, (best[0], best[1]))
+        if os.path.abspath(a.write) != os.path.abspath(installed):
+            classifier_file.with_thresholds(a.write, installed, (best[0], best[1]))
+        print(f"wrote {a.write} with these thresholds")
 
 
 if __name__ == "__main__":

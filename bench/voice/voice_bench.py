@@ -62,6 +62,10 @@ RATE = 16000
 
 
 def run(args, **kw):
+    # sox seeds its noise and dither afresh each run unless told to repeat (-R): the same
+    # recipe then makes the same sound.
+    if args[0] == "sox":
+        args = ["sox", "-R"] + args[1:]
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
 
 

@@ -40,6 +40,21 @@ std::vector<std::string> Recognise(const std::string& wav) {
     return phrases;
 }
 
+// The real classifier's bytes with its thresholds line replaced by `thresholds` (a line and its
+// newline, or "" for none), and the format line by `format`.
+std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& thresholds,
+                             const std::string& format = "orvalis-voice-classifier 2\n") {
+    std::ifstream in(Model().classifier, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string magic = "orvalis-voice-classifier 2\n";
+    EXPECT_EQ(bytes.rfind(magic, 0), 0u);
+    size_t from = bytes.find("\nthresholds ") + 1, to = bytes.find('\n', from) + 1;
+    EXPECT_GT(from, 0u);
+    bytes = format + bytes.substr(magic.size(), from - magic.size()) + thresholds + bytes.substr(to);
+    folder.Write(name, bytes);
+    return folder.File(name);
+}
+
 TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
     const std::vector<std::string> labels = {"back", "save", "OK", "other"};
     const voice::DecisionThresholds t{0.9f, 0.5f};
@@ -132,6 +147,25 @@ std::string OverNoise(TempFolder& folder, const std::string& speech, const std::
     return out;
 }
 
+// The decision's thresholds are the classifier file's own: the same weights with thresholds no
+// sure classifier needs take everyday words for commands, which the shipped ones refuse.
+TEST(CommandRecogniser, DecidesWithTheThresholdsItsClassifierFileCarries) {
+    TempFolder folder;
+    std::string wav = Files().Words("en-us", 150, kOffList);
+    voice::CommandModelFiles lax = Model();
+    lax.classifier = EditedClassifier(folder, "lax.bin", "thresholds 0.000001 0\n");
+    voice::CommandRecognizer recogniser(lax, voice::AudioSource{wav, false});
+    std::vector<std::string> phrases;
+    bool ended = false;
+    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
+    recogniser.SetEndHandler([&] { ended = true; });
+    ASSERT_EQ(recogniser.Activate(), "");
+    ASSERT_TRUE(RunUntil([&] { return ended; }, 120000));
+    // How many depends on the weights; that any is taken shows whose thresholds decided.
+    EXPECT_FALSE(phrases.empty());
+    EXPECT_TRUE(Recognise(wav).empty());
+}
+
 TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalSilence) {
     TempFolder folder;
     std::string gap = folder.File("gap.wav"), zeros = folder.File("zeros.wav");
@@ -199,7 +233,7 @@ TEST(CommandRecogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAg
 
 TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
     TempFolder folder;
-    folder.Write("broken.bin", "orvalis-voice-classifier 1\nlabels back\tother\nweights\n");
+    folder.Write("broken.bin", "orvalis-voice-classifier 2\nlabels back\tother\nthresholds 0.9 0.5\nweights\n");
     {
         // A download cut short: the first half of the real log-mel model.
         std::ifstream in(Model().melModel, std::ios::binary);
@@ -207,6 +241,9 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         folder.Write("half.onnx", bytes.substr(0, bytes.size() / 2));
     }
     voice::CommandModelFiles good = Model();
+    auto classifier = [&](const std::string& path) {
+        return voice::CommandModelFiles{good.melModel, good.embeddingModel, path, good.secondOpinion};
+    };
     struct Case {
         const char* name;
         voice::CommandModelFiles files;
@@ -222,6 +259,16 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         {"models swapped", {good.embeddingModel, good.melModel, good.classifier, good.secondOpinion}, voice::kModelDamaged},
         {"no classifier", {good.melModel, good.embeddingModel, "/nonexistent/classifier.bin", good.secondOpinion}, voice::kNoCommandModel},
         {"broken classifier", {good.melModel, good.embeddingModel, folder.File("broken.bin"), good.secondOpinion}, voice::kModelDamaged},
+        // Weights without the thresholds chosen for them, or with values no probability can be.
+        {"classifier of the format before thresholds",
+         classifier(EditedClassifier(folder, "v1.bin", "", "orvalis-voice-classifier 1\n")), voice::kModelDamaged},
+        {"classifier without thresholds", classifier(EditedClassifier(folder, "none.bin", "")), voice::kModelDamaged},
+        {"threshold above one", classifier(EditedClassifier(folder, "above.bin", "thresholds 1.5 0.6\n")), voice::kModelDamaged},
+        {"agreement threshold below zero", classifier(EditedClassifier(folder, "below.bin", "thresholds 0.9 -0.1\n")), voice::kModelDamaged},
+        {"alone threshold of zero", classifier(EditedClassifier(folder, "zero.bin", "thresholds 0 0.6\n")), voice::kModelDamaged},
+        {"thresholds not numbers", classifier(EditedClassifier(folder, "nan.bin", "thresholds nan 0.6\n")), voice::kModelDamaged},
+        {"one threshold", classifier(EditedClassifier(folder, "one.bin", "thresholds 0.9\n")), voice::kModelDamaged},
+        {"three thresholds", classifier(EditedClassifier(folder, "three.bin", "thresholds 0.9 0.5 0.2\n")), voice::kModelDamaged},
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };

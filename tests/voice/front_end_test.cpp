@@ -2,6 +2,7 @@
 // the model reader on broken files, and the endpointing on words and on a human phrase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -242,6 +243,36 @@ std::vector<voice::Utterance> Utterances(const std::string& raw) {
     frontEnd.Push(samples.data(), samples.size(), [&](const std::vector<float>& e) { finder.Embedding(e); },
                   [&](const float* f) { finder.Frame(f); });
     return found;
+}
+
+// The training recipe's vocal tract warp (orvalis-embed --warp): a shorter tract (factor above
+// one) moves a tone's band up, a longer one down; the top band stays; at one, and without the
+// warp, the frames are the program's own.
+TEST(SpeechFrontEnd, WarpsTheLogMelFramesAlongTheirBandsForTraining) {
+    voice::FrontEndModels models;
+    std::string error;
+    ASSERT_TRUE(models.Load(kModels, error)) << error;
+    std::vector<int16_t> tone(voice::kSampleRate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1000.0 * i / voice::kSampleRate));
+    auto frames = [&](float warp, bool set) {
+        voice::SpeechFrontEnd frontEnd(models);
+        if (set) frontEnd.SetFrameWarp(warp);
+        std::vector<std::vector<float>> out;
+        frontEnd.Push(tone.data(), tone.size(), [](const std::vector<float>&) {},
+                      [&](const float* f) { out.emplace_back(f, f + voice::kMelBands); });
+        return out;
+    };
+    auto peak = [](const std::vector<float>& f) { return std::max_element(f.begin(), f.end()) - f.begin(); };
+    const auto plain = frames(1.0f, false);
+    ASSERT_GT(plain.size(), 50u);
+    EXPECT_EQ(frames(1.0f, true), plain);
+    const auto shorter = frames(1.15f, true), longer = frames(0.85f, true);
+    ASSERT_EQ(shorter.size(), plain.size());
+    EXPECT_GT(peak(shorter[50]), peak(plain[50]));
+    EXPECT_LT(peak(longer[50]), peak(plain[50]));
+    EXPECT_EQ(shorter[50].back(), plain[50].back());
+    EXPECT_EQ(longer[50].back(), plain[50].back());
 }
 
 TEST(Endpointing, FindsEachWordSaidAloneAndNoPhrase) {

@@ -1,8 +1,10 @@
 #include "voice/frontend/command_classifier.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 #include "voice/frontend/utterances.h"
@@ -17,18 +19,37 @@ bool CommandClassifier::Load(const std::string& path, std::string& error) {
         error = "cannot read " + path;
         return false;
     }
+    return Load(in, path, error);
+}
+
+bool CommandClassifier::Load(std::istream& in, const std::string& name, std::string& error) {
+    labels_.clear();
+    layers_.clear();
+    thresholds_ = {1.0f, 1.0f};
     auto fail = [&](const char* what) {
-        error = path + ": " + what;
+        error = name + ": " + what;
         labels_.clear();
         layers_.clear();
+        thresholds_ = {1.0f, 1.0f};
         return false;
     };
     std::string line;
-    if (!std::getline(in, line) || line != "orvalis-voice-classifier 1") return fail("not a command classifier");
+    // Version 1 had no thresholds: its weights would be judged by values chosen for others.
+    if (!std::getline(in, line) || line != "orvalis-voice-classifier 2") return fail("not a command classifier");
     if (!std::getline(in, line) || line.rfind("labels ", 0) != 0) return fail("no labels");
     std::stringstream labels(line.substr(7));
     for (std::string label; std::getline(labels, label, '\t');)
         if (!label.empty()) labels_.push_back(label);
+    if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return fail("no thresholds");
+    {
+        // The C locale's decimal point whatever the program's locale, and nothing after them.
+        std::istringstream values(line.substr(11));
+        values.imbue(std::locale::classic());
+        DecisionThresholds t{};
+        std::string rest;
+        if (!(values >> t.alone >> t.agreed) || (values >> rest) || !t.Valid()) return fail("thresholds out of range");
+        thresholds_ = t;
+    }
     std::vector<std::pair<int, int>> shapes;
     while (std::getline(in, line) && line != "weights") {
         int rows = 0, cols = 0;

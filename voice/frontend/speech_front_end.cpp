@@ -1,5 +1,8 @@
 #include "voice/frontend/speech_front_end.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/program_folder.h"
 
 namespace orvalis::voice {
@@ -22,6 +25,26 @@ void SpeechFrontEnd::Reset() {
     pending_.assign(kContext, 0.0f);
 }
 
+void SpeechFrontEnd::SetFrameWarp(float factor) { warp_ = factor > 0.0f ? factor : 1.0f; }
+
+const float* SpeechFrontEnd::Warped(const float* frame) {
+    // Piecewise linear in the band index (vocal tract length perturbation): band b takes what
+    // lay at b / factor up to a knee, then a straight line to the top band, so no band reads
+    // past the frame and the top stays where it was.
+    const float top = kMelBands - 1;
+    const float knee = 0.8f * top * std::min(1.0f, warp_);
+    warped_.resize(kMelBands);
+    for (int b = 0; b < kMelBands; ++b) {
+        float source = b <= knee ? b / warp_ : knee / warp_ + (b - knee) * (top - knee / warp_) / (top - knee);
+        source = std::clamp(source, 0.0f, top);
+        int low = static_cast<int>(std::floor(source));
+        int high = std::min(low + 1, kMelBands - 1);
+        float share = source - low;
+        warped_[b] = frame[low] * (1.0f - share) + frame[high] * share;
+    }
+    return warped_.data();
+}
+
 void SpeechFrontEnd::Push(const int16_t* samples, size_t count, const EmbeddingHandler& onEmbedding,
                           const FrameHandler& onFrame) {
     for (size_t i = 0; i < count; ++i) {
@@ -31,8 +54,10 @@ void SpeechFrontEnd::Push(const int16_t* samples, size_t count, const EmbeddingH
         // The embedding network takes the model's dB values scaled as x / 10 + 2.
         for (float& v : frames) v = v / 10.0f + 2.0f;
         for (size_t f = 0; f + kMelBands <= frames.size(); f += kMelBands) {
-            if (onFrame) onFrame(frames.data() + f);
-            if (stream_.Push(frames.data() + f, embedding_) && onEmbedding) onEmbedding(embedding_);
+            const float* frame = frames.data() + f;
+            if (warp_ != 1.0f) frame = Warped(frame);
+            if (onFrame) onFrame(frame);
+            if (stream_.Push(frame, embedding_) && onEmbedding) onEmbedding(embedding_);
         }
         pending_.erase(pending_.begin(), pending_.end() - kContext);
     }

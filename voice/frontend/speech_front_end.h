@@ -36,9 +36,16 @@ public:
     void Push(const int16_t* samples, size_t count, const EmbeddingHandler& onEmbedding,
               const FrameHandler& onFrame = nullptr);
     void Reset();
+    // For training only (orvalis-embed --warp): each log-mel frame stretched along its bands by
+    // `factor` before anything reads it, as a vocal tract `factor` times shorter moves the
+    // formants up (1 leaves the frames as they are).
+    void SetFrameWarp(float factor);
 
 private:
     const FrontEndModels& models_;
+    const float* Warped(const float* frame);
+    float warp_ = 1.0f;
+    std::vector<float> warped_;
     EmbeddingStream stream_;
     std::vector<float> pending_;  // context samples, then the new ones of the step
     std::vector<float> embedding_;

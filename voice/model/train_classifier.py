@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Trains the voice command classifier (`make voice-model`; not part of the ordinary build).
 
-Speech is made with espeak-ng and flite only, the words placed 1.2 s apart over a faint noise
+Speech is made with espeak-ng and flite (and, with --accents, festival's voices of other
+languages saying the English sounds), the words placed 1.2 s apart over a faint noise
 floor; each file is then heard as the recogniser hears it: orvalis-embed --utterances gives
 the isolated utterances it finds and their embeddings, through the same front end, chunking and
 endpointing as the program. Every utterance is labelled with the word spoken there (commands)
 or "other" (negatives.txt: near misses per command, everyday words, short phrases; noise
 bursts and clicks). Augmentation: rooms (sox reverb of several sizes), noise (white, pink,
-brown at several levels), speed and pitch (a stand-in for vocal tract length).
+brown at several levels), speed and pitch, and vocal tract length: each rendition also heard
+with its log-mel frames warped along their bands (orvalis-embed --warp), some with the pitch
+moved the other way, so that formants and pitch vary apart as they do between speakers.
 
 The voices the benchmark measures with are never used here. Features are cached on disk
-(--cache); training runs on one thread at low priority.
+(--cache); training runs on at most four threads at low priority.
 
   voice/model/train_classifier.py --embed BUILD/voice/orvalis-embed --models BUILD/Orvalis/voice \\
       --out voice/model/classifier.bin [--cache DIR]
@@ -26,6 +29,9 @@ import tempfile
 import numpy as np
 import torch
 
+import accents
+import classifier_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 16000
 EMB = 96
@@ -39,6 +45,11 @@ ESPEAK = [v + var for v in ("en", "en-us", "en-gb-scotland", "en-gb-x-gbclan", "
 ESPEAK_SPEEDS = (125, 185)
 FLITE = ("awb", "rms", "kal16")
 FLITE_STRETCH = ("1.0", "1.25")
+# festival's voices of other languages saying the English words with their own sounds
+# (accents.py): new timbres and accents. festival's English voices stay out: the benchmark
+# measures with them.
+FESTIVAL = tuple(accents.VOICES)
+FESTIVAL_STRETCH = ("1.0", "1.25")
 # Augmentations: (name, sox effects after the speech, noise colour or None, noise level).
 # Rooms over a floor as faint as a quiet microphone's, or as noise suppression leaves: the
 # echo is heard whole, not masked. Each rendition is also heard in two of them (drawn apart
@@ -49,6 +60,9 @@ QUIET_ROOMS = [
     ("quiet-large", ["reverb", "75", "60", "100", "100", "20", "0"], "pinknoise", 0.003),
     ("quiet-hall", ["reverb", "65", "30", "100", "100", "0", "-2"], "brownnoise", 0.006),
 ]
+# Vocal tract length factors for the log-mel warp (orvalis-embed --warp): formants up to 15 %
+# lower or higher, the spread of adult speakers.
+WARPS = [0.85, 0.9, 0.95, 1.05, 1.1, 1.15]
 # Voices (without variant) held out of the fit for choosing the threshold.
 VALIDATION = ["en-gb-scotland", "rms"]
 AUGMENT = [
@@ -90,12 +104,19 @@ def negatives():
 
 
 def run(args, **kw):
+    # sox seeds its noise and dither afresh each run unless told to repeat (-R): the same
+    # recipe then makes the same sound.
+    if args[0] == "sox":
+        args = ["sox", "-R"] + args[1:]
     return subprocess.run(args, check=True, capture_output=True, **kw)
 
 
 def speak(engine, voice, speed, text, out):
     if engine == "espeak-ng":
         run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", out, text])
+    elif engine == "festival":
+        subprocess.run(["text2wave", "-eval", f"(voice_{voice})", "-eval", f"(Parameter.set 'Duration_Stretch {speed})",
+                        "-o", out], input=accents.respell(text, voice), text=True, check=True, capture_output=True)
     else:
         run(["flite", "-voice", voice, "--setf", f"duration_stretch={speed}", "-t", text, "-o", out])
 
@@ -148,7 +169,8 @@ def noises(tmp, rng):
 
 
 def heard(tmp, wav, augment, embed, models):
-    name, effects, colour, level = augment
+    name, effects, colour, level = augment[:4]
+    warp = augment[4] if len(augment) > 4 else None
     dur = float(run(["soxi", "-D", wav]).stdout)
     floor, mixed = os.path.join(tmp, "floor.wav"), os.path.join(tmp, "mixed.raw")
     run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", floor, "synth", str(dur), colour, "vol", str(level)])
@@ -158,7 +180,7 @@ def heard(tmp, wav, augment, embed, models):
         run(["sox", wav, src] + effects + ["trim", "0", str(dur)])
     run(["sox", "-m", src, floor, "-t", "raw", "-e", "signed-integer", "-b", "16", "-r", str(RATE), "-c", "1", mixed])
     with open(mixed, "rb") as f:
-        out = run([embed, "--utterances", models], stdin=f).stdout
+        out = run([embed, "--utterances"] + (["--warp", str(warp)] if warp else []) + [models], stdin=f).stdout
     # Each row: first and last speech frame, the frame it ended, then the features.
     return np.frombuffer(out, dtype=np.float32).reshape(-1, 3 + STEPS * EMB)
 
@@ -169,6 +191,11 @@ def collect(a, labels):
     words = cmds + negatives()
     renditions = [("espeak-ng", v, s) for v in ESPEAK for s in ESPEAK_SPEEDS]
     renditions += [("flite", v, s) for v in FLITE for s in FLITE_STRETCH]
+    # Slow speakers (a word over a second long), after the others so that their draws stay.
+    if a.slow_speed:
+        renditions += [("espeak-ng", v, a.slow_speed) for v in ESPEAK]
+    if a.accents:
+        renditions += [("festival", v, s) for v in FESTIVAL for s in FESTIVAL_STRETCH]
     renditions = renditions[:a.renditions] if a.renditions else renditions
     os.makedirs(a.cache, exist_ok=True)
     xs, ys, groups = [], [], []
@@ -180,11 +207,40 @@ def collect(a, labels):
         # Each rendition: every command, and a share of the negatives (all over the renditions).
         neg = [w for w in words[len(cmds):] if rng.random() < a.negative_share]
         said = cmds + neg
+        if engine == "festival":
+            said = [w for w in said if accents.respell(w, voice)]
         rng.shuffle(said)
         augs = rng.sample(AUGMENT[1:], 2) + [AUGMENT[0]]
         plans.append((engine, voice, speed, said, augs))
     rooms = random.Random(11)
     plans = [(e, v, sp, said, rooms.sample(QUIET_ROOMS, 2) + augs) for e, v, sp, said, augs in plans]
+    # Vocal tract length: each rendition also heard with its log-mel frames warped, in a room of
+    # the plan, some with the pitch moved the other way (drawn apart again, for the same reason).
+    tracts = random.Random(13)
+    warped = []
+    for e, v, sp, said, augs in plans:
+        extra = []
+        for factor in tracts.sample(WARPS, a.warped):
+            name, effects, colour, level = tracts.choice(AUGMENT)
+            pitch = tracts.choice([0, 0, 150 if factor < 1 else -150])
+            extra.append((f"warp{factor}-{name}", (["pitch", str(pitch)] if pitch else []) + effects, colour, level,
+                          factor))
+        warped.append((e, v, sp, said, extra + augs))
+    plans = warped
+    # More rooms: each rendition also heard in rooms of any size and distance, over noise of
+    # any colour from a quiet microphone's to the benchmark's loudest (drawn apart again).
+    halls = random.Random(17)
+    roomy = []
+    for e, v, sp, said, augs in plans:
+        extra = []
+        for i in range(a.rooms):
+            reverb = ["reverb", str(halls.randint(20, 90)), str(halls.randint(20, 80)), str(halls.randint(20, 100)),
+                      "100", str(halls.randint(0, 40)), str(halls.choice([-4, -2, 0]))]
+            colour = halls.choice(["whitenoise", "pinknoise", "brownnoise"])
+            level = round(halls.uniform(0.002, 0.06), 4)
+            extra.append((f"room{i}", reverb, colour, level))
+        roomy.append((e, v, sp, said, extra + augs))
+    plans = roomy
     order = list(range(len(plans)))
     if a.reverse:
         order.reverse()
@@ -260,18 +316,10 @@ class Classifier(torch.nn.Module):
         return self.out(x)
 
 
-def save(model, labels, path):
-    # Text header (the labels, the layer shapes), then the weights as little-endian float32.
-    with open(path, "wb") as f:
-        f.write(b"orvalis-voice-classifier 1\n")
-        f.write(("labels " + "\t".join(labels) + "\n").encode())
-        for layer in (model.proj, model.hidden, model.out):
-            w = layer.weight.detach().numpy().astype("<f4")
-            f.write(f"layer {w.shape[0]} {w.shape[1]}\n".encode())
-        f.write(b"weights\n")
-        for layer in (model.proj, model.hidden, model.out):
-            f.write(layer.weight.detach().numpy().astype("<f4").tobytes())
-            f.write(layer.bias.detach().numpy().astype("<f4").tobytes())
+def save(model, labels, path, thresholds):
+    layers = [(layer.weight.detach().numpy(), layer.bias.detach().numpy())
+              for layer in (model.proj, model.hidden, model.out)]
+    classifier_file.write(path, labels, thresholds, layers)
 
 
 def main():
@@ -279,18 +327,33 @@ def main():
     p.add_argument("--embed", required=True)
     p.add_argument("--models", required=True)
     p.add_argument("--out", required=True)
+    p.add_argument("--thresholds", type=float, nargs=2, default=(1.0, 1.0), metavar=("ALONE", "AGREED"),
+                   help="the decision thresholds written with the weights; by default none is ever met "
+                        "until bench/voice/choose_thresholds.py --write chooses them for these weights")
     p.add_argument("--cache", default=os.path.expanduser("~/.cache/orvalis/voice-features"))
     p.add_argument("--negative-share", type=float, default=0.5)
     p.add_argument("--noise-files", type=int, default=6)
     p.add_argument("--epochs", type=int, default=60)
     p.add_argument("--other-weight", type=float, default=1.0,
                    help="how much more a word taken for a command costs in training than a command missed")
+    p.add_argument("--accents", action="store_true",
+                   help="also festival's voices of other languages saying the words (accents.py; needs the "
+                        "festvox-* voices it names; measured: a gain alone, none with the warp)")
+    p.add_argument("--rooms", type=int, default=0,
+                   help="hearings of each rendition in rooms and noise drawn at random (measured: no gain "
+                        "on the tuning voices)")
+    p.add_argument("--slow-speed", type=int, default=105,
+                   help="also every espeak-ng voice at this many words a minute (slow speakers)")
+    p.add_argument("--warped", type=int, default=2,
+                   help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
     p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
     p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
-    p.add_argument("--reverse", action="store_true", help="make the features last voice first")
+    p.add_argument("--reverse", action="store_true",
+                   help="make the features last voice first; the rows are gathered in that order too, and "
+                        "the weights follow the order (make voice-model trains so)")
     p.add_argument("--engine", help="make features for this engine's voices only (espeak-ng or flite)")
     a = p.parse_args()
-    torch.set_num_threads(1)
+    torch.set_num_threads(4)
     torch.manual_seed(7)
     labels = commands() + ["other"]
     x, y, groups = collect(a, labels)
@@ -336,7 +399,7 @@ def main():
                       f"wrong command {(said[pos] & (best[pos] != y[va][pos])).mean():.3f}, "
                       f"other taken for a command {said[~pos].mean():.3f} ({said[~pos].sum()} of {(~pos).sum()})",
                       flush=True)
-    save(model, labels, a.out)
+    save(model, labels, a.out, a.thresholds)
     print(f"wrote {a.out} ({os.path.getsize(a.out)} bytes)")
 
 

@@ -7,8 +7,11 @@
 //                                   each isolated utterance the recogniser would classify:
 //                                   its first and last speech frame and the frame at which it
 //                                   ended, then its 16 x 96 embedding values
+//   --warp FACTOR (before MODELS)   the log-mel frames stretched along their bands by FACTOR
+//                                   first (vocal tract length perturbation, for training)
 // MODELS: the folder of melspectrogram.onnx and embedding_model.onnx.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,10 +21,24 @@
 
 int main(int argc, char** argv) {
     using namespace orvalis::voice;
-    bool mel = argc == 3 && std::strcmp(argv[1], "--mel") == 0;
-    bool utterances = argc == 3 && std::strcmp(argv[1], "--utterances") == 0;
-    if (argc != 2 && !mel && !utterances) {
-        std::fprintf(stderr, "usage: orvalis-embed [--mel | --utterances] MODELS < SAMPLES > FEATURES\n");
+    bool mel = false, utterances = false;
+    float warp = 1.0f;
+    int i = 1;
+    for (; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--mel") == 0) {
+            mel = true;
+        } else if (std::strcmp(argv[i], "--utterances") == 0) {
+            utterances = true;
+        } else if (std::strcmp(argv[i], "--warp") == 0 && i + 2 < argc) {
+            char* end = nullptr;
+            warp = std::strtof(argv[++i], &end);
+            if (*end || !(warp >= 0.5f && warp <= 2.0f)) i = argc;
+        } else {
+            break;
+        }
+    }
+    if (i != argc - 1 || (mel && utterances)) {
+        std::fprintf(stderr, "usage: orvalis-embed [--mel | --utterances] [--warp FACTOR] MODELS < SAMPLES > FEATURES\n");
         return 2;
     }
     FrontEndModels models;
@@ -31,6 +48,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SpeechFrontEnd frontEnd(models);
+    frontEnd.SetFrameWarp(warp);
     std::vector<int16_t> buffer(4096);
     size_t n;
     UtteranceFinder finder([](const Utterance& u) {
