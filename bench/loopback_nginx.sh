@@ -53,6 +53,19 @@ bench_cleanup() {
     rm -rf "$DIR"
 }
 
+# bench_certificates: a throwaway CA ($DIR/ca.pem) and a server certificate for 127.0.0.1
+# signed by it ($DIR/server.pem, $DIR/server.key), P-256 as most sites use today.
+bench_certificates() {
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/ca.key" \
+        -out "$DIR/ca.pem" -days 2 -subj "/CN=Orvalis bench CA" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign" 2> /dev/null
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/server.key" \
+        -out "$DIR/server.csr" -subj "/CN=127.0.0.1" 2> /dev/null
+    printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$DIR/server.ext"
+    openssl x509 -req -in "$DIR/server.csr" -CA "$DIR/ca.pem" -CAkey "$DIR/ca.key" -set_serial 2 -days 2 \
+        -extfile "$DIR/server.ext" -out "$DIR/server.pem" 2> /dev/null
+}
+
 # bench_nginx PORT [TLS_PORT]: nginx serving $DIR/www on 127.0.0.1:PORT and, when TLS_PORT is
 # given, over TLS there with $DIR/server.pem and $DIR/server.key (BENCH_NGINX_TLS_EXTRA: more
 # lines for that server, locations say; BENCH_NGINX_EXTRA: the same for the plain server);

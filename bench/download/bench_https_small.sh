@@ -25,14 +25,7 @@ bench_built GET
 bench_need nginx curl openssl /usr/bin/time
 bench_begin
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/ca.key" \
-    -out "$DIR/ca.pem" -days 2 -subj "/CN=Orvalis bench CA" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign" 2> /dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$DIR/server.key" \
-    -out "$DIR/server.csr" -subj "/CN=127.0.0.1" 2> /dev/null
-printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$DIR/server.ext"
-openssl x509 -req -in "$DIR/server.csr" -CA "$DIR/ca.pem" -CAkey "$DIR/ca.key" -set_serial 2 -days 2 \
-    -extfile "$DIR/server.ext" -out "$DIR/server.pem" 2> /dev/null
+bench_certificates
 
 cat /etc/ssl/certs/ca-certificates.crt "$DIR/ca.pem" > "$DIR/trust.pem"
 
