@@ -1,8 +1,9 @@
 #pragma once
-// A desktop notification server (org.freedesktop.Notifications, the Desktop Notifications
-// Specification 1.2) on a session bus the test started itself: it records what programs send
-// and can press a notification's buttons (the ActionInvoked signal), as a desktop's server
-// does when a person clicks one. Served from the test's main loop on a connection of its own.
+// A desktop notification server (org.freedesktop.Notifications, freedesktop.org's desktop
+// notifications standard, version 1.2) on a session bus the test started itself: it records
+// what programs send and can press a notification's buttons (the ActionInvoked signal), as a
+// desktop's server does when a person clicks one. Served from the test's main loop on a
+// connection of its own.
 #include <gio/gio.h>
 
 #include <map>
