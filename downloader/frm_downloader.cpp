@@ -318,17 +318,6 @@ void frmDownloader::Cancel() {
 
 // --- showing --------------------------------------------------------------------------------
 
-void frmDownloader::ShowModal() {
-    shownModal_ = true;
-    set_transient_for(host_.Window());
-    set_modal(true);
-    inModalLoop_ = true;
-    run();
-    inModalLoop_ = false;
-    // The loop ends when the window is hidden; whatever ended it, the window is closed now.
-    if (loaded_ || get_visible()) Cancel();
-}
-
 void frmDownloader::ShowModeless() {
     // A window group of its own: a modal window of the program (another companion window)
     // blocks only the windows of its group, so this one stays usable over it.

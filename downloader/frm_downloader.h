@@ -42,7 +42,7 @@ class frmDownloader : public Gtk::Dialog {
     DownloadJob viewJob_;
 
 public:
-    // Builds the window and runs its load. Not shown yet: see ShowModal / ShowModeless.
+    // Builds the window and runs its load. Not shown yet: see ShowModeless.
     // `idleLimitSeconds`: how long a download may go without a byte before it fails.
     // `simultaneous`: how many downloads run at once.
     explicit frmDownloader(host::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds,
@@ -73,16 +73,15 @@ public:
     double& receivedKB;
     SpeedMeter& speed;  // previousKB, speedSamples, sampleCount
 
-    // Shown modal over the main window: returns when the window has closed.
-    void ShowModal();
-    // Shown without a modal loop, usable while another window of the program is modal.
+    // Shown without a modal loop, usable while another window of the program is modal. The
+    // window is never modal: browsing goes on while it downloads.
     void ShowModeless();
     // Between its load and its unload.
     bool IsOpen() const { return loaded_; }
-    // How it was shown; false before it is shown.
-    bool ShownModal() const { return shownModal_; }
-    // Inside ShowModal's loop: the window must not be destroyed yet.
-    bool InModalLoop() const { return inModalLoop_; }
+    // What the toolkit says: modal over its parent, and holding the input grab a modal loop
+    // would take (for checks that nothing made it so).
+    bool ShownModal() const { return get_modal(); }
+    bool InModalLoop() const { return gtk_grab_get_current() == GTK_WIDGET(const_cast<frmDownloader*>(this)->gobj()); }
 
     // --- operations, the same for a click and for the voice command ---
     void Download();
@@ -155,8 +154,6 @@ private:
     std::string chosenFolder_;
     int idleLimitSeconds_;
     bool loaded_ = false;
-    bool shownModal_ = false;
-    bool inModalLoop_ = false;
     sigc::signal<void> closed_;
     DownloadQueue queue_;
     // The downloads of the list besides the one on show, and the rows (which refer to them, so

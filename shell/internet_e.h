@@ -298,9 +298,6 @@ private:
     downloader::frmDownloader& NewDownloadManager();
     void ReleaseDownloadManager();
     std::unique_ptr<downloader::frmDownloader> downloader_;
-    // A closed window whose modal loop has not returned yet, when a new one has been opened
-    // meanwhile: it lives until that loop is over.
-    std::unique_ptr<downloader::frmDownloader> retiredDownloader_;
 };
 
 }  // namespace orvalis::shell

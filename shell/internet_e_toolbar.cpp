@@ -68,7 +68,6 @@ bool InternetE::BringDownloadManagerForward() {
 }
 
 downloader::frmDownloader& InternetE::NewDownloadManager() {
-    if (downloader_ && downloader_->InModalLoop()) retiredDownloader_ = std::move(downloader_);
     downloader_ = std::make_unique<downloader::frmDownloader>(*this);
     // Destroyed only after the handler that closed it has returned.
     downloader_->SignalClosed().connect(
@@ -78,8 +77,7 @@ downloader::frmDownloader& InternetE::NewDownloadManager() {
 }
 
 void InternetE::ReleaseDownloadManager() {
-    if (downloader_ && !downloader_->IsOpen() && !downloader_->InModalLoop()) downloader_.reset();
-    if (retiredDownloader_ && !retiredDownloader_->InModalLoop()) retiredDownloader_.reset();
+    if (downloader_ && !downloader_->IsOpen()) downloader_.reset();
 }
 
 void InternetE::DownloadManager() {
