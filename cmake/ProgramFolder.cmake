@@ -66,9 +66,11 @@ endfunction()
 # after every folder has added its files. An installed folder also gets installed-defaults,
 # which only an installation has: the program then keeps each user's settings in the user's
 # own folder (never in the installed one, whoever runs it) and copies only the defaults it
-# names there (platform/settings_folder.h).
+# names there (core/settings_folder.h).
 function(orvalis_install_program_folder destination)
     get_property(defaults GLOBAL PROPERTY ORVALIS_DEFAULT_SETTINGS)
+    # In name order, whatever order the folders added them in.
+    list(SORT defaults)
     list(JOIN defaults "\n" lines)
     file(WRITE ${CMAKE_BINARY_DIR}/installed-defaults "${lines}\n")
     install(FILES ${CMAKE_BINARY_DIR}/installed-defaults DESTINATION ${destination})

@@ -7,9 +7,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_folder.h"
-#include "platform/settings/line_file.h"
-#include "platform/settings/settings_files.h"
-#include "platform/text_codec.h"
+#include "core/settings/line_file.h"
+#include "core/settings/settings_files.h"
+#include "core/text_codec.h"
 
 using namespace orvalis::settings;
 using orvalis::fuzz::ScratchFolder;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "download/reply_header.h"
+#include "engine/reply_header.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/numeric_value.h"
-#include "platform/settings/settings_files.h"
+#include "core/numeric_value.h"
+#include "core/settings/settings_files.h"
 
 using orvalis::platform::NumericValue;
 
@@ -30,13 +30,13 @@ ORVALIS_FUZZ_TARGET {
     if (first == std::string::npos || std::string("+-.0123456789").find(text[first]) == std::string::npos)
         FUZZ_CHECK(value == 0);
 
-    const int64_t length = orvalis::download::ContentLengthOf(text);
+    const int64_t length = orvalis::engine::ContentLengthOf(text);
     const double rounded = std::nearbyint(value);
     if (std::fabs(rounded) <= 9e18)
         FUZZ_CHECK(static_cast<double>(length) == rounded);
     else
         FUZZ_CHECK(length == (rounded > 0 ? 9000000000000000000LL : -9000000000000000000LL));
-    orvalis::download::StatusCodeOf("HTTP/1.0 " + text + " OK");
+    orvalis::engine::StatusCodeOf("HTTP/1.0 " + text + " OK");
     orvalis::settings::MojaSelectsDownloader(text);
     return 0;
 }

@@ -3,10 +3,10 @@
 // and cutting a text into lines always ends.
 #include <string>
 
-#include "download/mdl_data_connection.h"
+#include "engine/mdl_data_connection.h"
 #include "fuzz/fuzz_check.h"
 
-using orvalis::download::mdlDataConnection::PopLine;
+using orvalis::engine::mdlDataConnection::PopLine;
 
 ORVALIS_FUZZ_TARGET {
     const std::string original(orvalis::fuzz::AsText(data, size));

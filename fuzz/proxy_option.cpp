@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "download/proxy_url.h"
-#include "download/tools/get_options.h"
+#include "engine/proxy_url.h"
+#include "tools/orvalis-get/get_options.h"
 #include "fuzz/fuzz_check.h"
 
-using namespace orvalis::download;
+using namespace orvalis::engine;
 
 ORVALIS_FUZZ_TARGET {
     const std::string_view text = orvalis::fuzz::AsText(data, size);

@@ -5,13 +5,13 @@
 // redirect is followed only to an http URL a request can carry, and no length goes negative.
 #include <string>
 
-#include "download/reply_header.h"
-#include "download/reply_reader.h"
-#include "download/url_parse.h"
+#include "engine/reply_header.h"
+#include "engine/reply_reader.h"
+#include "engine/url_parse.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reply_rules_input.h"
 
-using namespace orvalis::download;
+using namespace orvalis::engine;
 using Kind = ReplyStep::Kind;
 
 ORVALIS_FUZZ_TARGET {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "download/reply_reader.h"
+#include "engine/reply_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reply_rules_input.h"
 
-using namespace orvalis::download;
+using namespace orvalis::engine;
 using Kind = ReplyStep::Kind;
 
 namespace {

@@ -3,12 +3,12 @@
 // the seed corpora are written for this layout.
 #include <cstdint>
 
-#include "download/reply_reader.h"
+#include "engine/reply_reader.h"
 
 namespace orvalis::fuzz {
 
-inline download::ReplyRules ReplyRulesFrom(uint8_t setup) {
-    download::ReplyRules rules;
+inline engine::ReplyRules ReplyRulesFrom(uint8_t setup) {
+    engine::ReplyRules rules;
     rules.useResume = (setup & 1) != 0;
     rules.resumeFrom = (setup & 2) ? 1000 : 0;
     rules.autoRedirect = (setup & 4) != 0;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "download/socks_handshake.h"
+#include "engine/socks_handshake.h"
 #include "fuzz/fuzz_check.h"
 
-using namespace orvalis::download;
+using namespace orvalis::engine;
 using Kind = HandshakeAction::Kind;
 using State = SocksHandshake::State;
 

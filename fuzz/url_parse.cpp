@@ -3,11 +3,11 @@
 // request can carry. Accepted URLs are never fetched here: nothing connects.
 #include <string>
 
-#include "download/data_connection.h"
-#include "download/url_parse.h"
+#include "engine/data_connection.h"
+#include "engine/url_parse.h"
 #include "fuzz/fuzz_check.h"
 
-using namespace orvalis::download;
+using namespace orvalis::engine;
 
 namespace {
 std::string AsciiUpper(std::string text) {

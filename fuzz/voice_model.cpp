@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "voice/frontend/command_classifier.h"
-#include "voice/frontend/log_mel.h"
-#include "voice/frontend/onnx_graph.h"
-#include "voice/frontend/speech_embedding.h"
-#include "voice/frontend/utterances.h"
+#include "voice/inference/command_classifier.h"
+#include "voice/inference/log_mel.h"
+#include "voice/inference/onnx_graph.h"
+#include "voice/inference/speech_embedding.h"
+#include "voice/inference/utterances.h"
 
 using namespace orvalis::voice;
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "download/data_connection.h"
+#include "engine/data_connection.h"
 #include "support/http_server_fixture.h"
 #include "support/proxy_servers.h"
 #include "support/temp_folder.h"
 
 using namespace orvalis;
-using download::DataConnection;
+using engine::DataConnection;
 using testing::ProxyServer;
 
 namespace {
@@ -76,7 +76,7 @@ class Runner {
 public:
     Runner(const Route& route, const std::string& folder, int index) : route_(route) {
         path_ = folder + "/" + route.name + "-" + std::to_string(index) + ".bin";
-        download::DataConnectionEvents e;
+        engine::DataConnectionEvents e;
         e.Disconnected = [this](int32_t) { done_ = true; };
         e.DownloadFailed = [this](int32_t why, int32_t) {
             failure_ = why;

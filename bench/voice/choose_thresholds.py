@@ -95,7 +95,7 @@ def collect(program_folder):
 
 
 def decide(u, alone, agreed, commands):
-    """The recogniser's rule (voice/command_decision.cpp)."""
+    """The recogniser's rule (voice/recognizer/command_decision.cpp)."""
     if u is None:
         return None
     if u["best"] != "other" and u["best_score"] >= alone:

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "voice/recogniser_settings.h"
+#include "voice/recognizer/recogniser_settings.h"
 
 namespace {
 

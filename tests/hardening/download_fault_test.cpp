@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "download/data_connection.h"
-#include "download/failure_codes.h"
+#include "engine/data_connection.h"
+#include "engine/failure_codes.h"
 #include "hardening/faulty_disk.h"
 #include "support/http_server_fixture.h"
 #include "support/scripted_peer.h"
-#include "tests/download/event_log.h"
+#include "tests/engine/event_log.h"
 
 namespace orvalis::testing {
 namespace {
 
-using download::DataConnection;
+using engine::DataConnection;
 using P = ScriptedPeer;
 
 std::string Raw(std::initializer_list<int> bytes) {
@@ -52,7 +52,7 @@ TEST(DiskFull, DownloadEndsInFailureSixAndKeepsWhatWasWritten) {
     disk.EndLimit();
     RunBriefly(100);
     SCOPED_TRACE(disk.How());
-    ASSERT_EQ(log.failures, std::vector<int32_t>{download::kCannotCreateFile});
+    ASSERT_EQ(log.failures, std::vector<int32_t>{engine::kCannotCreateFile});
     EXPECT_EQ(log.events.back(), "Failed 6");
     EXPECT_FALSE(c->IsConnected());
     // The file holds the first bytes of the resource, as many as fitted, and nothing else.
@@ -106,7 +106,7 @@ TEST_P(ProxyReset, EndsInOneFailureWithTheFileClosed) {
     c->SetProxyType(0);
     c->FetchURLString("http://127.0.0.1:1/f.bin");  // nothing listens: failure 5, not 6
     RunUntil([&] { return again.ended; });
-    EXPECT_EQ(again.failures, std::vector<int32_t>{download::kCannotConnectHost});
+    EXPECT_EQ(again.failures, std::vector<int32_t>{engine::kCannotConnectHost});
 }
 
 std::vector<ResetCase> ResetCases() {

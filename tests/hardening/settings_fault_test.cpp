@@ -17,9 +17,9 @@
 
 #include "hardening/absurd_files.h"
 #include "hardening/faulty_disk.h"
-#include "platform/settings/line_file.h"
-#include "platform/settings/settings_files.h"
-#include "shell/internet_e.h"
+#include "core/settings/line_file.h"
+#include "core/settings/settings_files.h"
+#include "windows/main_window/main_window.h"
 #include "support/gtk_environment.h"
 #include "support/main_loop_wait.h"
 #include "tests/support/stand_in_browser.h"
@@ -37,7 +37,7 @@ constexpr char kHistory[] = "A\r\nB\r\nC\r\n";
 struct Window {
     explicit Window(const std::string& folder) {
         auto stand = std::make_unique<StandInBrowser>();
-        window = std::make_unique<shell::InternetE>(shell::StartupContext{folder, ""}, std::move(stand));
+        window = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder, ""}, std::move(stand));
     }
     ~Window() {
         window.reset();
@@ -69,7 +69,7 @@ struct Window {
         return warning;
     }
     std::vector<std::string> History() const { return window->History().Entries(); }
-    std::unique_ptr<shell::InternetE> window;
+    std::unique_ptr<main_window::InternetE> window;
 };
 
 // No new file of a failed write is left behind: only the files that were there before.

@@ -17,12 +17,12 @@
 #include <memory>
 #include <utility>
 
-#include "favorites/frm_favorite.h"
+#include "windows/favorites/favorites_window.h"
 #include "hardening/absurd_files.h"
 #include "hardening/faulty_disk.h"
-#include "platform/settings/line_file.h"
-#include "reminder/countdown.h"
-#include "reminder/frm_podsjetnik.h"
+#include "core/settings/line_file.h"
+#include "windows/reminder/countdown.h"
+#include "windows/reminder/reminder_window.h"
 #include "support/gtk_environment.h"
 #include "support/gui_input.h"
 #include "support/main_loop_wait.h"
@@ -43,30 +43,30 @@ struct FileWindow {
     const char* name;
     const char* file;
     const char* warningName;  // the widget name of the window's warning box
-    std::function<std::unique_ptr<host::CompanionWindow>(StandInHost&, reminder::Countdown&)> open;
-    std::function<std::string(host::CompanionWindow&)> shown;  // what it shows of its file
-    std::function<void(host::CompanionWindow&)> change;        // a user's change, through the controls
+    std::function<std::unique_ptr<companion::CompanionWindow>(StandInHost&, reminder::Countdown&)> open;
+    std::function<std::string(companion::CompanionWindow&)> shown;  // what it shows of its file
+    std::function<void(companion::CompanionWindow&)> change;        // a user's change, through the controls
     std::string stored;        // a file a user has
     std::string shownStored;   // what the window shows of it
     std::string changed;       // the file written after the change
 };
 void PrintTo(const FileWindow& w, std::ostream* out) { *out << w.name; }
 
-favorites::frmFavorite& Favorites(host::CompanionWindow& w) { return dynamic_cast<favorites::frmFavorite&>(w); }
-reminder::frmPodsjetnik& Reminder(host::CompanionWindow& w) { return dynamic_cast<reminder::frmPodsjetnik&>(w); }
+favorites::frmFavorite& Favorites(companion::CompanionWindow& w) { return dynamic_cast<favorites::frmFavorite&>(w); }
+reminder::frmPodsjetnik& Reminder(companion::CompanionWindow& w) { return dynamic_cast<reminder::frmPodsjetnik&>(w); }
 
 const FileWindow kFavorites{
     "Favorites",
     favorites::kFavoritesFile,
     "FavoritesWarning",
     [](StandInHost& host, reminder::Countdown&) { return std::make_unique<favorites::frmFavorite>(host); },
-    [](host::CompanionWindow& w) {
+    [](companion::CompanionWindow& w) {
         auto& f = Favorites(w);
         std::string names;
         for (int i = 0; i < f.lstStranice.ListCount(); ++i) names += (i ? "|" : "") + f.lstStranice.List(i);
         return names;
     },
-    [](host::CompanionWindow& w) {
+    [](companion::CompanionWindow& w) {
         auto& f = Favorites(w);
         f.txtStrZaSacuvat.set_text("New");
         Click(f.Command1);
@@ -83,8 +83,8 @@ const FileWindow kReminder{
     [](StandInHost& host, reminder::Countdown& countdown) {
         return std::make_unique<reminder::frmPodsjetnik>(host, countdown);
     },
-    [](host::CompanionWindow& w) { return std::string(Reminder(w).txtText.get_text()); },
-    [](host::CompanionWindow& w) { Reminder(w).txtText.set_text("Call Ana"); },
+    [](companion::CompanionWindow& w) { return std::string(Reminder(w).txtText.get_text()); },
+    [](companion::CompanionWindow& w) { Reminder(w).txtText.set_text("Call Ana"); },
     "Tea at five\r\n",
     "Tea at five",
     "Call Ana\r\n",
@@ -127,7 +127,7 @@ struct Opened {
     }
     StandInHost host;
     reminder::Countdown countdown;
-    std::unique_ptr<host::CompanionWindow> window;
+    std::unique_ptr<companion::CompanionWindow> window;
 };
 
 class WindowFile : public ::testing::TestWithParam<FileWindow> {};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/browser_control.h"
+#include "web/browser_control.h"
 
 namespace orvalis::testing {
 

@@ -1,19 +1,19 @@
 #pragma once
 // A stand-in main window for testing a companion window on its own: a real top-level window
-// with the channels of host::MainWindowHost as plain fields, and a stand-in browser that
+// with the channels of companion::MainWindowHost as plain fields, and a stand-in browser that
 // records its calls.
 #include <gtkmm/window.h>
 
 #include <string>
 #include <vector>
 
-#include "host/main_window_host.h"
-#include "platform/gui_timer.h"
+#include "windows/companion/main_window_host.h"
+#include "desktop/gui_timer.h"
 #include "tests/support/stand_in_browser.h"
 
 namespace orvalis::testing {
 
-class StandInHost : public host::MainWindowHost {
+class StandInHost : public companion::MainWindowHost {
 public:
     explicit StandInHost(std::string programFolder) : folder_(std::move(programFolder)) {
         window_.set_title("Stand-in main window");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech_recognizer.h"
+#include "core/speech_recognizer.h"
 
 namespace orvalis::testing {
 

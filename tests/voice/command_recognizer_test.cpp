@@ -14,10 +14,10 @@
 
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
-#include "voice/command_decision.h"
-#include "voice/command_recognizer.h"
+#include "voice/recognizer/command_decision.h"
+#include "voice/recognizer/command_recognizer.h"
 #include "voice/speech_files.h"
-#include "voice/status_texts.h"
+#include "voice/recognizer/status_texts.h"
 
 namespace orvalis::testing {
 namespace {

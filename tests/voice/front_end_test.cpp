@@ -14,9 +14,9 @@
 
 #include "support/run_command.h"
 #include "support/temp_folder.h"
-#include "voice/frontend/onnx_graph.h"
-#include "voice/frontend/speech_front_end.h"
-#include "voice/frontend/utterances.h"
+#include "voice/inference/onnx_graph.h"
+#include "voice/inference/speech_front_end.h"
+#include "voice/inference/utterances.h"
 
 namespace orvalis::testing {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
-#include "voice/gst_recognizer.h"
+#include "voice/recognizer/gst_recognizer.h"
 #include "voice/speech_files.h"
-#include "voice/status_texts.h"
+#include "voice/recognizer/status_texts.h"
 
 namespace orvalis::testing {
 namespace {

@@ -1,0 +1,50 @@
+#include "engine/base64.h"
+
+#include <vector>
+
+namespace orvalis::engine {
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+uint8_t ShiftLeft(uint8_t bShift, int16_t lPlaces) {
+    if (lPlaces < 0 || lPlaces > 7) return 0;
+    return static_cast<uint8_t>((static_cast<unsigned>(bShift) << lPlaces) & 0xFF);
+}
+
+uint8_t ShiftRight(uint8_t bShift, int16_t lPlaces) {
+    if (lPlaces < 0 || lPlaces > 7) return 0;
+    return static_cast<uint8_t>(bShift >> lPlaces);
+}
+
+std::string TripletToQuartet(std::span<const uint8_t> bIn, std::size_t lStart) {
+    const uint8_t b0 = bIn[lStart], b1 = bIn[lStart + 1], b2 = bIn[lStart + 2];
+    std::string out(4, '\0');
+    out[0] = kAlphabet[ShiftRight(b0, 2) & 63];
+    out[1] = kAlphabet[ShiftLeft(b0 & 3, 4) | (ShiftRight(b1, 4) & 15)];
+    out[2] = kAlphabet[ShiftLeft(b1 & 15, 2) | (ShiftRight(b2, 6) & 3)];
+    out[3] = kAlphabet[b2 & 63];
+    return out;
+}
+
+std::string ToBase64(std::string_view sNormString) {
+    std::vector<uint8_t> bytes(sNormString.begin(), sNormString.end());
+    const std::size_t length = bytes.size();
+    std::string result;
+    result.reserve((length + 2) / 3 * 4);
+    std::size_t start = 0;
+    for (; start + 3 <= length; start += 3) result += TripletToQuartet(bytes, start);
+    // RFC 4648 section 4: a final group of one or two bytes is padded with zero bits and
+    // the missing output characters become "=".
+    if (length % 3 == 1) {
+        bytes.resize(length + 2, 0);
+        result += TripletToQuartet(bytes, length - 1).substr(0, 2) + "==";
+    } else if (length % 3 == 2) {
+        bytes.resize(length + 1, 0);
+        result += TripletToQuartet(bytes, length - 2).substr(0, 3) + "=";
+    }
+    return result;
+}
+
+}  // namespace orvalis::engine

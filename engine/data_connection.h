@@ -1,0 +1,381 @@
+#pragma once
+// One download: an HTTP/1.0 GET over one TCP connection, directly or through a proxy, whose
+// body goes to a file, to a memory buffer or to the owner as a stream of events. An https URL
+// runs the same exchange over TLS to the origin server (through a SOCKS grant or an HTTP
+// proxy's CONNECT tunnel when a proxy is set); its failures are failure 12.
+//
+// Everything runs on the GLib main loop's thread. Socket notifications arrive through
+// mdlDataConnection; progress and outcome go back to the owner only through the events
+// below, raised synchronously in the middle of the step that causes them. A handler may call
+// any member, FetchURL and Disconnect included, and may destroy the object: every step
+// checks, after each event, that the object still lives and still runs the same download
+// before it touches anything again.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/file_keeping.h"
+#include "engine/ipv4_resolver.h"
+
+namespace orvalis::engine {
+
+class ConnectReplyReader;
+class Connector;
+class HostLookup;
+class ReplyReader;
+class SocksHandshake;
+class TlsTransport;
+class Transport;
+struct ReplyStep;
+
+// The seven events, in their order. `ID` is the owner's number for the connection.
+struct DataConnectionEvents {
+    std::function<void(int32_t ID)> Connected;
+    std::function<void(int32_t ID)> Disconnected;
+    std::function<void(int32_t Why, int32_t ID)> DownloadFailed;
+    std::function<void(int64_t lByteCount, int32_t ID)> BytesReceived;
+    std::function<void(int32_t lByteCount, std::span<const uint8_t> bBytes, int32_t ID)> StreamBytes;
+    std::function<void(int32_t ID)> QuerySent;
+    std::function<void(const std::string& sNewUrl, int32_t ID)> ObjectMoved;
+};
+
+class DataConnection {
+public:
+    // The events are taken at creation, so a failure to make the notification source
+    // (DownloadFailed 2) reaches the owner; they can be changed later through Events().
+    explicit DataConnection(DataConnectionEvents events = {});
+    ~DataConnection();
+    DataConnection(const DataConnection&) = delete;
+    DataConnection& operator=(const DataConnection&) = delete;
+
+    DataConnectionEvents& Events() { return events_; }
+
+    void FetchURL();
+    void FetchURLString(const std::string& sURL);
+    // Copies the buffer into bBytes and gives its length; 0, bBytes untouched, when empty.
+    int64_t GetBuffer(std::vector<uint8_t>& bBytes);
+    std::string GetBufferAsString() const;
+    int64_t GetBufferSize() const { return static_cast<int64_t>(bufferLength_); }
+    void ClearBuffer();
+    void Disconnect();
+
+    // Settings.
+    int32_t DownloadType() const { return downloadType_; }
+    void SetDownloadType(int32_t v) { downloadType_ = v; }
+    const std::string& Filename() const { return filename_; }
+    void SetFilename(std::string v) { filename_ = std::move(v); }
+    bool UseTempFile() const { return useTempFile_; }
+    void SetUseTempFile(bool v) { useTempFile_ = v; }
+    int32_t ProxyType() const { return proxyType_; }
+    void SetProxyType(int32_t v) { proxyType_ = v; }
+    const std::string& ProxyHostname() const { return proxyHostname_; }
+    void SetProxyHostname(std::string v) { proxyHostname_ = std::move(v); }
+    int32_t ProxyPort() const { return proxyPort_; }
+    void SetProxyPort(int32_t v) { proxyPort_ = v; }
+    const std::string& Hostname() const { return hostname_; }
+    void SetHostname(std::string v) { hostname_ = std::move(v); }
+    int32_t Port() const { return port_; }
+    void SetPort(int32_t v) { port_ = v; }
+    const std::string& URL() const { return url_; }
+    void SetURL(std::string v) { url_ = std::move(v); }
+    const std::string& HttpUser() const { return httpUser_; }
+    void SetHttpUser(std::string v) { httpUser_ = std::move(v); }
+    const std::string& HttpPass() const { return httpPass_; }
+    void SetHttpPass(std::string v) { httpPass_ = std::move(v); }
+    // The login goes only to the scheme, host and port of the download the owner started
+    // (FetchURLString or FetchURL); a request a redirect sends anywhere else goes without it.
+    bool UseHttpAuthorization() const { return useHttpAuthorization_; }
+    void SetUseHttpAuthorization(bool v) { useHttpAuthorization_ = v; }
+    // Whether the request of the current download (or redirect) carries the login.
+    bool SendsLogin() const;
+    int32_t PacketSize() const { return packetSize_; }
+    void SetPacketSize(int32_t v) {
+        if (v > 0) packetSize_ = v;
+    }
+    int32_t ID() const { return id_; }
+    void SetID(int32_t v) { id_ = v; }
+    bool AllowCache() const { return allowCache_; }
+    void SetAllowCache(bool v) { allowCache_ = v; }
+    const std::string& ProxyUsername() const { return proxyUsername_; }
+    void SetProxyUsername(std::string v) { proxyUsername_ = std::move(v); }
+    const std::string& ProxyPassword() const { return proxyPassword_; }
+    void SetProxyPassword(std::string v) { proxyPassword_ = std::move(v); }
+    bool ProxyUseRemoteDNS() const { return proxyUseRemoteDNS_; }
+    void SetProxyUseRemoteDNS(bool v) { proxyUseRemoteDNS_ = v; }
+    int32_t ProxyAuthentication() const { return proxyAuthentication_; }
+    void SetProxyAuthentication(int32_t v) { proxyAuthentication_ = v; }
+    int64_t MaxDownload() const { return maxDownload_; }
+    void SetMaxDownload(int64_t v) { maxDownload_ = v; }
+    bool UseResume() const { return useResume_; }
+    void SetUseResume(bool v) { useResume_ = v; }
+    int64_t ResumeFrom() const { return resumeFrom_; }
+    void SetResumeFrom(int64_t v) { resumeFrom_ = v < 0 ? 0 : v; }
+    // What a resumed request knows of the version the file holds: the validator sent in
+    // If-Range (an entity tag or a date as the server gave it in ReplyValidator; "" none) and
+    // the whole resource's length (-1 unknown). A 206 of another version is not spliced in:
+    // the resource is asked for again, whole (reply_reader.h).
+    const std::string& ResumeValidator() const { return resumeValidator_; }
+    void SetResumeValidator(std::string v) { resumeValidator_ = std::move(v); }
+    int64_t ResumeLength() const { return resumeLength_; }
+    void SetResumeLength(int64_t v) { resumeLength_ = v < 0 ? -1 : v; }
+    bool AutoRedirect() const { return autoRedirect_; }
+    void SetAutoRedirect(bool v) { autoRedirect_ = v; }
+    // A PEM file of certificates trusted for https besides the system's store (a private
+    // server's own authority); "" for the system's store alone. Read once per process, and
+    // again when the file changes (tls_context.h).
+    const std::string& CaFile() const { return caFile_; }
+    void SetCaFile(std::string v) { caFile_ = std::move(v); }
+
+    // Status.
+    bool IsConnected() const { return isConnected_; }
+    int64_t ReceivedBytes() const;
+    int64_t RealReceivedBytes() const;
+    int64_t DownloadLength() const { return downloadLength_; }
+    int32_t HTTPReply() const { return httpReply_; }
+    // What the accepted reply (200 or 206) names its version by, for a later resume's If-Range
+    // ("" when it gave no strong validator), and the whole resource's length (-1 unknown).
+    // Set back by each FetchURL.
+    const std::string& ReplyValidator() const { return replyValidator_; }
+    int64_t CompleteLength() const { return completeLength_; }
+    int32_t SocketHandle() const { return socketHandle_; }
+    // Why the last failure happened, for people, where the code alone does not say it: the
+    // certificate or TLS error of failure 12, the status line of an HTTP proxy that refused
+    // CONNECT (failure 7), the server's status of a refused reply (failure 4: "HTTP 404 Not
+    // Found"), why an address is not fetched (failure 11). "" otherwise; set back by each
+    // FetchURL.
+    const std::string& FailureReason() const { return failureReason_; }
+    // The TLS version of this https download ("TLSv1.3"), once its handshake is done; "" for
+    // http and until then. Set back by each FetchURL.
+    const std::string& SecureProtocol() const { return secureProtocol_; }
+    // This https download's handshake resumed a session the server granted an earlier
+    // connection of the process (no certificate exchange). Set back by each FetchURL.
+    bool SecureResumed() const { return secureResumed_; }
+    // Received bytes that wait inside the connection rather than in the socket (TLS records
+    // already read): the notifications count them as data that waits.
+    bool HoldsBufferedInput() const;
+    // The system's error number (errno) of the last failure 6: why the file could not be
+    // opened or written (ENOSPC: the disk is full); 0 when there was none.
+    int FileError() const { return fileError_; }
+
+    // One socket notification: 1 data can be read, 2 data can be sent, 32 the peer closed.
+    void ProcessMessage(int32_t Message);
+
+    static std::string FailureToString(int32_t Why);
+    static std::string TripletToQuartet(std::span<const uint8_t> bIn, std::size_t lStart);
+    static std::string ToBase64(const std::string& sNormString);
+    static uint8_t ShiftLeft(uint8_t bShift, int16_t lPlaces);
+    static uint8_t ShiftRight(uint8_t bShift, int16_t lPlaces);
+
+private:
+    // Something a step holds while it raises events: tells whether the object still lives
+    // and still runs the download the step belongs to.
+    class StepGuard {
+    public:
+        explicit StepGuard(const DataConnection& c) : life_(c.life_), session_(c.session_) {}
+        bool Alive() const { return *life_; }
+        bool Current(const DataConnection& c) const { return *life_ && c.session_ == session_; }
+
+    private:
+        std::shared_ptr<bool> life_;
+        uint64_t session_;
+    };
+
+    // Events; each gives false when the object was destroyed by the handler.
+    bool RaiseConnected();
+    bool RaiseDisconnected();
+    bool RaiseDownloadFailed(int32_t why);
+    bool RaiseBytesReceived();
+    bool RaiseStreamBytes(std::span<const uint8_t> bytes);
+    bool RaiseQuerySent();
+    bool RaiseObjectMoved(const std::string& url);
+
+    // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
+    // the name lookups and the connect run on the loop and end in OnConnectDone.
+    void Fetch();
+    void ConnectToTarget();
+    void OnConnectDone(int socket);
+    bool Connecting() const { return connecting_; }
+    // Ends a download whose connect is still under way: nothing was sent, nothing received.
+    void EndConnecting(int32_t why);
+    bool OpenDownloadFileForFetch();
+    // Closes the download file; a file this download made and never wrote a reply into is
+    // removed, so neither a failed start nor a refused reply leaves anything behind.
+    void ReleaseDownloadFile();
+
+    // Sending (data_connection_http.cpp).
+    void SendStep();
+    void RequestStep();
+    std::string ComposeRequest() const;
+    long SendData(const std::string& data);
+    long SendData(std::span<const uint8_t> data);
+    bool FlushPendingOutput();
+
+    // Receiving (data_connection_http.cpp).
+    void ReadLoop();
+    int64_t HeaderStep(const uint8_t* bytes, int64_t n);
+    int64_t BodyStep(const uint8_t* bytes, int64_t n);
+    // Acts on the judged reply header; false when the download ended or another took over.
+    bool ApplyReplyHeader(const ReplyStep& step);
+    bool PositionFileForBody(const ReplyStep& step);
+    void FollowRedirect(const std::string& location);
+
+    // The transport (data_connection_transport.cpp): every byte into or out of the socket
+    // passes these three, so an encrypted transport has one place to go.
+    long TransportSend(const uint8_t* data, std::size_t length, bool* wouldBlock);
+    long TransportReceive(uint8_t* buffer, std::size_t length, bool* wouldBlock);
+    int64_t TransportWaiting() const;
+
+    // The proxy handshake seam (data_connection_proxy.cpp).
+    bool HandshakePending() const;
+    void ProxySendStep();
+    void ProxyReplyStep();
+    void FailHandshake(int32_t why);
+    void SendProxyMessage(const std::vector<uint8_t>& message);
+
+    // TLS and the CONNECT tunnel in front of it (data_connection_secure.cpp).
+    bool TunnelPending() const;
+    bool SecureHandshakePending() const;
+    void StartStream();
+    void TunnelSendStep();
+    void TunnelReplyStep();
+    void SecureStep();
+    void FailSecure(const std::string& reason);
+
+    // Delivery and the end of a download (data_connection_delivery.cpp).
+    int64_t DeliverData(const uint8_t* bData, int64_t lLength);
+    // Writes the body bytes of a whole receive (input_) to the file in one call, ahead of
+    // the deliveries that hand them on packet by packet; UndoWriteAhead cuts off the file
+    // what no delivery has taken when the deliveries stop short.
+    void WriteAhead();
+    void UndoWriteAhead();
+    // The announced body has arrived: the download ends as a success, whatever follows.
+    void EndComplete();
+    // Shuts the socket and runs close processing (its events), then closes what is still open.
+    void CloseNow();
+    void CloseProcessing();
+    bool InCloseProcessing() const { return closingSession_ == session_; }
+    // Ends the download at once with a failure: socket and file closed, no later event.
+    void EndWithFailure(int32_t why);
+    // Closes the socket and the file, ends this download and raises DownloadFailed.
+    void CloseAndFail(int32_t why);
+    void CloseOwnSocket(int32_t handleAfter);
+    void ShutdownSocket(int how);
+
+    DataConnectionEvents events_;
+
+    // Settings.
+    int32_t downloadType_ = 0;
+    std::string filename_;
+    bool useTempFile_ = true;
+    int32_t proxyType_ = 0;
+    std::string proxyHostname_ = "localhost";
+    int32_t proxyPort_ = 80;
+    std::string hostname_;
+    int32_t port_ = 80;
+    std::string url_;
+    std::string httpUser_;
+    std::string httpPass_;
+    bool useHttpAuthorization_ = false;
+    int32_t packetSize_ = 1024;
+    int32_t id_ = 0;
+    bool allowCache_ = false;
+    std::string proxyUsername_;
+    std::string proxyPassword_;
+    bool proxyUseRemoteDNS_ = false;
+    int32_t proxyAuthentication_ = 0;
+    int64_t maxDownload_ = -1;
+    bool useResume_ = false;
+    int64_t resumeFrom_ = 0;
+    std::string resumeValidator_;
+    int64_t resumeLength_ = -1;
+    bool autoRedirect_ = true;
+    std::string caFile_;
+
+    // The scheme, host and port the owner started the download with: the only place the login
+    // (HttpUser, HttpPass) is sent to.
+    struct Origin {
+        bool secure = false;
+        std::string host;
+        int32_t port = 0;
+    };
+    Origin loginOrigin_;
+
+    // Status.
+    bool isConnected_ = false;
+    int64_t receivedCount_ = 0;
+    int64_t downloadLength_ = -1;
+    int32_t httpReply_ = 0;
+    std::string replyValidator_;
+    int64_t completeLength_ = -1;
+    int32_t socketHandle_ = 0;
+    bool socketOpen_ = false;
+
+    // Per-download state.
+    bool headerPending_ = true;
+    std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
+    bool bodyComplete_ = false;            // the announced length has arrived
+    // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the
+    // download did not make (file_keeping.h).
+    bool discardBody_ = false;
+    std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
+    std::size_t bufferLength_ = 0;
+    int fileHandle_ = -1;
+    int fileError_ = 0;
+    FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there
+    bool connecting_ = false;          // name lookups and connect under way
+    std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
+    std::optional<Ipv4Address> originAddress_;
+    std::unique_ptr<Connector> connector_;
+    bool handshakeDone_ = false;
+    uint8_t socks5Step_ = 0;
+    bool abortRequested_ = false;
+    std::string redirectURL_;
+    bool redirecting_ = false;
+    bool finished_ = false;
+    int redirectCount_ = 0;
+    bool readFailed_ = false;  // a reset or read error: the end is a failure, not a success
+    bool truncated_ = false;   // TLS ended without close_notify: complete only at the length
+    bool secure_ = false;      // this download's URL is https
+    std::string failureReason_;
+    std::string secureProtocol_;
+    bool secureResumed_ = false;
+    // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
+    // into it while it is TLS.
+    std::unique_ptr<Transport> transport_;
+    TlsTransport* tls_ = nullptr;
+    // An HTTP proxy's CONNECT tunnel for an https download: sent, and its answer being read.
+    bool tunnelSent_ = false;
+    bool tunnelOpen_ = false;
+    std::unique_ptr<ConnectReplyReader> tunnelReply_;
+    std::string pendingOutput_;  // request bytes the socket had no room for yet
+    int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
+    // Received bytes not handed on yet. The socket is read in chunks of whole packets and
+    // each packet is handled as one read of PacketSize bytes would be; a chunk is shared
+    // with the steps using it, so a nested read (a handler that disconnects) never writes
+    // over bytes a handler may still be looking at.
+    struct InputChunk {
+        std::vector<uint8_t> bytes;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+    };
+    std::shared_ptr<InputChunk> input_;
+    // Bytes of input_ already in the download file, ahead of their deliveries: each delivery
+    // takes its share of them instead of writing. A whole receive goes to the file in one
+    // call where the deliveries would make one call per packet.
+    std::size_t fileAhead_ = 0;
+    int checkedFile_ = -1;          // the file handle last looked at for write-ahead
+    bool checkedFileRegular_ = false;  // it is a regular file (one that can be cut back)
+    // The SOCKS handshake of the current connection to the proxy; made at its first step.
+    std::unique_ptr<SocksHandshake> handshake_;
+
+    uint64_t session_ = 1;         // grows with every FetchURL, redirects included
+    uint64_t closingSession_ = 0;  // the session whose close processing is running
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+    bool registered_ = false;
+};
+
+}  // namespace orvalis::engine

@@ -1,0 +1,206 @@
+// Starting a download: the URL split, the per-download state set back, the download file
+// opened, and the connect. Name lookups and the connect never hold the main loop: they run as
+// steps on it and end in OnConnectDone, which subscribes the socket to notifications and
+// raises Connected (or failure 5 or 7).
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/connector.h"
+#include "engine/data_connection.h"
+#include "engine/download_file.h"
+#include "engine/failure_codes.h"
+#include "engine/mdl_data_connection.h"
+#include "engine/connect_tunnel.h"
+#include "engine/reply_reader.h"
+#include "engine/socks_handshake.h"
+#include "engine/transport.h"
+#include "engine/url_parse.h"
+
+namespace orvalis::engine {
+
+void DataConnection::FetchURLString(const std::string& sURL) {
+    const std::optional<HttpTarget> target = ParseHttpUrl(sURL);
+    if (!target) {
+        failureReason_ = kUnfetchableUrlReason;
+        RaiseDownloadFailed(kBadUrl);
+        return;
+    }
+    url_ = sURL;
+    hostname_ = target->hostname;
+    port_ = target->port;
+    FetchURL();
+}
+
+void DataConnection::FetchURL() {
+    // A download the owner starts is never the continuation of an old redirect, even when
+    // that redirect ended without reaching its reply.
+    redirecting_ = false;
+    // The login the owner set is for this server; a redirect keeps this origin, so a request
+    // to another scheme, host or port goes without it (RFC 9110 section 11.6.2 ties
+    // credentials to their protection space).
+    loginOrigin_ = {IsSecureUrl(url_), AsciiLower(hostname_), port_};
+    Fetch();
+}
+
+bool DataConnection::SendsLogin() const {
+    if (!useHttpAuthorization_ || (httpUser_.empty() && httpPass_.empty())) return false;
+    return loginOrigin_.secure == IsSecureUrl(url_) && loginOrigin_.host == AsciiLower(hostname_) &&
+           loginOrigin_.port == port_;
+}
+
+void DataConnection::Fetch() {
+    // Text with a line break or NUL would add lines to the request.
+    if (HoldsLineBreakOrNul(url_) || HoldsLineBreakOrNul(hostname_)) {
+        failureReason_ = kUnfetchableUrlReason;
+        RaiseDownloadFailed(kBadUrl);
+        return;
+    }
+    const bool wasConnecting = connecting_;
+    if (!redirecting_ && downloadType_ == 0) {
+        // A file kept open by a download that no longer runs (its socket closed by a
+        // failure) is released, so the same name can be opened again.
+        if (!socketOpen_ && !wasConnecting) ReleaseDownloadFile();
+        // Opened before anything is set back: a file that cannot be opened (one that a running
+        // download holds, say) leaves that download as it was.
+        fileError_ = 0;
+        if (!OpenDownloadFileForFetch()) {
+            fileError_ = errno;
+            failureReason_.clear();  // the reason given is this failure's
+            RaiseDownloadFailed(kCannotCreateFile);
+            return;
+        }
+    }
+    ++session_;
+    // A lookup or connect still under way belongs to the download this one replaces.
+    connector_.reset();
+    originLookup_.reset();
+    originAddress_.reset();
+    connecting_ = false;
+    finished_ = false;
+    headerPending_ = true;
+    reader_.reset();
+    bodyComplete_ = false;
+    discardBody_ = false;
+    handshakeDone_ = false;
+    receivedCount_ = 0;
+    downloadLength_ = -1;
+    socks5Step_ = 0;
+    httpReply_ = 0;
+    replyValidator_.clear();
+    completeLength_ = -1;
+    abortRequested_ = false;
+    readFailed_ = false;
+    truncated_ = false;
+    secure_ = IsSecureUrl(url_);
+    failureReason_.clear();
+    secureProtocol_.clear();
+    secureResumed_ = false;
+    tunnelSent_ = false;
+    tunnelOpen_ = false;
+    tunnelReply_.reset();
+    pendingOutput_.clear();
+    drainBudget_ = -1;
+    UndoWriteAhead();
+    input_.reset();
+    handshake_.reset();
+    ClearBuffer();
+    if (!redirecting_) redirectCount_ = 0;
+    if (resumeFrom_ == 0) useResume_ = false;
+
+    if (!redirecting_ && downloadType_ != 0) ReleaseDownloadFile();  // nothing goes to a file
+
+    if (socketHandle_ != -1) {
+        // The old socket is unsubscribed as it closes, so a notification still waiting for it
+        // finds no connection. Nothing else runs here: the connect below goes on from the
+        // loop, and the caller's handler returns before any other event is dispatched.
+        if (socketOpen_) isConnected_ = false;  // that connection is over
+        CloseOwnSocket(-1);
+    }
+
+    connecting_ = true;
+    // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
+    // the handshake builds its message.
+    const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;
+    if (socksNeedsAddress) {
+        originLookup_ = std::make_unique<HostLookup>();
+        originLookup_->Start(hostname_, [this](std::optional<Ipv4Address> address) {
+            originAddress_ = address;  // none: the handshake refuses with failure 8
+            ConnectToTarget();
+        });
+        return;
+    }
+    ConnectToTarget();
+}
+
+void DataConnection::ConnectToTarget() {
+    const bool viaProxy = proxyType_ != 0;
+    connector_ = std::make_unique<Connector>();
+    connector_->Start(viaProxy ? proxyHostname_ : hostname_, viaProxy ? proxyPort_ : port_,
+                      [this](int socket) { OnConnectDone(socket); });
+}
+
+void DataConnection::OnConnectDone(int socket) {
+    connecting_ = false;
+    if (socket >= 0 && !mdlDataConnection::AsyncSelect(socket)) {
+        ::close(socket);
+        socket = -1;
+    }
+    socketHandle_ = socket;
+    if (socket == -1) {
+        ReleaseDownloadFile();
+        redirecting_ = false;
+        RaiseDownloadFailed(proxyType_ != 0 ? kProxyUnreachable : kCannotConnectHost);
+        return;
+    }
+    socketOpen_ = true;
+    transport_ = std::make_unique<PlainTransport>(socket);
+    tls_ = nullptr;
+    isConnected_ = true;
+    // The first "can send" notification, on the next loop pass, sends the request or the
+    // first proxy message.
+    if (!redirecting_) RaiseConnected();
+}
+
+void DataConnection::EndConnecting(int32_t why) {
+    connector_.reset();
+    originLookup_.reset();
+    connecting_ = false;
+    redirecting_ = false;
+    finished_ = true;
+    ReleaseDownloadFile();
+    RaiseDownloadFailed(why);
+}
+
+bool DataConnection::OpenDownloadFileForFetch() {
+    int file;
+    bool made = false;
+    if (useTempFile_) {
+        std::string path;
+        file = CreateTemporaryDownloadFile(path);
+        if (file >= 0) filename_ = std::move(path);
+        made = true;
+    } else {
+        // What the file holds stays until a reply is there to replace it: a 200 empties it,
+        // a 206 continues it, a refusal leaves it alone.
+        file = OpenDownloadFile(filename_, /*keepContents=*/true, &made);
+    }
+    if (file < 0) return false;
+    ReleaseDownloadFile();  // the file of a download still running, which ends below
+    fileHandle_ = file;
+    fileKeeping_.Opened(made);
+    return true;
+}
+
+void DataConnection::ReleaseDownloadFile() {
+    if (fileHandle_ < 0) return;
+    UndoWriteAhead();  // the file keeps exactly what was delivered
+    checkedFile_ = -1;
+    const bool remove = fileKeeping_.RemoveOnRelease() && !filename_.empty();
+    // Unlinked while still locked, so no other opener can take the name in between.
+    if (remove) ::unlink(filename_.c_str());
+    CloseFile(fileHandle_);
+    fileKeeping_ = {};
+}
+
+}  // namespace orvalis::engine

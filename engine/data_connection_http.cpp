@@ -1,0 +1,343 @@
+// The HTTP/1.0 exchange of a download (RFC 1945): the request, the read loop, and what the
+// reply reader (reply_reader.h) makes of the reply: the header's verdict acted on, the body
+// handed to delivery up to its announced length.
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "engine/data_connection.h"
+#include "engine/download_file.h"
+#include "engine/failure_codes.h"
+#include "engine/file_keeping.h"
+#include "engine/reply_header.h"
+#include "engine/http_request.h"
+#include "engine/mdl_data_connection.h"
+#include "engine/reply_reader.h"
+#include "engine/transport.h"
+#include "engine/url_parse.h"
+
+namespace orvalis::engine {
+
+namespace {
+// What one receive call asks for at most: whole packets up to this size.
+constexpr std::size_t kReadChunk = 128 * 1024;
+constexpr std::size_t kMaxReadChunk = 8 * 1024 * 1024;
+// How long one notification may go on reading. The socket stays readable, so the next pass of
+// the main loop comes back; in between, the rest of the program (clicks, timers, drawing) runs.
+constexpr gint64 kReadSliceUs = 10000;
+// Redirects followed in one download before the chain counts as a loop.
+constexpr int kMaxRedirects = 20;
+}  // namespace
+
+// ---------------------------------------------------------------- sending
+
+void DataConnection::SendStep() {
+    if (!pendingOutput_.empty()) {
+        FlushPendingOutput();
+        return;
+    }
+    if (HandshakePending()) {
+        ProxySendStep();  // the next proxy message; the HTTP request once the proxy granted
+        return;
+    }
+    if (TunnelPending()) {
+        TunnelSendStep();
+        return;
+    }
+    if (secure_) {
+        SecureStep();  // the TLS handshake; the request goes out when it completes
+        return;
+    }
+    RequestStep();
+}
+
+std::string DataConnection::ComposeRequest() const {
+    RequestSettings settings;
+    settings.url = url_;
+    settings.hostname = HostField(hostname_, port_, secure_);
+    settings.useResume = useResume_;
+    settings.resumeFrom = resumeFrom_;
+    settings.ifRange = resumeValidator_;
+    // Inside a CONNECT tunnel the request reaches the origin server, not the proxy: it gets the
+    // origin form and no proxy line.
+    settings.proxyType = secure_ ? 0 : proxyType_;
+    settings.allowCache = allowCache_;
+    settings.useHttpAuthorization = SendsLogin();
+    settings.httpUser = httpUser_;
+    settings.httpPass = httpPass_;
+    settings.proxyUser = proxyUsername_;
+    settings.proxyPass = proxyPassword_;
+    return BuildRequest(settings);
+}
+
+void DataConnection::RequestStep() {
+    if (SendData(ComposeRequest()) == -1) {
+        // The request never went out: nothing more can come of this download.
+        EndWithFailure(kCannotSendRequest);
+        return;
+    }
+    RaiseQuerySent();
+}
+
+long DataConnection::SendData(const std::string& data) {
+    return SendData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+}
+
+long DataConnection::SendData(std::span<const uint8_t> data) {
+    if (!socketOpen_) return -1;
+    if (data.empty()) return 0;
+    bool wouldBlock = false;
+    const long sent = TransportSend(data.data(), data.size(), &wouldBlock);
+    if (sent == -1 && !wouldBlock) return -1;
+    const std::size_t taken = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+    if (taken < data.size()) {
+        // What the socket had no room for goes out at the next "can send" notification,
+        // so a request is never cut short.
+        pendingOutput_.append(reinterpret_cast<const char*>(data.data()) + taken, data.size() - taken);
+        mdlDataConnection::WantSendNotice(socketHandle_);
+    }
+    return static_cast<long>(taken);
+}
+
+bool DataConnection::FlushPendingOutput() {
+    std::string rest;
+    rest.swap(pendingOutput_);
+    if (SendData(rest) == -1) {
+        if (HandshakePending() || TunnelPending())
+            FailHandshake(kProxyUnreachable);
+        else
+            EndWithFailure(kCannotSendRequest);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void DataConnection::ReadLoop() {
+    if (!socketOpen_ || !transport_) return;
+    StepGuard guard(*this);
+    const auto packet = static_cast<std::size_t>(packetSize_);
+    // One receive call takes many packets at once: far fewer system calls, and the same
+    // deliveries as one read per packet would give.
+    // A packet size beyond kMaxReadChunk is read in pieces of that size, so no setting can make
+    // the connection allocate more than that at once.
+    const std::size_t chunk = packet >= kReadChunk ? std::min(packet, kMaxReadChunk) : packet * (kReadChunk / packet);
+    int64_t carried = static_cast<int64_t>(packet);
+    const gint64 sliceEnd = g_get_monotonic_time() + kReadSliceUs;
+    bool firstRead = true;
+    for (;;) {
+        if (!isConnected_ || !socketOpen_) return;
+        if (!input_ || input_->pos == input_->end) {
+            // Read again only while the last packet was handled whole, as a read loop of
+            // single packets would.
+            if (carried != static_cast<int64_t>(packet)) return;
+            if (!input_ || input_.use_count() > 1 || input_->bytes.size() < chunk) {
+                input_ = std::make_shared<InputChunk>();
+                input_->bytes.resize(chunk);
+            }
+            std::size_t want = chunk;
+            const bool draining = drainBudget_ >= 0 && InCloseProcessing();
+            if (draining) {
+                // Close processing reads what was waiting when it began, not what a peer
+                // that keeps sending adds behind it.
+                if (drainBudget_ == 0) return;
+                if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+            } else if (!firstRead && g_get_monotonic_time() >= sliceEnd) {
+                return;
+            }
+            firstRead = false;
+            bool wouldBlock = false;
+            const long n = TransportReceive(input_->bytes.data(), want, &wouldBlock);
+            if (n < 0) {
+                if (!wouldBlock) readFailed_ = true;  // a reset, mostly
+                return;
+            }
+            if (n == 0) return;
+            if (draining) drainBudget_ -= n;
+            input_->pos = 0;
+            input_->end = static_cast<std::size_t>(n);
+            WriteAhead();
+        }
+        const std::shared_ptr<InputChunk> current = input_;  // alive while handlers run
+        const std::size_t size = std::min(packet, current->end - current->pos);
+        const uint8_t* bytes = current->bytes.data() + current->pos;
+        current->pos += size;
+        const auto n = static_cast<int64_t>(size);
+        carried = headerPending_ ? HeaderStep(bytes, n) : BodyStep(bytes, n);
+        if (!guard.Current(*this)) return;
+    }
+}
+
+int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
+    if (!reader_) {
+        ReplyRules rules;
+        rules.url = url_;
+        rules.useResume = useResume_;
+        rules.resumeFrom = resumeFrom_;
+        rules.autoRedirect = autoRedirect_;
+        rules.previousLocation = redirectURL_;
+        rules.resumeValidator = resumeValidator_;
+        rules.resumeLength = resumeLength_;
+        reader_ = std::make_unique<ReplyReader>(std::move(rules));
+    }
+    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    if (step.kind == ReplyStep::Kind::NeedMore) return n;
+    headerPending_ = false;
+    // The body bytes of this read are kept apart: handlers run while the header is acted
+    // on, and may read on into the receive buffer.
+    const std::vector<uint8_t> body(bytes + step.consumed, bytes + n);
+
+    StepGuard guard(*this);
+    if (!ApplyReplyHeader(step) || !guard.Current(*this)) return 0;
+    const auto bodyBytes = static_cast<int64_t>(body.size());
+    if (bodyBytes > 0 && !redirecting_) {
+        if (!isConnected_ || finished_) return 0;  // a handler ended the download
+        BodyStep(body.data(), bodyBytes);
+    }
+    return bodyBytes;
+}
+
+int64_t DataConnection::BodyStep(const uint8_t* bytes, int64_t n) {
+    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    int64_t accepted = 0;
+    if (!step.body.empty()) {
+        StepGuard guard(*this);
+        accepted = DeliverData(step.body.data(), static_cast<int64_t>(step.body.size()));
+        if (!guard.Current(*this) || finished_ || !isConnected_) return accepted;
+    }
+    // Whatever the server sends behind the announced length is not part of the resource.
+    if (step.complete) {
+        EndComplete();
+        return 0;
+    }
+    return accepted;
+}
+
+bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
+    StepGuard guard(*this);
+    redirecting_ = false;
+    httpReply_ = step.status;
+    if (!step.locationValue.empty()) redirectURL_ = step.locationValue;
+    if (step.lengthRead) downloadLength_ = step.downloadLength;
+
+    // The body of a reply that is not the resource is still read and counted (the end is
+    // reported as for any download), but it goes into the file only where file_keeping.h says.
+    const auto bodyFollows = [&](ReplyBody body) {
+        if (downloadType_ == 0 && fileHandle_ >= 0 && !fileKeeping_.TakeReply(body)) discardBody_ = true;
+    };
+    // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
+    const auto tellStatus = [&] {
+        if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reader_->Header());
+        // A reply without a status code of three digits is no HTTP reply at all: its first
+        // words are not a status to show.
+        if (httpReply_ < 100 || httpReply_ > 599 || reader_->Header().rfind("HTTP/", 0) != 0)
+            failureReason_ = kNotHttpReason;
+        if (httpReply_ == kProxyLoginWanted && ForwardedByProxy(proxyType_) && !secure_)
+            failureReason_ += ProxyLoginHint(proxyUsername_);
+    };
+    switch (step.kind) {
+        case ReplyStep::Kind::Accept:
+            bodyFollows(ReplyBody::Resource);
+            replyValidator_ = step.validator;
+            completeLength_ = step.completeLength;
+            if (step.fullContent) {
+                useResume_ = false;
+            } else {
+                receivedCount_ = step.writeAt;
+            }
+            if (!PositionFileForBody(step)) return false;
+            break;
+        case ReplyStep::Kind::Redirect:
+            if (redirectCount_ < kMaxRedirects) {
+                ++redirectCount_;
+                FollowRedirect(step.location);
+                return false;  // the redirected request carries the download on
+            }
+            // A chain that does not end is a reply that cannot be followed.
+            bodyFollows(ReplyBody::Refusal);
+            failureReason_ = "The server redirected more than " + std::to_string(kMaxRedirects) +
+                             " times: the redirects go round in a loop.";
+            if (!RaiseDownloadFailed(kBadReply)) return false;
+            break;
+        case ReplyStep::Kind::Restart:
+            // The resource changed since the file's part was fetched: the whole of it is asked
+            // for again on a new connection, as a redirect to the same URL would, and its 200
+            // replaces the file.
+            useResume_ = false;
+            if (redirectCount_ < kMaxRedirects) {
+                ++redirectCount_;
+                FollowRedirect(url_);
+                return false;
+            }
+            bodyFollows(ReplyBody::Refusal);
+            if (!RaiseDownloadFailed(kBadReply)) return false;
+            break;
+        case ReplyStep::Kind::Moved:
+            bodyFollows(ReplyBody::Moved);
+            if (!RaiseObjectMoved(step.location)) return false;
+            break;
+        case ReplyStep::Kind::Refused:
+            if (step.failure == kBadReply) tellStatus();
+            if (step.failure == kBadUrl) failureReason_ = kUnfetchableRedirectReason;
+            if (!step.reason.empty()) failureReason_ = step.reason;
+            if (!step.bodyFollows) {
+                // Nothing of this reply can be used, and nothing more will come of it.
+                EndWithFailure(step.failure);
+                return false;
+            }
+            bodyFollows(ReplyBody::Refusal);
+            if (!RaiseDownloadFailed(step.failure)) return false;
+            break;
+        case ReplyStep::Kind::NeedMore:
+        case ReplyStep::Kind::Body:
+            return false;
+    }
+    if (!guard.Current(*this) || finished_ || !isConnected_) return false;
+    // A reply whose announced body is empty is over with its header.
+    if (reader_->Complete()) {
+        EndComplete();
+        return false;
+    }
+    return true;
+}
+
+void DataConnection::FollowRedirect(const std::string& location) {
+    const std::optional<HttpTarget> target = ParseHttpUrl(location);  // checked by the reader
+    if (!target) {
+        EndWithFailure(kBadUrl);
+        return;
+    }
+    redirecting_ = true;
+    url_ = location;
+    hostname_ = target->hostname;
+    port_ = target->port;
+    Fetch();
+}
+
+bool DataConnection::PositionFileForBody(const ReplyStep& step) {
+    if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return true;
+    if (step.fullContent) {
+        // The whole resource replaces the file: nothing of an older, longer file stays behind.
+        if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || !EmptyFile(fileHandle_)) {
+            fileError_ = errno;
+            EndWithFailure(kCannotCreateFile);
+            return false;
+        }
+        return true;
+    }
+    // The body continues the file at the offset asked for. A file shorter than that has a gap
+    // the body cannot fill, and writing it anywhere else would corrupt the file.
+    if (FileSize(fileHandle_) < step.writeAt || ::lseek(fileHandle_, step.writeAt, SEEK_SET) < 0 ||
+        ::ftruncate(fileHandle_, step.writeAt) != 0) {
+        fileError_ = FileSize(fileHandle_) < step.writeAt ? 0 : errno;  // 0: the file is short
+        EndWithFailure(kCannotCreateFile);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvalis::engine

@@ -1,0 +1,117 @@
+#include "engine/mdl_data_connection.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/data_connection.h"
+#include "engine/notify_window.h"
+
+namespace orvalis::engine::mdlDataConnection {
+
+namespace {
+// Module state, one set for the program; everything runs on the main loop's thread.
+std::unique_ptr<NotifyWindow> NotifyWindowInstance;
+std::vector<DataConnection*> Connections;
+int32_t LiveConnectionCount = 0;
+}  // namespace
+
+int32_t FindConnection(const DataConnection* connection) {
+    for (std::size_t slot = 0; slot < Connections.size(); ++slot)
+        if (Connections[slot] && Connections[slot] == connection) return static_cast<int32_t>(slot);
+    return -1;
+}
+
+int32_t FindConnectionBySocket(int32_t socket) {
+    for (std::size_t slot = 0; slot < Connections.size(); ++slot)
+        if (Connections[slot] && Connections[slot]->SocketHandle() == socket) return static_cast<int32_t>(slot);
+    return -1;
+}
+
+int32_t FindFreeSlot() {
+    for (std::size_t slot = 0; slot < Connections.size(); ++slot)
+        if (!Connections[slot]) return static_cast<int32_t>(slot);
+    return -1;
+}
+
+void RegisterConnection(DataConnection* connection) {
+    if (!connection || FindConnection(connection) != -1) return;
+    const int32_t free = FindFreeSlot();
+    if (free == -1) {
+        Connections.resize(static_cast<std::size_t>(LiveConnectionCount) + 1, nullptr);
+        Connections.back() = connection;
+    } else {
+        Connections[static_cast<std::size_t>(free)] = connection;
+    }
+    ++LiveConnectionCount;
+}
+
+void UnregisterConnection(DataConnection* connection) {
+    const int32_t slot = FindConnection(connection);
+    if (slot == -1) return;
+    Connections[static_cast<std::size_t>(slot)] = nullptr;
+    --LiveConnectionCount;
+}
+
+int32_t ConnectionSlots() { return static_cast<int32_t>(Connections.size()); }
+int32_t LiveConnections() { return LiveConnectionCount; }
+
+DataConnection* ConnectionInSlot(int32_t slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= Connections.size()) return nullptr;
+    return Connections[static_cast<std::size_t>(slot)];
+}
+
+bool MakeNotifyWindow() {
+    if (!NotifyWindowInstance) NotifyWindowInstance = NotifyWindow::Create();
+    return NotifyWindowInstance != nullptr;
+}
+
+void EndNotifyWindowIfUnused() {
+    if (LiveConnectionCount == 0) NotifyWindowInstance.reset();
+}
+
+bool NotifyWindowExists() { return NotifyWindowInstance != nullptr; }
+
+int32_t SocketWindowProc(int32_t socket, int32_t code) {
+    const int32_t slot = FindConnectionBySocket(socket);
+    if (slot != -1) Connections[static_cast<std::size_t>(slot)]->ProcessMessage(code);
+    return 0;
+}
+
+bool SocketHoldsBufferedInput(int32_t socket) {
+    const int32_t slot = FindConnectionBySocket(socket);
+    return slot != -1 && Connections[static_cast<std::size_t>(slot)]->HoldsBufferedInput();
+}
+
+bool AsyncSelect(int socket) {
+    return NotifyWindowInstance && NotifyWindowInstance->Subscribe(socket);
+}
+
+void WantSendNotice(int socket) {
+    if (NotifyWindowInstance) NotifyWindowInstance->ArmWrite(socket);
+}
+
+void CloseSocket(int socket) {
+    if (socket < 0) return;
+    if (NotifyWindowInstance) NotifyWindowInstance->Unsubscribe(socket);
+    ::close(socket);
+}
+
+bool IsSubscribed(int socket) {
+    return NotifyWindowInstance && NotifyWindowInstance->IsSubscribed(socket);
+}
+
+std::string PopLine(std::string& text) {
+    const std::size_t end = text.find("\r\n");
+    std::string line;
+    if (end == std::string::npos) {
+        line.swap(text);
+        return line;
+    }
+    line = text.substr(0, end);
+    text.erase(0, end + 2);
+    return line;
+}
+
+}  // namespace orvalis::engine::mdlDataConnection

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "windows/download_manager/vrati_str_do.h"
+#include "core/numeric_value.h"
+#include "core/text_codec.h"
+#include "windows/main_window/vrati_str_do.h"
+
+namespace orvalis {
+namespace {
+
+struct NumericCase {
+    const char* text;
+    double value;
+};
+
+TEST(NumericValue, ReadsTheNumberTheTextBeginsWith) {
+    const NumericCase cases[] = {
+        {"1", 1},          {" 1 ", 1},      {"1 5", 15},       {"1.0", 1},       {"-5", -5},
+        {"- 5", -5},       {"+7", 7},       {"abc", 0},        {"", 0},          {"   ", 0},
+        {"1e3", 1},        {"12abc", 12},   {"\t\n4\n2", 42},  {"1\r", 1},       {"\r1", 0},
+        {"3.25", 3.25},    {".5", 0.5},     {"-.5", -0.5},     {"1.2.3", 1.2},   {"-", 0},
+        {"0.1", 0.1},      {"2", 2},        {"word 1", 0},     {"1,5", 1},       {"007", 7},
+        {"4294967296", 4294967296.0},       {"8589934592 ", 8589934592.0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(platform::NumericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumericValue, HugeDigitRunsStayFinite) {
+    std::string digits(400, '9');
+    double v = platform::NumericValue(digits);
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(v, 1e300);
+}
+
+struct TailCase {
+    const char* rijec;
+    const char* znak;
+    const char* main;        // the main window's variant
+    const char* downloader;  // the download manager's variant
+};
+
+TEST(VratiStrDo, TextBehindTheLastCharacter) {
+    const TailCase cases[] = {
+        {"http://a.b.c/file.tar.gz", ".", "gz", "gz"},
+        {"nodots", ".", "Nista", ""},
+        {"ends.", ".", "", ""},
+        {"", ".", "Nista", ""},
+        {"http://host/dir/file.zip", "/", "file.zip", "file.zip"},
+        {"http://host/dir/", "/", "", ""},
+        {"a.B", "b", "Nista", ""},   // case counts
+        {"a.b", "", "Nista", ""},    // an empty character never matches
+        {"a.b", "..", "Nista", ""},  // nor one of two characters
+        {"čaša.šč", ".", "šč", "šč"},
+        {"x→y→z", "→", "z", "z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(main_window::VratiStrDo(c.rijec, c.znak), c.main) << c.rijec << " / " << c.znak;
+        EXPECT_EQ(download_manager::VratiStrDo(c.rijec, c.znak), c.downloader) << c.rijec << " / " << c.znak;
+    }
+}
+
+TEST(VratiStrDo, HandlesTextsLongerThan32767Characters) {
+    std::string longText(70000, 'a');
+    longText += ".zip";
+    EXPECT_EQ(main_window::VratiStrDo(longText, "."), "zip");
+}
+
+TEST(TextCodec, Utf8IsKeptAndAnythingElseIsWindows1252) {
+    EXPECT_EQ(platform::DecodeLine("plain"), "plain");
+    EXPECT_EQ(platform::DecodeLine("\xC5\xA1"), "š");                 // valid UTF-8 stays
+    EXPECT_EQ(platform::DecodeLine("\x9A" "kola"), "škola");          // 0x9A is š in 1252
+    EXPECT_EQ(platform::DecodeLine("\x80 5"), "€ 5");
+    EXPECT_EQ(platform::DecodeLine("caf\xE9"), "café");
+    EXPECT_EQ(platform::DecodeLine("\x81"), "\xC2\x81");              // undefined byte: C1 control
+    EXPECT_EQ(platform::DecodeLine("\xC0\x80"), "À€");                // overlong NUL is not UTF-8
+    EXPECT_EQ(platform::DecodeLine("\xED\xA0\x80"), "í\xC2\xA0€");    // a surrogate is not UTF-8
+    EXPECT_FALSE(platform::IsValidUtf8("\xF4\x90\x80\x80"));          // past U+10FFFF
+    EXPECT_TRUE(platform::IsValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+}  // namespace
+}  // namespace orvalis

@@ -1,0 +1,92 @@
+#include "voice/inference/command_classifier.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+#include "voice/inference/utterances.h"
+
+namespace orvalis::voice {
+
+bool CommandClassifier::Load(const std::string& path, std::string& error) {
+    labels_.clear();
+    layers_.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return Load(in, path, error);
+}
+
+bool CommandClassifier::Load(std::istream& in, const std::string& name, std::string& error) {
+    labels_.clear();
+    layers_.clear();
+    thresholds_ = {1.0f, 1.0f};
+    auto fail = [&](const char* what) {
+        error = name + ": " + what;
+        labels_.clear();
+        layers_.clear();
+        thresholds_ = {1.0f, 1.0f};
+        return false;
+    };
+    std::string line;
+    // Version 1 had no thresholds: its weights would be judged by values chosen for others.
+    if (!std::getline(in, line) || line != "orvalis-voice-classifier 2") return fail("not a command classifier");
+    if (!std::getline(in, line) || line.rfind("labels ", 0) != 0) return fail("no labels");
+    std::stringstream labels(line.substr(7));
+    for (std::string label; std::getline(labels, label, '\t');)
+        if (!label.empty()) labels_.push_back(label);
+    if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return fail("no thresholds");
+    {
+        // The C locale's decimal point whatever the program's locale, and nothing after them.
+        std::istringstream values(line.substr(11));
+        values.imbue(std::locale::classic());
+        DecisionThresholds t{};
+        std::string rest;
+        if (!(values >> t.alone >> t.agreed) || (values >> rest) || !t.Valid()) return fail("thresholds out of range");
+        thresholds_ = t;
+    }
+    std::vector<std::pair<int, int>> shapes;
+    while (std::getline(in, line) && line != "weights") {
+        int rows = 0, cols = 0;
+        if (std::sscanf(line.c_str(), "layer %d %d", &rows, &cols) != 2 || rows <= 0 || cols <= 0 || rows > 4096 ||
+            cols > 4096)
+            return fail("bad layer");
+        shapes.emplace_back(rows, cols);
+    }
+    if (shapes.size() != 3 || shapes[0].second != kEmbeddingSize ||
+        shapes[1].second != shapes[0].first * kUtteranceEmbeddings || shapes[2].second != shapes[1].first ||
+        shapes[2].first != static_cast<int>(labels_.size()) || labels_.size() < 2)
+        return fail("layers do not fit the front end");
+    for (auto [rows, cols] : shapes) {
+        Layer l;
+        std::vector<float> w(static_cast<size_t>(rows) * cols), b(rows);
+        if (!in.read(reinterpret_cast<char*>(w.data()), w.size() * sizeof(float)) ||
+            !in.read(reinterpret_cast<char*>(b.data()), b.size() * sizeof(float)))
+            return fail("weights cut short");
+        l.weight = Eigen::Map<Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(w.data(), rows, cols);
+        l.bias = Eigen::Map<Eigen::VectorXf>(b.data(), rows);
+        layers_.push_back(std::move(l));
+    }
+    if (in.peek() != std::char_traits<char>::eof()) return fail("trailing data");
+    return true;
+}
+
+std::vector<float> CommandClassifier::Scores(const std::vector<float>& features) const {
+    if (layers_.size() != 3 || features.size() != static_cast<size_t>(kUtteranceEmbeddings * kEmbeddingSize)) return {};
+    Eigen::Map<const Eigen::MatrixXf> steps(features.data(), kEmbeddingSize, kUtteranceEmbeddings);
+    // The same projection for every embedding; then the steps one after another as one vector.
+    Eigen::MatrixXf projected = ((layers_[0].weight * steps).colwise() + layers_[0].bias).cwiseMax(0.0f);
+    Eigen::Map<const Eigen::VectorXf> flat(projected.data(), projected.size());
+    Eigen::VectorXf hidden = (layers_[1].weight * flat + layers_[1].bias).cwiseMax(0.0f);
+    Eigen::VectorXf logits = layers_[2].weight * hidden + layers_[2].bias;
+    Eigen::ArrayXf e = (logits.array() - logits.maxCoeff()).exp();
+    e /= e.sum();
+    return std::vector<float>(e.data(), e.data() + e.size());
+}
+
+}  // namespace orvalis::voice

@@ -1,0 +1,38 @@
+#pragma once
+// The command classifier: an utterance's embeddings in, a score per command word and one for
+// "no command" out. Its weights are trained by tools/voice-training/train_classifier.py and read from
+// the program folder's voice/classifier.bin: a text header (labels, the decision thresholds
+// bench/voice/choose_thresholds.py chose for these weights, layer shapes), then the weights and
+// biases of its three layers as little-endian 32-bit floats.
+#include <Eigen/Core>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "voice/inference/decision_thresholds.h"
+
+namespace orvalis::voice {
+
+class CommandClassifier {
+public:
+    bool Load(const std::string& path, std::string& error);
+    // The same from a stream; `name` is what the error names.
+    bool Load(std::istream& in, const std::string& name, std::string& error);
+    // The labels: the command words as the command tables write them, then "other".
+    const std::vector<std::string>& Labels() const { return labels_; }
+    // The thresholds chosen for these weights (a file without them is refused).
+    DecisionThresholds Thresholds() const { return thresholds_; }
+    // Probabilities in the order of Labels(), for kUtteranceEmbeddings x kEmbeddingSize values.
+    std::vector<float> Scores(const std::vector<float>& features) const;
+
+private:
+    struct Layer {
+        Eigen::MatrixXf weight;  // out x in
+        Eigen::VectorXf bias;
+    };
+    std::vector<std::string> labels_;
+    DecisionThresholds thresholds_{1.0f, 1.0f};
+    std::vector<Layer> layers_;  // projection (per embedding), hidden, output
+};
+
+}  // namespace orvalis::voice

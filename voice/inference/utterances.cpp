@@ -1,0 +1,118 @@
+#include "voice/inference/utterances.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace orvalis::voice {
+
+namespace {
+// Speech: louder than the noise floor by this much (scaled log-mel units: 10 dB each).
+constexpr float kSpeechAbove = 0.9f;
+// The floor falls at once to a quieter frame and, outside speech, rises by this much a frame
+// (10 dB a second): a louder room is learnt within seconds, a word does not lift it.
+constexpr float kFloorRise = 0.01f;
+// The first step's frames span the zeros before the stream's start: not the room's noise.
+constexpr int64_t kStartFrames = 8;
+// Speech is also within this much of the loudest recent frame (30 dB), which falls by
+// kPeakFall a frame (20 dB a second): a room's echo after a word, heard over a floor as quiet
+// as noise suppression or a digital source leaves, dies below it within a few tenths of a
+// second, where the floor alone would take it for speech that runs into the next word.
+constexpr float kBelowPeak = 3.0f;
+constexpr float kPeakFall = 0.02f;
+}  // namespace
+
+UtteranceFinder::UtteranceFinder(Handler handler) : handler_(std::move(handler)) { Reset(); }
+
+void UtteranceFinder::Reset(int64_t leadInFrames) {
+    frame_ = 0;
+    startFrames_ = std::max(kStartFrames, leadInFrames);
+    noiseKnown_ = false;
+    peak_ = 0;
+    quietSince_ = -kQuietBefore;
+    speechStart_ = lastSpeech_ = -1;
+    isolated_ = pending_ = false;
+    embeddings_.clear();
+    early_.clear();
+    recent_.clear();
+    handedOn_ = -1;
+}
+
+void UtteranceFinder::Frame(const float* frame) {
+    float level = std::accumulate(frame, frame + kMelBands, 0.0f) / kMelBands;
+    int64_t now = frame_++;
+    if (now < startFrames_) return;
+    recent_.push_back(level);
+    if (recent_.size() > static_cast<size_t>(kLongest)) recent_.pop_front();
+    bool early = now < startFrames_ + kEarlyFrames;
+    if (early) early_.push_back(level);
+    bool floorFalls = noiseKnown_ && level < noise_;
+    bool lifted = Judge(level, now);
+    if (early && floorFalls) {
+        JudgeAgain(early_, startFrames_, -kQuietBefore);
+    } else if (lifted) {
+        int64_t first = now + 1 - static_cast<int64_t>(recent_.size());
+        JudgeAgain(recent_, first, first);
+    }
+}
+
+void UtteranceFinder::JudgeAgain(const std::deque<float>& levels, int64_t first, int64_t quietSince) {
+    speechStart_ = lastSpeech_ = -1;
+    quietSince_ = quietSince;
+    isolated_ = false;
+    peak_ = noise_;
+    for (size_t i = 0; i < levels.size(); ++i) Judge(levels[i], first + static_cast<int64_t>(i));
+}
+
+bool UtteranceFinder::Judge(float level, int64_t now) {
+    if (!noiseKnown_ || level < noise_) {
+        noise_ = level;
+        peak_ = level;
+        noiseKnown_ = true;
+    }
+    peak_ = std::max(level, peak_ - kPeakFall);
+    bool speech = level > noise_ + kSpeechAbove && level > peak_ - kBelowPeak;
+    if (!speech) noise_ += kFloorRise;
+    if (speech) {
+        if (speechStart_ < 0) {
+            speechStart_ = now;
+            isolated_ = now - quietSince_ >= kQuietBefore;
+        }
+        lastSpeech_ = now;
+        if (now - speechStart_ < kLongest) return false;
+        // Longer than any word: the room itself got louder; its quietest recent frame is the floor.
+        noise_ = *std::min_element(recent_.begin(), recent_.end());
+        return true;
+    }
+    if (speechStart_ < 0) return false;
+    if (now - lastSpeech_ < kHangover) return false;
+    // The utterance has ended.
+    int64_t length = lastSpeech_ - speechStart_ + 1;
+    if (isolated_ && length >= kShortest && length <= kLongest && !pending_ && lastSpeech_ > handedOn_) {
+        utterance_ = Utterance{speechStart_, lastSpeech_, now, {}};
+        pending_ = true;
+    }
+    quietSince_ = lastSpeech_ + 1;
+    speechStart_ = lastSpeech_ = -1;
+    return false;
+}
+
+void UtteranceFinder::Embedding(const std::vector<float>& embedding) {
+    embeddings_.push_back(embedding);
+    if (embeddings_.size() > static_cast<size_t>(kUtteranceEmbeddings)) embeddings_.pop_front();
+    if (!pending_) return;
+    pending_ = false;
+    handedOn_ = utterance_.lastFrame;
+    // A new utterance began before this embedding: this one was not followed by quiet long
+    // enough for it to stand alone.
+    if (speechStart_ >= 0 && speechStart_ - utterance_.lastFrame < kQuietBefore) return;
+    std::vector<float> features;
+    features.reserve(kUtteranceEmbeddings * kEmbeddingSize);
+    // Too early in the stream for a full history: the oldest embedding stands in for the missing.
+    for (size_t i = embeddings_.size(); i < static_cast<size_t>(kUtteranceEmbeddings); ++i)
+        features.insert(features.end(), embeddings_.front().begin(), embeddings_.front().end());
+    for (const auto& e : embeddings_) features.insert(features.end(), e.begin(), e.end());
+    utterance_.features = std::move(features);
+    handler_(utterance_);
+}
+
+}  // namespace orvalis::voice

@@ -1,0 +1,284 @@
+#include "voice/recognizer/command_recognizer.h"
+
+#include <gst/gst.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "core/program_folder.h"
+#include "voice/recognizer/capture_pipeline.h"
+#include "voice/recognizer/command_decision.h"
+#include "voice/inference/command_classifier.h"
+#include "voice/inference/lead_in.h"
+#include "voice/inference/speech_front_end.h"
+#include "voice/inference/utterances.h"
+#include "voice/recognizer/second_opinion.h"
+#include "voice/recognizer/status_texts.h"
+
+namespace orvalis::voice {
+
+namespace {
+
+// The samples kept for the second opinion (the longest utterance and its margins fit), and the
+// margin around the utterance's speech frames that it hears.
+constexpr size_t kKeptSamples = 4 * kSampleRate;
+constexpr int64_t kMarginSamples = kSampleRate / 4;
+
+constexpr const char* kCommandMessage = "orvalis-command";
+constexpr const char* kScoresMessage = "orvalis-scores";
+
+bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+}  // namespace
+
+CommandModelFiles ProgramCommandModel(const std::string& programFolder) {
+    return {platform::InFolder(programFolder, "voice/melspectrogram.onnx"),
+            platform::InFolder(programFolder, "voice/embedding_model.onnx"),
+            platform::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder)};
+}
+
+// Everything the streaming thread uses: loaded once, reset at each activation.
+struct CommandRecognizer::Listener {
+    FrontEndModels models;
+    CommandClassifier classifier;
+    SecondOpinion opinion;
+    std::vector<int16_t> kept = std::vector<int16_t>(kKeptSamples);  // the latest samples, a ring
+    int64_t samples = 0;                                              // samples pushed so far
+    std::unique_ptr<SpeechFrontEnd> frontEnd;
+    std::unique_ptr<UtteranceFinder> finder;
+    GstElement* sink = nullptr;  // posts the results on the bus
+    bool wantScores = false;
+
+    void Reset() {
+        samples = 0;
+        frontEnd->Reset();
+        finder->Reset(kLeadInFrames);
+        static const std::vector<int16_t> leadIn = LeadIn();
+        Hear(leadIn.data(), leadIn.size());
+    }
+    // The stream's samples, in order: kept for the second opinion and turned into features.
+    void Hear(const int16_t* data, size_t count) {
+        Push(data, count);
+        frontEnd->Push(
+            data, count, [this](const std::vector<float>& e) { finder->Embedding(e); },
+            [this](const float* frame) { finder->Frame(frame); });
+    }
+    void Post(GstStructure* s) {
+        gst_element_post_message(sink, gst_message_new_application(GST_OBJECT(sink), s));
+    }
+    void Push(const int16_t* data, size_t count) {
+        for (size_t i = 0; i < count; ++i) kept[static_cast<size_t>(samples++ % kKeptSamples)] = data[i];
+    }
+    // The kept samples of the utterance's speech frames and a margin either side.
+    std::vector<int16_t> Samples(const Utterance& u) const {
+        int64_t from = std::max<int64_t>({0, u.firstFrame * kMelHop - kMarginSamples,
+                                          samples - static_cast<int64_t>(kKeptSamples)});
+        int64_t to = std::min<int64_t>(samples, (u.lastFrame + 1) * kMelHop + kMarginSamples);
+        std::vector<int16_t> out;
+        for (int64_t i = from; i < to; ++i) out.push_back(kept[static_cast<size_t>(i % kKeptSamples)]);
+        return out;
+    }
+    void Heard(const Utterance& u) {
+        std::vector<float> scores = classifier.Scores(u.features);
+        if (scores.empty()) return;
+        const auto& labels = classifier.Labels();
+        std::vector<int16_t> speech = Samples(u);
+        std::string heard = opinion.Hear(speech.data(), speech.size());
+        if (wantScores) Post(ScoresMessage(u, scores, labels, heard));
+        int taken = DecideCommand(scores, labels, heard, classifier.Thresholds());
+        if (taken < 0) return;
+        Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[taken].c_str(), nullptr));
+    }
+    GstStructure* ScoresMessage(const Utterance& u, const std::vector<float>& scores,
+                                const std::vector<std::string>& labels, const std::string& heard) const {
+        std::vector<size_t> order(scores.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+        std::string text;
+        char score[32];
+        for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
+            std::snprintf(score, sizeof score, " %.3f", scores[order[i]]);
+            text += (i ? " " : "") + labels[order[i]] + score;
+        }
+        int named = HeardLabel(labels, heard);
+        std::snprintf(score, sizeof score, " %.3f", named >= 0 ? scores[named] : 0.0f);
+        text += " | heard " + (heard.empty() ? std::string("-") : heard) + (named >= 0 ? score : "");
+        // Seconds from the start of what was heard, the lead-in not counted.
+        double start = (u.firstFrame * kMelHop - kLeadInSamples) / static_cast<double>(kSampleRate);
+        return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE, start, "scores",
+                                 G_TYPE_STRING, text.c_str(), nullptr);
+    }
+};
+
+CommandRecognizer::CommandRecognizer(CommandModelFiles files, AudioSource source)
+    : files_(std::move(files)), source_(std::move(source)) {}
+
+CommandRecognizer::~CommandRecognizer() { Teardown(); }
+
+std::string CommandRecognizer::Activate() {
+    if (active_) return "";
+    if (!pipeline_) {
+        std::string failure = Build();
+        if (!failure.empty()) {
+            Teardown();
+            return failure;
+        }
+    }
+    // Not streaming now (ready state): the stream starts afresh.
+    listener_->Reset();
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        Teardown();
+        if (!source_.wavFile.empty()) return kNoAudioFile;
+        return fromSoundServer_ ? kNoMicrophone : kNoSoundServer;
+    }
+    active_ = true;
+    return "";
+}
+
+void CommandRecognizer::Deactivate() {
+    if (!active_) return;
+    active_ = false;
+    // Ready, not playing: the capture stream is closed (and the streaming thread stopped), the
+    // loaded models stay.
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    // What the pipeline said before it stopped is not for a later activation.
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+}
+
+std::string CommandRecognizer::Build() {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        g_clear_error(&error);
+        return kNoRecogniser;
+    }
+    if (!HasElement("fakesink") || !HasElement("audioconvert") || !HasElement("audioresample")) return kNoRecogniser;
+    if (!listener_) {
+        if (!IsFile(files_.melModel) || !IsFile(files_.embeddingModel)) return kNoAcousticModel;
+        if (!IsFile(files_.classifier)) return kNoCommandModel;
+        auto listener = std::make_unique<Listener>();
+        std::string why;
+        if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why) ||
+            !listener->classifier.Load(files_.classifier, why))
+            return kModelDamaged;
+        std::string missing = listener->opinion.Load(files_.secondOpinion);
+        if (!missing.empty()) return missing;
+        listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);
+        Listener* l = listener.get();
+        listener->finder = std::make_unique<UtteranceFinder>([l](const Utterance& u) { l->Heard(u); });
+        listener_ = std::move(listener);
+    }
+    listener_->wantScores = static_cast<bool>(onScores_);
+
+    if (!source_.wavFile.empty()) {
+        if (access(source_.wavFile.c_str(), R_OK) != 0) return kNoAudioFile;
+        std::string failure = BuildPipeline("filesrc");
+        if (!failure.empty()) return failure;
+        if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudioFile;
+        return "";
+    }
+    // The sound server first (PulseAudio, or PipeWire through its PulseAudio service), then
+    // ALSA's default capture device. Never a made-up source: without a microphone there is
+    // nothing to listen to, and the user must be told so.
+    for (const char* src : {"pulsesrc", "alsasrc"}) {
+        if (!HasElement(src)) continue;
+        std::string failure = BuildPipeline(src);
+        if (!failure.empty()) return failure;
+        if (gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+            fromSoundServer_ = std::string(src) == "pulsesrc";
+            return "";
+        }
+        Teardown();
+    }
+    return kNoSoundServer;
+}
+
+std::string CommandRecognizer::BuildPipeline(const std::string& sourceElement) {
+    // The samples are handed to us by the sink's handoff signal, on the streaming thread.
+    pipeline_ = LaunchCapture(sourceElement, source_, 4096,
+                              "fakesink name=sink sync=false async=false signal-handoffs=true");
+    if (!pipeline_) return kNoRecogniser;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
+    // The handler runs on the streaming thread; the pipeline (and so it) stops in Teardown
+    // before the listener goes.
+    g_signal_connect(sink, "handoff", G_CALLBACK(&CommandRecognizer::OnSample), listener_.get());
+    listener_->sink = sink;
+    gst_object_unref(sink);  // the pipeline keeps it
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    busWatch_ = gst_bus_add_watch(bus, &CommandRecognizer::OnBusMessage, this);
+    gst_object_unref(bus);
+    return "";
+}
+
+void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* data) {
+    auto* listener = static_cast<Listener*>(data);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        listener->Hear(reinterpret_cast<const int16_t*>(map.data), map.size / sizeof(int16_t));
+        gst_buffer_unmap(buffer, &map);
+    }
+}
+
+void CommandRecognizer::Teardown() {
+    active_ = false;
+    if (busWatch_) g_source_remove(busWatch_);
+    busWatch_ = 0;
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    pipeline_ = nullptr;
+    if (listener_) listener_->sink = nullptr;
+    fromSoundServer_ = false;
+}
+
+int CommandRecognizer::OnBusMessage(GstBus*, GstMessage* message, void* self) {
+    static_cast<CommandRecognizer*>(self)->HandleMessage(message);
+    return TRUE;
+}
+
+void CommandRecognizer::HandleMessage(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_APPLICATION: {
+        const GstStructure* s = gst_message_get_structure(message);
+        if (!active_ || !s) return;
+        if (gst_structure_has_name(s, kCommandMessage)) {
+            const char* text = gst_structure_get_string(s, "text");
+            if (text && *text && onPhrase_) onPhrase_(text);
+        } else if (gst_structure_has_name(s, kScoresMessage) && onScores_) {
+            double start = 0;
+            gst_structure_get_double(s, "start", &start);
+            const char* scores = gst_structure_get_string(s, "scores");
+            onScores_(start, scores ? scores : "");
+        }
+        return;
+    }
+    case GST_MESSAGE_ERROR:
+        if (!active_) return;
+        Fail(source_.wavFile.empty() ? kMicrophoneLost : kNoAudioFile);
+        return;
+    case GST_MESSAGE_EOS:
+        if (!active_) return;
+        active_ = false;
+        if (onEnd_) onEnd_();
+        return;
+    default:
+        return;
+    }
+}
+
+void CommandRecognizer::Fail(const std::string& what) {
+    // Back to the null state: the device is closed, and the next activation opens it anew
+    // (finding a microphone that has been plugged in meanwhile).
+    active_ = false;
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+    auto handler = onFailure_;
+    if (handler) handler(what);
+}
+
+}  // namespace orvalis::voice

@@ -1,0 +1,151 @@
+#pragma once
+// What every companion window shares: a dialog over the main window whose client area holds
+// controls at their design places (in twips), a fixed border with neither minimise nor
+// maximise box, its voice poller, and one closing path. A button, Esc, the close box and
+// close() from code all end in that path, so the window's closing steps (its file written)
+// run exactly once however it is closed.
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "windows/companion/main_window_host.h"
+#include "desktop/design_canvas.h"
+#include "desktop/focus_chain.h"
+#include "desktop/gui_timer.h"
+#include "desktop/twips.h"
+
+namespace orvalis::companion {
+
+// Windows whose design gives their outer size: a fixed border (3 pixels on each side) and the
+// caption bar (21 pixels) take this much of it; the rest is the client area.
+inline constexpr int kOuterExtraWidthTwips = 90;
+inline constexpr int kOuterExtraHeightTwips = 405;
+
+class CompanionWindow : public Gtk::Dialog {
+public:
+    // `name` is the window's widget name (its style rules are written against it); the client
+    // area is given in twips; `css` styles this window alone.
+    CompanionWindow(MainWindowHost& host, const char* name, const char* caption, int clientWidthTwips,
+                    int clientHeightTwips, unsigned voiceIntervalMs, const char* css)
+        : timSpeech(voiceIntervalMs),
+          host_(host),
+          canvas_(platform::TwipsToPixels(clientWidthTwips), platform::TwipsToPixels(clientHeightTwips)) {
+        set_name(name);
+        set_title(caption);
+        set_resizable(false);
+        set_modal(true);
+        set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+        set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+        // The dialog's own frame of padding and its button row would shift the design places.
+        Gtk::Box* content = get_content_area();
+        content->set_border_width(0);
+        content->set_spacing(0);
+        for (Gtk::Widget* child : content->get_children()) {
+            child->set_no_show_all(true);
+            child->hide();
+        }
+        canvas_.set_name(std::string(name) + "Canvas");
+        canvas_.set_size_request(platform::TwipsToPixels(clientWidthTwips), platform::TwipsToPixels(clientHeightTwips));
+        content->pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+        canvas_.show();
+
+        css_ = Gtk::CssProvider::create();
+        css_->load_from_data(css);
+        Gtk::StyleContext::add_provider_for_screen(get_screen(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+        signal_response().connect([this](int) { Close(); });
+        timSpeech.SignalTick().connect([this] { timSpeech_Timer(); });
+    }
+    ~CompanionWindow() override {
+        timSpeech.SetEnabled(false);
+        Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
+    }
+    CompanionWindow(const CompanionWindow&) = delete;
+    CompanionWindow& operator=(const CompanionWindow&) = delete;
+
+    // The voice command poller, off until the window's load arms it.
+    platform::GuiTimer timSpeech;
+
+    // Shows the window modal and returns when it has closed. It stands over the window that is
+    // modal at this moment (a companion window the alarm opens over), else over the main window.
+    void ShowModal() {
+        Gtk::Window* parent = &host_.Window();
+        if (GtkWidget* grab = gtk_grab_get_current()) {
+            GtkWidget* top = gtk_widget_get_toplevel(grab);
+            if (GTK_IS_WINDOW(top) && top != GTK_WIDGET(gobj())) parent = Glib::wrap(GTK_WINDOW(top));
+        }
+        set_transient_for(*parent);
+        if (closed_) return;
+        run();
+    }
+
+    // Unload: the window's closing steps, once, then it leaves the screen (a modal showing
+    // returns).
+    void Close() {
+        if (!closed_) {
+            closed_ = true;
+            timSpeech.SetEnabled(false);
+            Form_Unload();
+        }
+        hide();
+    }
+    bool Closed() const { return closed_; }
+
+protected:
+    // The window's closing steps.
+    virtual void Form_Unload() {}
+    // One tick of the voice poller.
+    virtual void timSpeech_Timer() {}
+
+    // Puts `widget` on the client area at a design place given in twips.
+    void Place(Gtk::Widget& widget, int left, int top, int width, int height) {
+        canvas_.put(widget, platform::TwipsToPixels(left), platform::TwipsToPixels(top));
+        widget.set_size_request(std::max(0, platform::TwipsToPixels(width)), std::max(0, platform::TwipsToPixels(height)));
+    }
+    // A button of the window: caption, tooltip, and the name a screen reader speaks.
+    static void SetUpButton(Gtk::Button& button, const char* name, const char* caption, const char* tooltip) {
+        button.set_name(name);
+        button.set_label(caption);
+        button.set_tooltip_text(tooltip);
+        button.get_accessible()->set_name(caption);
+        button.set_focus_on_click(true);
+    }
+    // The Tab order of the client area's controls.
+    void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { platform::SetFocusChain(canvas_, order); }
+    // The button Enter presses wherever the focus stands.
+    void SetDefaultButton(Gtk::Button& button) {
+        button.set_can_default(true);
+        set_default(button);
+    }
+    // The button Esc presses; a window without one ignores Esc.
+    void SetCancelButton(Gtk::Button& button) { cancelButton_ = &button; }
+
+    bool on_key_press_event(GdkEventKey* event) override {
+        if (event->keyval == GDK_KEY_Escape) {
+            if (cancelButton_ && cancelButton_->is_sensitive()) cancelButton_->clicked();
+            return true;
+        }
+        return Gtk::Dialog::on_key_press_event(event);
+    }
+    // The close box: the closing path runs through the response the dialog raises for it.
+    bool on_delete_event(GdkEventAny*) override {
+        Close();
+        return true;
+    }
+
+    MainWindowHost& host_;
+    platform::DesignCanvas canvas_;
+
+private:
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    Gtk::Button* cancelButton_ = nullptr;
+    bool closed_ = false;
+};
+
+}  // namespace orvalis::companion

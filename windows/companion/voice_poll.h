@@ -1,0 +1,40 @@
+#pragma once
+// A companion window's voice poller: the recognised text waiting in the main window's
+// `txtSpeech`, with its outer spaces removed, is compared with each word of the window's table,
+// case and all; every row that matches acts. Each comparison reads the text afresh, since an
+// action may change it.
+#include <string>
+
+#include "windows/companion/main_window_host.h"
+
+namespace orvalis::companion {
+
+// One word and the action it performs (the handler of the button it stands for).
+template <class Window>
+struct VoiceWord {
+    const char* word;
+    void (Window::*action)();
+};
+
+// The key a word must equal: the text without its leading and trailing spaces (other blank
+// characters stay).
+inline std::string VoiceKey(const std::string& text) {
+    std::string::size_type first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// One tick. `emptyAfter`: the window empties `txtSpeech` after its comparisons, whether or not
+// a word matched (unless the text waits for the main window's poller).
+template <class Window, std::size_t N>
+void PollVoice(MainWindowHost& host, Window& window, const VoiceWord<Window> (&table)[N], bool emptyAfter) {
+    bool acted = false;
+    for (const auto& row : table)
+        if (VoiceKey(host.SpeechText()) == row.word) {
+            (window.*row.action)();
+            acted = true;
+        }
+    if (emptyAfter) DoneWithSpeech(host, acted);
+}
+
+}  // namespace orvalis::companion

@@ -1,0 +1,84 @@
+// The program: the main window, shown, and the main loop until the last window has closed.
+#include <gtkmm/application.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "web/accessibility_bus.h"
+#include "web/session_bus.h"
+#include "core/program_folder.h"
+#include "core/settings_folder.h"
+#include "web/web_engine.h"
+#include "web/web_sandbox.h"
+#include "web/webkit_browser.h"
+#include "windows/main_window/command_line.h"
+#include "windows/main_window/download_notice.h"
+#include "windows/main_window/main_window.h"
+#include "windows/main_window/startup_notice.h"
+#include "windows/main_window/program_lifetime.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: orvalis [ADDRESS]\n"
+    "A desktop web browser. Opens ADDRESS (a web address, a file path or a file:// address),\n"
+    "or the start page when none is given. The whole command line is the address, blanks\n"
+    "included; an address in double quotes loses its first and last character.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings files are kept in the program folder when it is writable, else in\n"
+    "$XDG_DATA_HOME/orvalis/ (~/.local/share/orvalis/).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orvalis;
+    main_window::DeliverNotificationsToThisProcess();
+    // The only options, and only as the whole command line: anything else is an address.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("Orvalis %s\n", ORVALIS_VERSION);
+        return 0;
+    }
+    // Before the toolkit starts: its bridge joins the accessibility bus when it loads, and the
+    // engine hands the bus into the page sandbox.
+    std::string accessibilityNotice;
+    // The session bus first: the accessibility bus's launcher is asked on it.
+    if (std::string dead = platform::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
+        std::fprintf(stderr, "Orvalis: the session bus %s does not answer; starting without it\n", dead.c_str());
+        accessibilityNotice = platform::kNoSessionBusNotice;
+    }
+    if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
+        std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
+                     bus.address.c_str(), bus.source.c_str());
+        accessibilityNotice = main_window::JoinNotices(accessibilityNotice, platform::StartWithoutAccessibilityBridge());
+    }
+    // The sandbox's trial start runs while the toolkit starts up.
+    platform::SandboxProbe sandbox;
+    // One process per start, each with its own window; the id names the desktop entry.
+    auto app = main_window::CreateProgramApplication();
+    std::string folder = platform::ProgramFolder();
+    main_window::StartupContext context{folder, main_window::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
+    std::unique_ptr<main_window::InternetE> window;
+    app->signal_activate().connect([&] {
+        // Before the first view: pages in the sandbox, cookies kept with the settings.
+        context.startupNotice = main_window::JoinNotices(
+            platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
+        window = std::make_unique<main_window::InternetE>(
+            context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
+        main_window::JoinProgram(*window);
+        window->show();
+        window->Browser().SetFocus();
+    });
+    // The arguments are the start page's address, not files for the application to open.
+    char* name[] = {argv[0], nullptr};
+    int status = app->run(1, name);
+    window.reset();
+    return status;
+}

@@ -1,0 +1,303 @@
+#pragma once
+// The main window: the browser control with its toolbar, the address box with history and
+// completion, the page-load feedback and the status bar. Companion windows reach its controls
+// and fields directly.
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "windows/download_manager/download_manager_window.h"
+#include "windows/companion/main_window_host.h"
+#include "desktop/activity_picture.h"
+#include "web/browser_control.h"
+#include "desktop/drop_down_box.h"
+#include "desktop/gui_timer.h"
+#include "desktop/progress_bar.h"
+#include "core/speech_recognizer.h"
+#include "desktop/status_bar.h"
+#include "desktop/stretched_picture.h"
+#include "windows/main_window/address_history.h"
+#include "windows/main_window/find_bar.h"
+#include "desktop/design_canvas.h"
+#include "windows/main_window/main_layout.h"
+#include "core/settings/history_file.h"
+#include "core/settings/settings_files.h"
+#include "windows/reminder/countdown.h"
+
+namespace orvalis::main_window {
+
+// The settings files and their errors belong to the shared settings module.
+using namespace orvalis::settings;
+
+struct StartupContext {
+    std::string programFolder;   // pictures, the start page (and the settings, see below)
+    std::string commandLine;     // the program's arguments joined with blanks
+    std::string settingsFolder{};  // the settings files; empty: the program folder
+    // Shown once in the status panel when the first page has loaded (pages run unsandboxed).
+    std::string startupNotice{};
+    unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
+    // Makes the speech recogniser at the first Start; empty: the desktop's microphone with the
+    // program folder's command word model.
+    std::function<std::unique_ptr<platform::SpeechRecognizer>()> makeRecognizer = nullptr;
+};
+
+class InternetE : public Gtk::Window, public companion::MainWindowHost, private platform::BrowserEvents {
+public:
+    // Builds the window and runs its start-up sequence; `browser` becomes `Browser`.
+    InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
+    ~InternetE() override;
+
+    // --- controls, named as the window's design names them ---
+    platform::StretchedPicture imgPozadina;
+    Gtk::Button CmdBack, CmdNaprijed, CmdRefresh, CmdHome, Command1, cmdMy;
+    Gtk::Button cmdOmiljene, cmdOpcije, cmdAlarm, cmdDownloader, cmdSacuvajStranicu, cmdAbout;
+    platform::ActivityPicture Preview;
+    Gtk::Label LblAdresa;
+    platform::DropDownBox txtAdresa;
+    Gtk::Button CmdGO;
+    platform::ProgressBar ProgressBar;
+    Gtk::Button btnStart, btnStop;
+    platform::StatusBar StatusBar;
+    Gtk::CheckButton KoristimDownloader;  // never shown: the download hand-off is on
+    Gtk::Entry txtSpeech;                 // never shown: recognised text not yet consumed
+    platform::GuiTimer timSpeech{1000};
+    // The reminder's fields and timer (`TimPodsjetnik`, `txtKraj`, `txtZaPosjetnik`, the alarm
+    // picture): the main window runs the countdown.
+    reminder::Countdown Podsjetnik;
+
+    platform::BrowserControl& Browser() override { return *browser_; }
+
+    // --- state ---
+    bool suppressCompletion = false;
+    // The recogniser: none until the first Start, then alive until the window goes.
+    std::unique_ptr<platform::SpeechRecognizer> RecoContext;
+    bool speechRunning = false;
+    std::int16_t speechInsertPos = 0;
+    DownloadExtensions downloadExtensions{};
+
+    // The address box text. The program's own writes are shown as written, never completed.
+    std::string AddressText() const override;
+    void SetAddressText(const std::string& text);
+    // The address box's list.
+    const AddressHistory& History() const { return history_; }
+    // Empties the list; from then on it is the whole history (the options window's Delete all).
+    void ClearHistory() override;
+
+    // --- what companion windows use (companion::MainWindowHost) ---
+    Gtk::Window& Window() override { return *this; }
+    void ShowAddress(const std::string& text) override;
+    void SetStatusText(const std::string& text) override { StatusBar.SetPanelText(1, text); }
+    void SetStatusPicture(const std::string& file, const std::string& description) override {
+        StatusBar.SetPanelPicture(1, file, description);
+    }
+    platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
+    void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
+    // A desktop notification for the finished file at `path` (when the desktop has a
+    // notification server on the session bus; nothing otherwise).
+    void NotifyDownloadFinished(const std::string& path) override;
+    bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }
+    void SetDownloadSwitch(bool on) override { KoristimDownloader.set_active(on); }
+    std::string SpeechText() const override { return txtSpeech.get_text(); }
+    void SetSpeechText(const std::string& text) override { txtSpeech.set_text(text); }
+    bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
+    bool SpeechWaitsForMain() const override;
+
+    // The main window's text function (the part of `rijec` behind its last `znak`).
+    static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
+
+    void SetSpeechRunning(bool running);
+    // The recognition event: `phrase` goes into txtSpeech at speechInsertPos.
+    void RecoContext_Recognition(const std::string& phrase);
+    // The voice command "exit": every open window of the program closes as its close box
+    // closes it (each running its own closing steps), this window last, and the program ends.
+    void ExitProgram();
+
+    // --- operations, the same for a click and for the voice command ---
+    void Open();
+    void Back();
+    void Forward();
+    void Home();
+    void RefreshPage();
+    void StopLoading();
+    void MyPage();
+    void SavePage();
+    // The companion windows of the toolbar, each shown modal over this window.
+    void Favorites();
+    void Options();
+    void Alarm();
+    void DownloadManager();
+    void About();
+    // The download manager as the hand-off shows it: not modal, the call returns at once. An
+    // open window comes forward and takes the address box text unless it is downloading; false
+    // then, and the address went nowhere.
+    bool ShowDownloadManagerModeless();
+    // The open download manager window, or nullptr.
+    download_manager::frmDownloader* OpenDownloadManager() const;
+    // Opens the download manager, not modal, when the download folder holds unfinished
+    // downloads (run once the window has loaded).
+    void OfferUnfinishedDownloads();
+
+    // --- beyond the design: the keys of other browsers, find in page, zoom ---
+    // The address box takes the focus with all its text selected.
+    void SelectAddress();
+    void OpenFindBar();
+    void CloseFindBar();
+    // One zoom step in (+1) or out (-1), or back to 100% (0).
+    void StepZoom(int direction);
+    FindBar& Finder() { return findBar_; }
+
+    // The layout as last applied, in twips.
+    const MainLayout& Layout() const { return layout_; }
+    // How many times the layout has run (tests wait for a resize to be laid out).
+    int LayoutCount() const { return layoutCount_; }
+    // Whether the page area's settling pass (one pixel less, then its place again) is still to
+    // come or under way; tests measure the page area's place once it is over.
+    bool BrowserSettling() const { return settleBrowser_.connected() || endNudge_.connected() || nudgeBrowser_; }
+    // Lays the window out again for its current size and place.
+    void Form_Resize();
+
+    const std::string& ProgramFolder() const override { return context_.programFolder; }
+    const std::string& SettingsFolder() const override {
+        return context_.settingsFolder.empty() ? context_.programFolder : context_.settingsFolder;
+    }
+
+protected:
+    bool on_delete_event(GdkEventAny* event) override;
+
+private:
+    // construction
+    void BuildControls();
+    void PlacePictureButton(Gtk::Button& button, const char* name, const char* picture, const char* tooltip,
+                            std::size_t index, bool lightCyan);
+    void Place(Gtk::Widget& widget, const TwipRect& rect);
+    void ApplyStyle();
+    void SetFocusOrder();
+    void ConnectHandlers();
+    void KeepOpenTheDefault();
+
+    // start-up and shutdown
+    void Form_Load();
+    void OpenStartPage();
+    void Form_Unload();
+    std::vector<std::string> HistoryToWrite() const;
+    // Saves the list now (merged with what other instances saved); the address box takes the
+    // merged list. Throws FileError.
+    void SaveHistory();
+
+    // handlers
+    void CmdGO_Click() { Open(); }
+    void CmdBack_Click() { Back(); }
+    void CmdNaprijed_Click() { Forward(); }
+    void CmdHome_Click() { Home(); }
+    void CmdRefresh_Click() { RefreshPage(); }
+    void Command1_Click() { StopLoading(); }
+    void cmdMy_Click() { MyPage(); }
+    // The buttons that open a modal window open it once the click has been handled: a click
+    // can come inside a call another party waits on (a screen reader's "activate" over the
+    // accessibility bus), and a modal loop run there would stop that party until it closed.
+    void cmdSacuvajStranicu_Click() { OpenAfterThisEvent(&InternetE::SavePage); }
+    void cmdOmiljene_Click() { OpenAfterThisEvent(&InternetE::Favorites); }
+    void cmdOpcije_Click() { OpenAfterThisEvent(&InternetE::Options); }
+    void cmdAlarm_Click() { OpenAfterThisEvent(&InternetE::Alarm); }
+    void cmdDownloader_Click() { OpenAfterThisEvent(&InternetE::DownloadManager); }
+    void cmdAbout_Click() { OpenAfterThisEvent(&InternetE::About); }
+    void OpenAfterThisEvent(void (InternetE::*open)());
+    bool Form_KeyDown(GdkEventKey* event);
+    bool EscapeKey();
+    bool Browser_Scroll(GdkEventScroll* event);
+    void btnStart_Click();
+    void btnStop_Click();
+    void timSpeech_Timer();
+    void RecognitionFailed(const std::string& what);
+    std::string SpeechKey() const;
+    // A window of ours is open in front of this one (a companion, a dialog).
+    bool WindowInFront() const;
+    // The text the poller left, at its last tick, for the window in front; one of this
+    // window's words is acted on at the next tick.
+    std::string speechLooked_;
+    void txtAdresa_Change();
+    bool txtAdresa_KeyDown(GdkEventKey* event);
+    // The layout for a client area of this size (pixels), run as the area is allocated.
+    void Form_Resize(int clientWidth, int clientHeight);
+    bool NudgeBrowser();
+
+    // browser events
+    void OnBeforeNavigate2(const std::string& url) override;
+    void OnDocumentComplete(const std::string& url) override;
+    void OnProgressChange(std::int32_t progress, std::int32_t progressMax) override;
+    void OnDownloadBegin() override;
+    void OnDownloadComplete() override;
+    void OnTitleChange(const std::string& title) override;
+    void OnLinkHover(const std::string& url) override;
+    // The downloads the engine takes (the hand-off off, or a type it does not list): their
+    // progress and their end in the status panel, and the notification of their end while
+    // this window is not in front.
+    void OnEngineDownload(const platform::EngineDownload& download) override;
+
+    // The download hand-off test, run with the address box text after BeforeNavigate2 has
+    // written it: a listed extension stops the navigation and shows the download manager.
+    void HandOffTest(const std::string& address);
+    // After a hand-off the address box and the status panel return to the page the browser
+    // still shows; `status` replaces the load status when it is not empty.
+    void ReturnToPageShown(const std::string& status);
+
+    void AddToHistory(const std::string& address);
+    void SetNavigationButton(Gtk::Button& button, bool enabled);
+    void ShowActivity(const char* file);
+    Gtk::Entry& AddressEntry();
+
+    StartupContext context_;
+    std::unique_ptr<platform::BrowserControl> browser_;
+    platform::DesignCanvas canvas_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    AddressHistory history_;
+    // CfgIE.ini, shared with other instances: saved at every change of the list and at close.
+    settings::HistoryFile historyFile_{SettingsFolder()};
+    // False while this run's list does not hold the stored history (start-up ended early);
+    // shutdown then adds the stored history back in front of it.
+    bool historyComplete_ = false;
+    // The stored history as start-up would have loaded it, while the list does not hold it.
+    std::vector<std::string> storedHistory_;
+    bool completing_ = false;
+    int typingDepth_ = 0;  // inside the edit field's handling of a key
+    bool changedWhileTyping_ = false;
+    FindBar findBar_;
+    TwipRect placedBrowser_;
+    sigc::connection settleBrowser_;
+    bool nudgeBrowser_ = false;
+    sigc::connection endNudge_;
+    sigc::connection zoomText_;
+    std::string textBeforeZoom_;
+    MainLayout layout_;
+    int layoutCount_ = 0;
+    // The last text an engine download gave the status panel, and whether a page's load
+    // status has held the panel since a running download last wrote it.
+    std::string engineDownloadText_;
+    bool engineDownloadHeldBack_ = false;
+    // The address the last navigation went to, and the address of an engine download that
+    // spoke while a page loaded: when they are the same, that load was the link turning into
+    // the download, and its end gives the panel to the download rather than to "Ready".
+    std::string lastNavigation_;
+    std::string downloadDuringLoad_;
+    std::array<Gtk::Button*, kToolbarButtons> toolbar_{};  // in the layout's toolbar order
+    // A window a button asked for, opened from the main loop once the click has returned.
+    sigc::connection pendingOpen_;
+    // The download manager window while it exists (one at a time). Owned here, since the
+    // main window opens it both ways; last member, so it goes first, while everything it
+    // may reach of this window still lives.
+    bool BringDownloadManagerForward();
+    download_manager::frmDownloader& NewDownloadManager();
+    void ReleaseDownloadManager();
+    std::unique_ptr<download_manager::frmDownloader> downloader_;
+};
+
+}  // namespace orvalis::main_window

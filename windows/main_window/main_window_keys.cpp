@@ -1,0 +1,149 @@
+// The keys users of other browsers know, find in page and zoom. Each key runs the same
+// operation as its button where one exists, so focus, status texts and history rules hold.
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "windows/main_window/main_window.h"
+#include "windows/main_window/key_table.h"
+
+namespace orvalis::main_window {
+
+namespace {
+
+// Zoom steps as other browsers take them.
+constexpr std::array kZoomSteps{0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+constexpr int kZoomTextMs = 1500;
+
+}  // namespace
+
+bool InternetE::Form_KeyDown(GdkEventKey* event) {
+    auto operation = LookUpKey(event->keyval, GdkModifierType(event->state));
+    if (!operation) return false;
+    switch (*operation) {
+        case KeyOperation::SelectAddress:
+            SelectAddress();
+            return true;
+        case KeyOperation::Back:
+            Back();
+            return true;
+        case KeyOperation::Forward:
+            Forward();
+            return true;
+        case KeyOperation::Refresh:
+            RefreshPage();
+            return true;
+        case KeyOperation::Escape:
+            return EscapeKey();
+        case KeyOperation::Home:
+            Home();
+            return true;
+        case KeyOperation::SavePage:
+            SavePage();
+            return true;
+        case KeyOperation::Close:
+            close();
+            return true;
+        case KeyOperation::Find:
+            OpenFindBar();
+            return true;
+        case KeyOperation::FindNext:
+        case KeyOperation::FindPrevious:
+            if (findBar_.get_visible() && !findBar_.Text().get_text().empty())
+                browser_->Find(findBar_.Text().get_text(), *operation == KeyOperation::FindPrevious);
+            else
+                OpenFindBar();
+            return true;
+        case KeyOperation::ZoomIn:
+            StepZoom(+1);
+            return true;
+        case KeyOperation::ZoomOut:
+            StepZoom(-1);
+            return true;
+        case KeyOperation::ZoomReset:
+            StepZoom(0);
+            return true;
+        case KeyOperation::Print:
+            browser_->Print();
+            return true;
+    }
+    return false;
+}
+
+void InternetE::SelectAddress() {
+    AddressEntry().grab_focus();
+    AddressEntry().select_region(0, -1);
+}
+
+bool InternetE::EscapeKey() {
+    if (findBar_.get_visible()) {
+        CloseFindBar();
+        return true;
+    }
+    if (AddressEntry().has_focus()) {
+        // What was typed goes; the box shows the page's address again.
+        ShowAddress(browser_->LocationURL());
+        AddressEntry().select_region(0, -1);
+        return true;
+    }
+    if (ProgressBar.get_visible()) {  // a page is loading
+        StopLoading();
+        return true;
+    }
+    return false;  // the page has the key
+}
+
+void InternetE::OpenFindBar() {
+    findBar_.show();
+    findBar_.Text().grab_focus();
+    findBar_.Text().select_region(0, -1);
+    if (!findBar_.Text().get_text().empty()) browser_->Find(findBar_.Text().get_text(), false);
+}
+
+void InternetE::CloseFindBar() {
+    findBar_.hide();
+    browser_->FindFinish();
+    browser_->SetFocus();
+}
+
+void InternetE::StepZoom(int direction) {
+    double now = browser_->Zoom();
+    double next = 1.0;
+    if (direction > 0) {
+        auto it = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), now + 1e-6);
+        next = it == kZoomSteps.end() ? kZoomSteps.back() : *it;
+    } else if (direction < 0) {
+        auto it = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), now - 1e-6);
+        next = it == kZoomSteps.begin() ? kZoomSteps.front() : *(it - 1);
+    }
+    browser_->SetZoom(next);
+    // Shown for a moment in the status panel, then the panel's text comes back.
+    std::string text = "Zoom: " + std::to_string(static_cast<int>(std::lround(next * 100))) + "%";
+    if (!zoomText_.connected()) textBeforeZoom_ = StatusBar.PanelText(1);
+    zoomText_.disconnect();
+    StatusBar.SetPanelText(1, text);
+    zoomText_ = Glib::signal_timeout().connect(
+        [this, text] {
+            if (StatusBar.PanelText(1) == text) StatusBar.SetPanelText(1, textBeforeZoom_);
+            return false;
+        },
+        kZoomTextMs);
+}
+
+bool InternetE::Browser_Scroll(GdkEventScroll* event) {
+    if ((event->state & GDK_CONTROL_MASK) == 0) return false;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP)
+        dy = -1;
+    else if (event->direction == GDK_SCROLL_DOWN)
+        dy = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH)
+        dy = event->delta_y;
+    if (dy < 0) StepZoom(+1);
+    if (dy > 0) StepZoom(-1);
+    return true;
+}
+
+}  // namespace orvalis::main_window

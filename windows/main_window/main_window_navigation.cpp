@@ -1,0 +1,148 @@
+// Navigation and the address box: Open, Back, Forward, Home, Refresh, Stop, My Page, and the
+// completion of typed addresses from the history.
+#include <gdk/gdkkeysyms.h>
+
+#include "windows/main_window/main_window.h"
+#include "windows/main_window/progress_text.h"
+
+namespace orvalis::main_window {
+
+void InternetE::AddToHistory(const std::string& address) {
+    // A full list keeps what it holds: the new address is not remembered.
+    if (!history_.Append(address)) return;
+    txtAdresa.AppendItem(address);
+    // Saved now, not only at close: a crash, a kill or a logout keeps it, and another
+    // instance's save keeps it too.
+    try {
+        SaveHistory();
+    } catch (const FileError&) {
+        // The list keeps it; the save at close tries again and says why it failed.
+    }
+}
+
+void InternetE::Open() {
+    // A failing browser call ends the operation; nothing is shown.
+    try {
+        browser_->SetFocus();
+        StatusBar.SetPanelText(1, kOpeningPrefix + AddressText());
+        browser_->Navigate2(AddressText());
+        // The navigation's events may have changed the text meanwhile.
+        std::string address = AddressText();
+        if (address.empty() || history_.Contains(address)) return;
+        AddToHistory(address);
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void InternetE::SetNavigationButton(Gtk::Button& button, bool enabled) {
+    button.set_sensitive(enabled);
+    auto style = button.get_style_context();
+    style->remove_class(enabled ? "button-face" : "cyan");
+    style->add_class(enabled ? "cyan" : "button-face");
+}
+
+void InternetE::Back() {
+    // Only "no page that way" greys the button out; any other failure is swallowed.
+    bool noPageThatWay = false;
+    try {
+        browser_->GoBack();
+        browser_->SetFocus();
+    } catch (const platform::BrowserError& e) {
+        noPageThatWay = e.Number() == platform::kEFail;
+    }
+    if (!CmdNaprijed.get_sensitive()) SetNavigationButton(CmdNaprijed, true);
+    if (noPageThatWay) SetNavigationButton(CmdBack, false);
+}
+
+void InternetE::Forward() {
+    // Only "no page that way" greys the button out; any other failure is swallowed.
+    bool noPageThatWay = false;
+    try {
+        browser_->GoForward();
+        ShowAddress(browser_->LocationURL());
+        browser_->SetFocus();
+    } catch (const platform::BrowserError& e) {
+        noPageThatWay = e.Number() == platform::kEFail;
+    }
+    if (!CmdBack.get_sensitive()) SetNavigationButton(CmdBack, true);
+    if (noPageThatWay) SetNavigationButton(CmdNaprijed, false);
+}
+
+void InternetE::Home() {
+    try {
+        browser_->GoHome();
+        browser_->SetFocus();
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void InternetE::RefreshPage() {
+    try {
+        browser_->Refresh();
+        browser_->SetFocus();
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void InternetE::StopLoading() {
+    try {
+        browser_->Stop();
+        browser_->SetFocus();
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void InternetE::MyPage() {
+    try {
+        // The page the user set is the page that opens: the address is not completed.
+        ShowAddress(ReadMyPage(SettingsFolder()));
+        browser_->Navigate2(AddressText());
+    } catch (const FileError&) {
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+void InternetE::SavePage() {
+    try {
+        browser_->ExecWB(platform::kOleCmdSaveAs, platform::kOleCmdPromptUser);
+    } catch (const platform::BrowserError&) {
+    }
+}
+
+bool InternetE::txtAdresa_KeyDown(GdkEventKey* event) {
+    suppressCompletion = event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete ||
+                         event->keyval == GDK_KEY_BackSpace;
+    // The edit field handles a typed character over a selection as two changes (the selection
+    // goes, then the character comes) and only then moves the caret. A key is one change of
+    // the text: the field does its work first, and completion then sees the finished text and
+    // the caret where the key left it.
+    typingDepth_++;
+    changedWhileTyping_ = false;
+    auto* entryClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_ENTRY));
+    bool handled = entryClass->key_press_event(GTK_WIDGET(AddressEntry().gobj()), event);
+    typingDepth_--;
+    if (changedWhileTyping_) {
+        changedWhileTyping_ = false;
+        txtAdresa_Change();
+    }
+    return handled;
+}
+
+void InternetE::txtAdresa_Change() {
+    if (typingDepth_ > 0) {
+        changedWhileTyping_ = true;
+        return;
+    }
+    // The completion's own change of the text comes back here; it has been completed already.
+    if (completing_ || suppressCompletion) return;
+    Gtk::Entry& edit = AddressEntry();
+    long found = history_.FindPrefix(edit.get_text().raw());
+    if (found < 0) return;
+    int caret = edit.get_position();
+    completing_ = true;
+    edit.set_text(history_.At(static_cast<std::size_t>(found)));
+    edit.select_region(caret, -1);
+    completing_ = false;
+}
+
+}  // namespace orvalis::main_window

@@ -1,0 +1,117 @@
+// The toolbar buttons that open the companion windows. Each opener lives in its own block,
+// so the windows can grow here one at a time.
+#include "windows/main_window/main_window.h"
+
+#include <glibmm/main.h>
+
+#include "windows/about/about_window.h"
+#include "windows/download_manager/download_folders.h"
+#include "windows/favorites/favorites_window.h"
+#include "windows/options/options_window.h"
+#include "windows/reminder/reminder_window.h"
+#include "windows/main_window/program_lifetime.h"
+
+namespace orvalis::main_window {
+
+// One window at a time: a second press before the first window is up is the same request.
+void InternetE::OpenAfterThisEvent(void (InternetE::*open)()) {
+    if (pendingOpen_.connected()) return;
+    pendingOpen_ = Glib::signal_idle().connect([this, open] {
+        pendingOpen_.disconnect();
+        (this->*open)();
+        return false;
+    });
+}
+
+// --- Favorites ---------------------------------------------------------------------------
+
+void InternetE::Favorites() {
+    favorites::frmFavorite frm(*this);
+    // The current address is the suggested name.
+    frm.txtStrZaSacuvat.set_text(AddressText());
+    frm.ShowModal();
+    browser_->SetFocus();
+}
+
+// --- Options -----------------------------------------------------------------------------
+
+void InternetE::Options() {
+    // The window is created (and its load run) before the date mode is shown in it, so the
+    // choice reflects the clock panel as it is, not what Moja.ini says.
+    options::frmSetings form(*this);
+    if (ClockStyle() == platform::kPanelDate) form.optDatum.set_active(true);
+    form.ShowModal();
+    Browser().SetFocus();
+}
+
+// --- Alarm -------------------------------------------------------------------------------
+
+void InternetE::Alarm() {
+    reminder::frmPodsjetnik frm(*this, Podsjetnik);
+    frm.ShowModal();
+}
+
+// --- Download manager --------------------------------------------------------------------
+
+// One download manager window at a time, never modal: browsing goes on while it downloads.
+// An opener that meets the open window brings it to the front (the hand-off also hands it the
+// link, see ShowDownloadManagerModeless).
+
+download_manager::frmDownloader* InternetE::OpenDownloadManager() const {
+    return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
+}
+
+bool InternetE::BringDownloadManagerForward() {
+    if (!OpenDownloadManager()) return false;
+    downloader_->present();
+    return true;
+}
+
+download_manager::frmDownloader& InternetE::NewDownloadManager() {
+    downloader_ = std::make_unique<download_manager::frmDownloader>(*this);
+    // Destroyed only after the handler that closed it has returned.
+    downloader_->SignalClosed().connect(
+        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &InternetE::ReleaseDownloadManager)); });
+    JoinProgram(*downloader_);
+    return *downloader_;
+}
+
+void InternetE::ReleaseDownloadManager() {
+    if (downloader_ && !downloader_->IsOpen()) downloader_.reset();
+}
+
+void InternetE::DownloadManager() {
+    if (BringDownloadManagerForward()) return;
+    NewDownloadManager().ShowModeless();
+}
+
+bool InternetE::ShowDownloadManagerModeless() {
+    if (download_manager::frmDownloader* open = OpenDownloadManager()) {
+        // A second link is not lost: a window with nothing under way takes it as if opened
+        // with it; beside a running download it joins the list as a download of its own.
+        const bool taken = open->TakeAddress(AddressText());
+        open->present();
+        return taken;
+    }
+    NewDownloadManager().ShowModeless();
+    return true;
+}
+
+void InternetE::OfferUnfinishedDownloads() {
+    // Downloads a previous run left unfinished (closed, killed, cut off) wait in the list.
+    if (OpenDownloadManager() || !download_manager::AnyUnfinishedDownloads(SettingsFolder())) return;
+    download_manager::frmDownloader& m = NewDownloadManager();
+    m.txtURL.set_text("");
+    m.ShowModeless();
+    // Beside the main window, which keeps the keyboard: the user may be typing an address.
+    present();
+}
+
+// --- About -------------------------------------------------------------------------------
+
+void InternetE::About() {
+    about::frmAbout frm(*this);
+    frm.ShowModal();
+}
+
+}  // namespace orvalis::main_window

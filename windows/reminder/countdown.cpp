@@ -1,0 +1,52 @@
+#include "windows/reminder/countdown.h"
+
+#include "core/folder_lookup.h"
+#include "core/program_folder.h"
+#include "windows/reminder/alarm_window.h"
+
+namespace orvalis::reminder {
+
+namespace {
+constexpr char kAlarmPicture[] = "Stopwatch.png";
+}
+
+Countdown::Countdown(companion::MainWindowHost& host, unsigned intervalMs) : TimPodsjetnik(intervalMs), host_(host) {
+    TimPodsjetnik.SignalTick().connect(sigc::mem_fun(*this, &Countdown::TimPodsjetnik_Timer));
+}
+
+void Countdown::Start() {
+    // A new span counts from the moment it is given, also when a reminder was running.
+    TimPodsjetnik.SetEnabled(false);
+    TimPodsjetnik.SetEnabled(true);
+    ShowPicture(true);
+}
+
+void Countdown::Stop() {
+    ShowPicture(false);
+    TimPodsjetnik.SetEnabled(false);
+}
+
+void Countdown::ShowPicture(bool shown) {
+    pictureShown_ = shown;
+    if (shown) {
+        std::string file = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), kAlarmPicture);
+        if (file.empty()) file = platform::InFolder(host_.ProgramFolder(), kAlarmPicture);  // shows nothing
+        host_.SetStatusPicture(file, "Reminder running");
+    } else
+        host_.SetStatusPicture("", "");
+}
+
+void Countdown::TimPodsjetnik_Timer() {
+    --txtKraj;
+    if (txtKraj == 0) {
+        // Ringing: the timer and the picture stay until the alarm window has been closed.
+        frmGotovo alarm(host_, txtZaPosjetnik);
+        alarm.ShowModal();
+        TimPodsjetnik.SetEnabled(false);
+        ShowPicture(false);
+    }
+    // A tick moves no focus: what the user is typing (in the address box or anywhere else)
+    // keeps arriving where it was going. Only the alarm window takes the focus, as it opens.
+}
+
+}  // namespace orvalis::reminder
