@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     auto app = main_window::CreateProgramApplication();
     std::string folder = platform::ProgramFolder();
     main_window::StartupContext context{folder, main_window::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
     app->signal_activate().connect([&] {
         // Before the first view: pages in the sandbox, cookies kept with the settings.
         context.startupNotice = main_window::JoinNotices(
             platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
-        window = std::make_unique<main_window::InternetE>(
+        window = std::make_unique<main_window::MainWindow>(
             context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
         main_window::JoinProgram(*window);
         window->show();

@@ -19,7 +19,7 @@ constexpr int kZoomTextMs = 1500;
 
 }  // namespace
 
-bool InternetE::Form_KeyDown(GdkEventKey* event) {
+bool MainWindow::OnKeyPress(GdkEventKey* event) {
     auto operation = LookUpKey(event->keyval, GdkModifierType(event->state));
     if (!operation) return false;
     switch (*operation) {
@@ -72,12 +72,12 @@ bool InternetE::Form_KeyDown(GdkEventKey* event) {
     return false;
 }
 
-void InternetE::SelectAddress() {
+void MainWindow::SelectAddress() {
     AddressEntry().grab_focus();
     AddressEntry().select_region(0, -1);
 }
 
-bool InternetE::EscapeKey() {
+bool MainWindow::EscapeKey() {
     if (findBar_.get_visible()) {
         CloseFindBar();
         return true;
@@ -88,27 +88,27 @@ bool InternetE::EscapeKey() {
         AddressEntry().select_region(0, -1);
         return true;
     }
-    if (ProgressBar.get_visible()) {  // a page is loading
+    if (progressBar_.get_visible()) {  // a page is loading
         StopLoading();
         return true;
     }
     return false;  // the page has the key
 }
 
-void InternetE::OpenFindBar() {
+void MainWindow::OpenFindBar() {
     findBar_.show();
     findBar_.Text().grab_focus();
     findBar_.Text().select_region(0, -1);
     if (!findBar_.Text().get_text().empty()) browser_->Find(findBar_.Text().get_text(), false);
 }
 
-void InternetE::CloseFindBar() {
+void MainWindow::CloseFindBar() {
     findBar_.hide();
     browser_->FindFinish();
     browser_->SetFocus();
 }
 
-void InternetE::StepZoom(int direction) {
+void MainWindow::StepZoom(int direction) {
     double now = browser_->Zoom();
     double next = 1.0;
     if (direction > 0) {
@@ -121,18 +121,18 @@ void InternetE::StepZoom(int direction) {
     browser_->SetZoom(next);
     // Shown for a moment in the status panel, then the panel's text comes back.
     std::string text = "Zoom: " + std::to_string(static_cast<int>(std::lround(next * 100))) + "%";
-    if (!zoomText_.connected()) textBeforeZoom_ = StatusBar.PanelText(1);
+    if (!zoomText_.connected()) textBeforeZoom_ = statusBar_.PanelText(1);
     zoomText_.disconnect();
-    StatusBar.SetPanelText(1, text);
+    statusBar_.SetPanelText(1, text);
     zoomText_ = Glib::signal_timeout().connect(
         [this, text] {
-            if (StatusBar.PanelText(1) == text) StatusBar.SetPanelText(1, textBeforeZoom_);
+            if (statusBar_.PanelText(1) == text) statusBar_.SetPanelText(1, textBeforeZoom_);
             return false;
         },
         kZoomTextMs);
 }
 
-bool InternetE::Browser_Scroll(GdkEventScroll* event) {
+bool MainWindow::OnBrowserScroll(GdkEventScroll* event) {
     if ((event->state & GDK_CONTROL_MASK) == 0) return false;
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP)
