@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/numeric_value.h"
 #include "core/string_tail.h"
@@ -58,7 +60,9 @@ TEST(TextBehindLast, TextBehindTheLastCharacter) {
     for (const auto& c : cases) {
         const std::optional<std::string> behind = platform::TextBehindLast(c.text, c.character);
         ASSERT_EQ(behind.has_value(), c.behind != nullptr) << c.text << " / " << c.character;
-        if (behind) EXPECT_EQ(*behind, c.behind) << c.text << " / " << c.character;
+        if (behind) {
+            EXPECT_EQ(*behind, c.behind) << c.text << " / " << c.character;
+        }
     }
 }
 
@@ -79,6 +83,16 @@ TEST(TextCodec, Utf8IsKeptAndAnythingElseIsWindows1252) {
     EXPECT_EQ(platform::DecodeLine("\xED\xA0\x80"), "í\xC2\xA0€");    // a surrogate is not UTF-8
     EXPECT_FALSE(platform::IsValidUtf8("\xF4\x90\x80\x80"));          // past U+10FFFF
     EXPECT_TRUE(platform::IsValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(TextCodec, ANulByteIsACharacterOfTheText) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"\0"sv, true}, {"a\0b"sv, true}, {"\xC5\xA1\0\xC5\xA1\0"sv, true},
+        {"a\0\xC5"sv, false}, {"\xC5\0\xA1"sv, false}, {"\0\0\xFF"sv, false},
+    };
+    for (const auto& [bytes, valid] : cases) EXPECT_EQ(platform::IsValidUtf8(bytes), valid) << bytes.size();
+    EXPECT_EQ(platform::DecodeLine("a\0\xC5\xA1"sv), "a\0\xC5\xA1"sv);
 }
 
 }  // namespace
