@@ -27,6 +27,7 @@
 #include "desktop/stretched_picture.h"
 #include "windows/main_window/address_history.h"
 #include "windows/main_window/find_bar.h"
+#include "windows/main_window/key_table.h"
 #include "desktop/design_canvas.h"
 #include "windows/main_window/main_layout.h"
 #include "core/settings/history_file.h"
@@ -200,6 +201,9 @@ private:
     // accessibility bus), and a modal loop run there would stop that party until it closed.
     void OpenAfterThisEvent(void (MainWindow::*open)());
     bool OnKeyPress(GdkEventKey* event);
+    void RunKeyOperation(KeyOperation operation);
+    // Find next (previous): the find bar's text again, or the find bar when it has none.
+    void FindAgain(bool backwards);
     bool EscapeKey();
     bool OnBrowserScroll(GdkEventScroll* event);
     void StartVoice();

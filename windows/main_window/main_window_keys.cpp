@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "windows/main_window/main_window.h"
 #include "windows/main_window/key_table.h"
@@ -22,54 +23,39 @@ constexpr int kZoomTextMs = 1500;
 bool MainWindow::OnKeyPress(GdkEventKey* event) {
     auto operation = LookUpKey(event->keyval, GdkModifierType(event->state));
     if (!operation) return false;
-    switch (*operation) {
-        case KeyOperation::SelectAddress:
-            SelectAddress();
-            return true;
-        case KeyOperation::Back:
-            Back();
-            return true;
-        case KeyOperation::Forward:
-            Forward();
-            return true;
-        case KeyOperation::Refresh:
-            RefreshPage();
-            return true;
-        case KeyOperation::Escape:
-            return EscapeKey();
-        case KeyOperation::Home:
-            Home();
-            return true;
-        case KeyOperation::SavePage:
-            SavePage();
-            return true;
-        case KeyOperation::Close:
-            close();
-            return true;
-        case KeyOperation::Find:
-            OpenFindBar();
-            return true;
-        case KeyOperation::FindNext:
-        case KeyOperation::FindPrevious:
-            if (findBar_.get_visible() && !findBar_.Text().get_text().empty())
-                browser_->Find(findBar_.Text().get_text(), *operation == KeyOperation::FindPrevious);
-            else
-                OpenFindBar();
-            return true;
-        case KeyOperation::ZoomIn:
-            StepZoom(+1);
-            return true;
-        case KeyOperation::ZoomOut:
-            StepZoom(-1);
-            return true;
-        case KeyOperation::ZoomReset:
-            StepZoom(0);
-            return true;
-        case KeyOperation::Print:
-            browser_->Print();
-            return true;
-    }
-    return false;
+    // Escape is the one key that may be left to the control with the focus.
+    if (*operation == KeyOperation::Escape) return EscapeKey();
+    RunKeyOperation(*operation);
+    return true;
+}
+
+void MainWindow::RunKeyOperation(KeyOperation operation) {
+    using Run = void (*)(MainWindow&);
+    static const std::pair<KeyOperation, Run> kRuns[] = {
+        {KeyOperation::SelectAddress, [](MainWindow& w) { w.SelectAddress(); }},
+        {KeyOperation::Back, [](MainWindow& w) { w.Back(); }},
+        {KeyOperation::Forward, [](MainWindow& w) { w.Forward(); }},
+        {KeyOperation::Refresh, [](MainWindow& w) { w.RefreshPage(); }},
+        {KeyOperation::Home, [](MainWindow& w) { w.Home(); }},
+        {KeyOperation::SavePage, [](MainWindow& w) { w.SavePage(); }},
+        {KeyOperation::Close, [](MainWindow& w) { w.close(); }},
+        {KeyOperation::Find, [](MainWindow& w) { w.OpenFindBar(); }},
+        {KeyOperation::FindNext, [](MainWindow& w) { w.FindAgain(false); }},
+        {KeyOperation::FindPrevious, [](MainWindow& w) { w.FindAgain(true); }},
+        {KeyOperation::ZoomIn, [](MainWindow& w) { w.StepZoom(+1); }},
+        {KeyOperation::ZoomOut, [](MainWindow& w) { w.StepZoom(-1); }},
+        {KeyOperation::ZoomReset, [](MainWindow& w) { w.StepZoom(0); }},
+        {KeyOperation::Print, [](MainWindow& w) { w.browser_->Print(); }},
+    };
+    for (const auto& [key, run] : kRuns)
+        if (key == operation) run(*this);
+}
+
+void MainWindow::FindAgain(bool backwards) {
+    if (findBar_.get_visible() && !findBar_.Text().get_text().empty())
+        browser_->Find(findBar_.Text().get_text(), backwards);
+    else
+        OpenFindBar();
 }
 
 void MainWindow::SelectAddress() {
