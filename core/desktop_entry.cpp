@@ -1,5 +1,7 @@
 #include "core/desktop_entry.h"
 
+#include <glib.h>
+
 namespace orvalis::platform {
 
 namespace {
@@ -122,19 +124,30 @@ std::string DesktopFileIdForClass(const std::string& className) {
 }
 
 std::string DesktopEntryText(const DesktopEntry& entry) {
-    std::string text = "[Desktop Entry]\n";
-    text += "Type=Application\n";
-    text += "Version=1.4\n";
-    text += "Name=" + EscapeEntryValue(entry.name) + "\n";
-    text += "Exec=" + entry.exec + "\n";
-    if (!entry.icon.empty()) text += "Icon=" + EscapeEntryValue(entry.icon) + "\n";
-    text += "Terminal=false\n";
-    text += "NoDisplay=true\n";
+    static constexpr char kGroup[] = "Desktop Entry";
+    GKeyFile* file = g_key_file_new();
+    // The values go in as the entry's text holds them: the strings escaped by our rules (the
+    // Exec quoting needs them undone in a known way), the list with its closing ";".
+    auto put = [file](const char* key, const std::string& value) {
+        g_key_file_set_value(file, kGroup, key, value.c_str());
+    };
+    put("Type", "Application");
+    put("Version", "1.4");
+    put("Name", EscapeEntryValue(entry.name));
+    put("Exec", entry.exec);
+    if (!entry.icon.empty()) put("Icon", EscapeEntryValue(entry.icon));
+    put("Terminal", "false");
+    put("NoDisplay", "true");
     if (!entry.mimeTypes.empty()) {
-        text += "MimeType=";
-        for (const auto& type : entry.mimeTypes) text += type + ";";
-        text += "\n";
+        std::string types;
+        for (const auto& type : entry.mimeTypes) types += type + ";";
+        put("MimeType", types);
     }
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(file, &length, nullptr);
+    std::string text(data, length);
+    g_free(data);
+    g_key_file_free(file);
     return text;
 }
 

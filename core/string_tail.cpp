@@ -9,11 +9,11 @@ std::size_t CharacterCount(std::string_view text) {
     return n;
 }
 
-std::string TextBehindLast(std::string_view rijec, std::string_view znak, std::string_view notFound) {
-    if (CharacterCount(znak) != 1) return std::string(notFound);
-    auto at = rijec.rfind(znak);
-    if (at == std::string_view::npos) return std::string(notFound);
-    return std::string(rijec.substr(at + znak.size()));
+std::optional<std::string> TextBehindLast(std::string_view text, std::string_view character) {
+    if (CharacterCount(character) != 1) return std::nullopt;
+    auto at = text.rfind(character);
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::string(text.substr(at + character.size()));
 }
 
 }  // namespace orvalis::platform

@@ -1,44 +1,21 @@
 #include "core/text_codec.h"
 
+#include <glib.h>
+
 #include <cstdint>
 
 namespace orvalis::platform {
 
 bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;  // continuation byte first, overlong lead, or beyond U+10FFFF
-        }
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
+    // A NUL byte is a character of the text here; g_utf8_validate_len stops at one, so each
+    // run between NULs is validated on its own.
+    for (;;) {
+        const std::size_t nul = bytes.find('\0');
+        const std::string_view run = bytes.substr(0, nul);
+        if (!g_utf8_validate_len(run.data(), run.size(), nullptr)) return false;
+        if (nul == std::string_view::npos) return true;
+        bytes.remove_prefix(nul + 1);
     }
-    return true;
 }
 
 namespace {

@@ -226,6 +226,11 @@ bool DesktopRegistry::DeclareOwnType(const std::string& mimeType, const std::str
     return RunProcess({"update-mime-database", places_.mimeDir});
 }
 
+// Not g_app_info_set_as_default_for_type: it rewrites the whole of mimeapps.list through a
+// key file (comments and spacing lost, the type's other programs dropped, an [Added
+// Associations] line added), replaces a linked file by a file of its own, writes only under the
+// XDG config folder GLib read at its first use, and finds the entry only once its cached view
+// of the applications folders has caught up.
 bool DesktopRegistry::MakeDefault(const std::string& mimeType, const std::string& desktopId) {
     std::string file = ResolveLink(places_.mimeAppsFile);
     std::string before = ReadIfPresent(file).value_or("");

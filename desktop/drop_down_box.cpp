@@ -9,6 +9,12 @@
 namespace orvalis::platform {
 
 DropDownBox::DropDownBox() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    BuildEditRow();
+    BuildList();
+    ConnectHandlers();
+}
+
+void DropDownBox::BuildEditRow() {
     get_style_context()->add_class("drop-down-box");
     entry_.set_hexpand(true);
     entry_.set_width_chars(1);
@@ -18,7 +24,9 @@ DropDownBox::DropDownBox() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
     arrow_.set_focus_on_click(false);
     arrow_.get_accessible()->set_name("Show the list");
     pack_start(arrow_, Gtk::PACK_SHRINK);
+}
 
+void DropDownBox::BuildList() {
     store_ = Gtk::ListStore::create(columns_);
     view_ = Gtk::manage(new Gtk::TreeView());
     view_->set_model(store_);
@@ -53,7 +61,9 @@ DropDownBox::DropDownBox() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
     popover_->set_modal(true);
     popover_->set_transitions_enabled(false);
     scroller_->show_all();
+}
 
+void DropDownBox::ConnectHandlers() {
     arrow_.signal_clicked().connect([this] { DroppedDown() ? CloseUp() : DropDown(); });
     // Alt+Down or F4 in the edit field drops the list down, as on the desktop of old.
     entry_.signal_key_press_event().connect(

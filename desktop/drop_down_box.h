@@ -43,6 +43,11 @@ public:
     void ChooseItem(std::size_t index);
 
 private:
+    void BuildEditRow();
+    // The pop-up list: one column, rows of one height.
+    void BuildList();
+    void ConnectHandlers();
+
     struct Columns : Gtk::TreeModelColumnRecord {
         Gtk::TreeModelColumn<Glib::ustring> text;
         Columns() { add(text); }

@@ -29,27 +29,16 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// D-Bus address values escape bytes as %XX (the D-Bus reference, "Server Addresses").
+// D-Bus address values escape bytes as %XX (the D-Bus reference, "Server Addresses"). An
+// abstract socket's name may hold any byte, NUL included, which g_uri_unescape_string refuses;
+// its byte-string sibling takes it.
 std::optional<std::string> Unescape(const std::string& value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '%') {
-            out += value[i];
-            continue;
-        }
-        if (i + 2 >= value.size()) return std::nullopt;
-        int hi = HexDigit(value[i + 1]), lo = HexDigit(value[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
+    GBytes* bytes = g_uri_unescape_bytes(value.c_str(), static_cast<gssize>(value.size()), nullptr, nullptr);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", size);
+    g_bytes_unref(bytes);
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 extern char** environ;
 
@@ -24,56 +26,55 @@ long long NowMs() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-}  // namespace
-
-SandboxProbe::SandboxProbe(const SandboxTools& tools) : trialMs_(tools.trialMs) {
+// Why no trial can run at all; nothing when one can.
+std::optional<std::string> WhyNoTrial(const SandboxTools& tools) {
     // The engine obeys its switch whatever the program asks: any value but "0" turns it off.
-    if (const char* off = std::getenv(kEngineSandboxOff); off && std::strcmp(off, "0") != 0) {
-        result_ = {false, std::string(kEngineSandboxOff) + " is set"};
-        finished_ = true;
-        return;
-    }
-    if (::access(tools.bubblewrap.c_str(), X_OK) != 0) {
-        result_ = {false, "bubblewrap is not installed"};
-        finished_ = true;
-        return;
-    }
-    if (::access(tools.dbusProxy.c_str(), X_OK) != 0) {
-        result_ = {false, "xdg-dbus-proxy is not installed"};
-        finished_ = true;
-        return;
-    }
+    if (const char* off = std::getenv(kEngineSandboxOff); off && std::strcmp(off, "0") != 0)
+        return std::string(kEngineSandboxOff) + " is set";
+    if (::access(tools.bubblewrap.c_str(), X_OK) != 0) return "bubblewrap is not installed";
+    if (::access(tools.dbusProxy.c_str(), X_OK) != 0) return "xdg-dbus-proxy is not installed";
+    return std::nullopt;
+}
+
+// Starts bubblewrap with the namespaces and mounts the engine asks of it for its web process
+// (as an ordinary user bubblewrap adds a user namespace by itself), around a command that
+// does nothing. The trial keeps a pipe's write end until it has ended, so its end is seen on
+// the read end, which `done` takes. -1 when it cannot start.
+pid_t StartTrial(const std::string& bubblewrap, int& done) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        result_ = {false, "bubblewrap cannot start here"};
-        finished_ = true;
-        return;
-    }
-    // The namespaces and mounts the engine asks bubblewrap for its web process (as an ordinary
-    // user bubblewrap adds a user namespace by itself), around a command that does nothing.
-    // The trial keeps the pipe's write end until it has ended, so its end is seen on the pipe.
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* bwrap = tools.bubblewrap.c_str();
+    const char* bwrap = bubblewrap.c_str();
     const char* argv[] = {bwrap,       "--die-with-parent", "--unshare-pid", "--unshare-uts", "--unshare-net",
                           "--ro-bind", "/",                 "/",             "--proc",        "/proc",
                           "--dev",     "/dev",              "--tmpfs",       "/tmp",          "--",
                           "/bin/true", nullptr};
-    int spawned = ::posix_spawn(&pid_, bwrap, &actions, nullptr, const_cast<char* const*>(argv), environ);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, bwrap, &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
-        pid_ = -1;
         ::close(fds[0]);
-        result_ = {false, "bubblewrap cannot start here"};
-        finished_ = true;
-        return;
+        return -1;
     }
-    done_ = fds[0];
+    done = fds[0];
+    return pid;
+}
+
+}  // namespace
+
+SandboxProbe::SandboxProbe(const SandboxTools& tools) : trialMs_(tools.trialMs) {
+    std::optional<std::string> why = WhyNoTrial(tools);
+    if (!why && (pid_ = StartTrial(tools.bubblewrap, done_)) < 0) why = "bubblewrap cannot start here";
+    if (why) {
+        result_ = {false, *why};
+        finished_ = true;
+    }
 }
 
 SandboxProbe::~SandboxProbe() {

@@ -75,13 +75,13 @@ int main() {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) cfg << *it << "\r\n";
     }
     auto start = Clock::now();
-    main_window::InternetE window({folder.string(), ""}, std::make_unique<testing::StandInBrowser>());
+    main_window::MainWindow window({folder.string(), ""}, std::make_unique<testing::StandInBrowser>());
     window.show();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     std::printf("window with %zu history entries ready in %.1f ms\n", window.History().Size(),
                 Micros(Clock::now() - start) / 1000.0);
-    Gtk::Entry& entry = window.txtAdresa.Entry();
+    Gtk::Entry& entry = window.addressBox_.Entry();
     std::vector<double> completing, missing;
     for (int round = 0; round < 20; ++round) {
         // Completed at every key, found at the far end of the search.

@@ -83,7 +83,7 @@ int Child(const std::string& folder, const std::string& page) {
     Gtk::Main kit;
     platform::PrepareWebEngine(sandbox.Result(), folder);
     Watch watch;
-    main_window::InternetE window({folder, page}, std::make_unique<WatchedBrowser>(folder, watch));
+    main_window::MainWindow window({folder, page}, std::make_unique<WatchedBrowser>(folder, watch));
     window.show();
     while (!watch.done) g_main_context_iteration(nullptr, TRUE);
     double at = NowMs();

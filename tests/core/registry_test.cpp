@@ -1,5 +1,6 @@
 // The registry stand-in file, the desktop entry text and the mimeapps.list editing: the parts
 // of the file-type registry that are pure text.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "core/desktop_entry.h"
@@ -112,6 +113,30 @@ TEST(DesktopEntryText, IdAndText) {
               "[Desktop Entry]\nType=Application\nVersion=1.4\nName=php File\nExec=\"/opt/O\" %f\n"
               "Icon=/opt/O/Orvalis.png\nTerminal=false\nNoDisplay=true\nMimeType=text/html;application/x-php;\n");
     EXPECT_EQ(EscapeEntryValue("a\\b\nc"), "a\\\\b\\nc");
+}
+
+TEST(DesktopEntryText, ReadsBackAsWritten) {
+    const DesktopEntry entry{"a\\b\nc\td", "/opt/O %f", "/opt/O/O.png", {"text/html", "text/x-server-parsed-html"}};
+    const std::string text = DesktopEntryText(entry);
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr)) << text;
+    auto read = [file](const char* key) {
+        gchar* value = g_key_file_get_string(file, "Desktop Entry", key, nullptr);
+        std::string out = value ? value : "(none)";
+        g_free(value);
+        return out;
+    };
+    EXPECT_EQ(read("Name"), entry.name);
+    EXPECT_EQ(read("Exec"), entry.exec);
+    EXPECT_EQ(read("Icon"), entry.icon);
+    gsize count = 0;
+    gchar** types = g_key_file_get_string_list(file, "Desktop Entry", "MimeType", &count, nullptr);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(types[1], "text/x-server-parsed-html");
+    g_strfreev(types);
+    EXPECT_EQ(DesktopEntryText({"n", "e", "", {}}), "[Desktop Entry]\nType=Application\nVersion=1.4\nName=n\nExec=e\n"
+                                                  "Terminal=false\nNoDisplay=true\n");
+    g_key_file_free(file);
 }
 
 TEST(MimeApps, OurDefaultIsSetAndEveryOtherByteKept) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include "windows/download_manager/vrati_str_do.h"
 #include "core/numeric_value.h"
+#include "core/string_tail.h"
 #include "core/text_codec.h"
-#include "windows/main_window/vrati_str_do.h"
 
 namespace orvalis {
 namespace {
@@ -35,36 +38,38 @@ TEST(NumericValue, HugeDigitRunsStayFinite) {
 }
 
 struct TailCase {
-    const char* rijec;
-    const char* znak;
-    const char* main;        // the main window's variant
-    const char* downloader;  // the download manager's variant
+    const char* text;
+    const char* character;
+    const char* behind;  // nullptr: nothing (the character does not occur, or is not one)
 };
 
-TEST(VratiStrDo, TextBehindTheLastCharacter) {
+TEST(TextBehindLast, TextBehindTheLastCharacter) {
     const TailCase cases[] = {
-        {"http://a.b.c/file.tar.gz", ".", "gz", "gz"},
-        {"nodots", ".", "Nista", ""},
-        {"ends.", ".", "", ""},
-        {"", ".", "Nista", ""},
-        {"http://host/dir/file.zip", "/", "file.zip", "file.zip"},
-        {"http://host/dir/", "/", "", ""},
-        {"a.B", "b", "Nista", ""},   // case counts
-        {"a.b", "", "Nista", ""},    // an empty character never matches
-        {"a.b", "..", "Nista", ""},  // nor one of two characters
-        {"čaša.šč", ".", "šč", "šč"},
-        {"x→y→z", "→", "z", "z"},
+        {"http://a.b.c/file.tar.gz", ".", "gz"},
+        {"nodots", ".", nullptr},
+        {"ends.", ".", ""},
+        {"", ".", nullptr},
+        {"http://host/dir/file.zip", "/", "file.zip"},
+        {"http://host/dir/", "/", ""},
+        {"a.B", "b", nullptr},   // case counts
+        {"a.b", "", nullptr},    // an empty character never matches
+        {"a.b", "..", nullptr},  // nor one of two characters
+        {"čaša.šč", ".", "šč"},
+        {"x→y→z", "→", "z"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(main_window::VratiStrDo(c.rijec, c.znak), c.main) << c.rijec << " / " << c.znak;
-        EXPECT_EQ(download_manager::VratiStrDo(c.rijec, c.znak), c.downloader) << c.rijec << " / " << c.znak;
+        const std::optional<std::string> behind = platform::TextBehindLast(c.text, c.character);
+        ASSERT_EQ(behind.has_value(), c.behind != nullptr) << c.text << " / " << c.character;
+        if (behind) {
+            EXPECT_EQ(*behind, c.behind) << c.text << " / " << c.character;
+        }
     }
 }
 
-TEST(VratiStrDo, HandlesTextsLongerThan32767Characters) {
+TEST(TextBehindLast, HandlesTextsLongerThan32767Characters) {
     std::string longText(70000, 'a');
     longText += ".zip";
-    EXPECT_EQ(main_window::VratiStrDo(longText, "."), "zip");
+    EXPECT_EQ(platform::TextBehindLast(longText, "."), "zip");
 }
 
 TEST(TextCodec, Utf8IsKeptAndAnythingElseIsWindows1252) {
@@ -78,6 +83,16 @@ TEST(TextCodec, Utf8IsKeptAndAnythingElseIsWindows1252) {
     EXPECT_EQ(platform::DecodeLine("\xED\xA0\x80"), "í\xC2\xA0€");    // a surrogate is not UTF-8
     EXPECT_FALSE(platform::IsValidUtf8("\xF4\x90\x80\x80"));          // past U+10FFFF
     EXPECT_TRUE(platform::IsValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(TextCodec, ANulByteIsACharacterOfTheText) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"\0"sv, true}, {"a\0b"sv, true}, {"\xC5\xA1\0\xC5\xA1\0"sv, true},
+        {"a\0\xC5"sv, false}, {"\xC5\0\xA1"sv, false}, {"\0\0\xFF"sv, false},
+    };
+    for (const auto& [bytes, valid] : cases) EXPECT_EQ(platform::IsValidUtf8(bytes), valid) << bytes.size();
+    EXPECT_EQ(platform::DecodeLine("a\0\xC5\xA1"sv), "a\0\xC5\xA1"sv);
 }
 
 }  // namespace

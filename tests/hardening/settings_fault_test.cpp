@@ -37,7 +37,7 @@ constexpr char kHistory[] = "A\r\nB\r\nC\r\n";
 struct Window {
     explicit Window(const std::string& folder) {
         auto stand = std::make_unique<StandInBrowser>();
-        window = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder, ""}, std::move(stand));
+        window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder, ""}, std::move(stand));
     }
     ~Window() {
         window.reset();
@@ -69,7 +69,7 @@ struct Window {
         return warning;
     }
     std::vector<std::string> History() const { return window->History().Entries(); }
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
 };
 
 // No new file of a failed write is left behind: only the files that were there before.

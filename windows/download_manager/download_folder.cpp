@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "windows/download_manager/vrati_str_do.h"
+#include "core/string_tail.h"
 
 namespace orvalis::download_manager {
 
@@ -48,7 +48,7 @@ std::string ProposedName(std::string_view url) {
     const std::size_t authority = url.find("://");
     if (authority != std::string_view::npos && url.find('/', authority + 3) == std::string_view::npos)
         return "index.html";
-    const std::string segment = VratiStrDo(url, "/");
+    const std::string segment = platform::TextBehindLast(url, "/").value_or("");
     std::string name = PercentDecoded(segment);
     for (char& c : name)
         if (c == '/' || c == '\0') c = '_';

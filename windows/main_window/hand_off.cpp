@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "windows/main_window/vrati_str_do.h"
+#include "core/string_tail.h"
 
 namespace orvalis::main_window {
 
@@ -67,13 +67,18 @@ std::string Folded(const std::string& text) {
 
 }  // namespace
 
-std::string HandOffKey(std::string_view address) {
-    return FirstCharacters(VratiStrDo(Decoded(LastPathSegment(address)), "."), 3);
+std::string FileExtension(std::string_view name) {
+    // "Nista" is part of what users can list in Extenzije.ini: a name without a dot has it.
+    return platform::TextBehindLast(name, ".").value_or("Nista");
 }
 
-bool MatchesDownloadExtension(const std::string& key, const settings::DownloadExtensions& downloadExtensions) {
+std::string HandOffKey(std::string_view address) {
+    return FirstCharacters(FileExtension(Decoded(LastPathSegment(address))), 3);
+}
+
+bool MatchesDownloadExtension(const std::string& key, const settings::DownloadExtensions& extensions) {
     const std::string folded = Folded(key);
-    for (const std::string& extension : downloadExtensions)
+    for (const std::string& extension : extensions)
         if (folded == Folded(extension)) return true;
     return false;
 }

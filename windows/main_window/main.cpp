@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "web/accessibility_bus.h"
@@ -32,45 +34,59 @@ constexpr char kUsage[] =
     "Settings files are kept in the program folder when it is writable, else in\n"
     "$XDG_DATA_HOME/orvalis/ (~/.local/share/orvalis/).\n";
 
+// The only options, and only as the whole command line: anything else is an address. The exit
+// status when the command line was one of them.
+std::optional<int> AnswerOption(int argc, char** argv) {
+    if (argc != 2) return std::nullopt;
+    if (std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::string_view(argv[1]) == "--version") {
+        std::printf("Orvalis %s\n", ORVALIS_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Before the toolkit starts: its bridge joins the accessibility bus when it loads, and the
+// engine hands the bus into the page sandbox. The notice for the status panel when a bus is
+// left out.
+std::string LeaveOutBusesThatDoNotAnswer() {
+    using namespace orvalis;
+    std::string notice;
+    // The session bus first: the accessibility bus's launcher is asked on it.
+    if (std::string dead = platform::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
+        std::fprintf(stderr, "Orvalis: the session bus %s does not answer; starting without it\n", dead.c_str());
+        notice = platform::kNoSessionBusNotice;
+    }
+    if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
+        std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
+                     bus.address.c_str(), bus.source.c_str());
+        notice = main_window::JoinNotices(notice, platform::StartWithoutAccessibilityBridge());
+    }
+    return notice;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvalis;
     main_window::DeliverNotificationsToThisProcess();
-    // The only options, and only as the whole command line: anything else is an address.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::printf("Orvalis %s\n", ORVALIS_VERSION);
-        return 0;
-    }
-    // Before the toolkit starts: its bridge joins the accessibility bus when it loads, and the
-    // engine hands the bus into the page sandbox.
-    std::string accessibilityNotice;
-    // The session bus first: the accessibility bus's launcher is asked on it.
-    if (std::string dead = platform::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
-        std::fprintf(stderr, "Orvalis: the session bus %s does not answer; starting without it\n", dead.c_str());
-        accessibilityNotice = platform::kNoSessionBusNotice;
-    }
-    if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
-        std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
-                     bus.address.c_str(), bus.source.c_str());
-        accessibilityNotice = main_window::JoinNotices(accessibilityNotice, platform::StartWithoutAccessibilityBridge());
-    }
+    if (std::optional<int> status = AnswerOption(argc, argv)) return *status;
+    const std::string accessibilityNotice = LeaveOutBusesThatDoNotAnswer();
     // The sandbox's trial start runs while the toolkit starts up.
     platform::SandboxProbe sandbox;
     // One process per start, each with its own window; the id names the desktop entry.
     auto app = main_window::CreateProgramApplication();
     std::string folder = platform::ProgramFolder();
     main_window::StartupContext context{folder, main_window::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
     app->signal_activate().connect([&] {
         // Before the first view: pages in the sandbox, cookies kept with the settings.
         context.startupNotice = main_window::JoinNotices(
             platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
-        window = std::make_unique<main_window::InternetE>(
+        window = std::make_unique<main_window::MainWindow>(
             context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
         main_window::JoinProgram(*window);
         window->show();

@@ -30,8 +30,8 @@ void FitToolbar(MainLayout& l) {
 }  // namespace
 
 void ApplyLayout(MainLayout& l, int w, int h, int screenLeft) {
-    l.imgPozadina.width = w;
-    l.imgPozadina.height = h;
+    l.background.width = w;
+    l.background.height = h;
     // At the design's widths the status row is the design's; a narrower window gives panel 1
     // less, so the voice buttons, the progress bar and the clock stay on the window, and the
     // clock panel fills the rest of the row whatever width it had kept.
@@ -46,20 +46,20 @@ void ApplyLayout(MainLayout& l, int w, int h, int screenLeft) {
 
     if (narrow || l.panel2Width < kClockPanelKeptWidth) l.panel2Width = std::max(0, w - 350 - l.panel1Width);
 
-    l.cmdGO.left = l.browser.left + l.browser.width - l.cmdGO.width;
-    l.txtAdresa.width = std::max(0, l.cmdGO.left - l.txtAdresa.left - 50);
+    l.openButton.left = l.browser.left + l.browser.width - l.openButton.width;
+    l.addressBox.width = std::max(0, l.openButton.left - l.addressBox.left - 50);
 
     int browserBottom = l.browser.top + l.browser.height;
     int panel2Left = l.panel1Width;
     l.progressBar.left = panel2Left + l.panel2Width - 2500;
     l.progressBar.top = browserBottom - 20;
 
-    l.btnStart.top = browserBottom - 20;
-    l.btnStop.top = browserBottom - 20;
-    l.btnStart.left = l.panel1Width + kVoiceStartOffset;
-    l.btnStop.left = l.panel1Width + kVoiceStopOffset;
+    l.voiceStart.top = browserBottom - 20;
+    l.voiceStop.top = browserBottom - 20;
+    l.voiceStart.left = l.panel1Width + kVoiceStartOffset;
+    l.voiceStop.left = l.panel1Width + kVoiceStopOffset;
 
-    if (screenLeft + w > l.cmdAlarm.left + l.cmdAlarm.width)
+    if (screenLeft + w > l.alarmButton.left + l.alarmButton.width)
         l.preview.left = l.browser.left + l.browser.width - l.preview.width - 230;
     FitToolbar(l);
 }

@@ -27,15 +27,15 @@ constexpr std::array<TwipRect, kToolbarButtons> DesignToolbar() {
 
 // The controls the layout reads or moves, with their design places.
 struct MainLayout {
-    TwipRect imgPozadina{-60, -30, 7785, 5640};
+    TwipRect background{-60, -30, 7785, 5640};
     TwipRect browser{150, 1230, 10455, 6225};
-    TwipRect cmdGO{9540, 900, 1005, 360};
-    TwipRect txtAdresa{930, 900, 8595, 315};
+    TwipRect openButton{9540, 900, 1005, 360};
+    TwipRect addressBox{930, 900, 8595, 315};
     TwipRect progressBar{7020, 7500, 1365, 315};
-    TwipRect btnStart{6480, 8520, 675, 285};
-    TwipRect btnStop{7200, 8520, 675, 285};
+    TwipRect voiceStart{6480, 8520, 675, 285};
+    TwipRect voiceStop{7200, 8520, 675, 285};
     TwipRect preview{10860, 210, 645, 1275};
-    TwipRect cmdAlarm{7470, 180, 765, 555};
+    TwipRect alarmButton{7470, 180, 765, 555};
     std::array<TwipRect, kToolbarButtons> toolbar = DesignToolbar();
     int panel1Width = 6440;  // status bar panel 1
     int panel2Width = 0;     // status bar panel 2; its left edge is panel 1's width

@@ -10,7 +10,6 @@
 #include "core/folder_lookup.h"
 #include "desktop/twips.h"
 #include "windows/main_window/progress_text.h"
-#include "windows/main_window/vrati_str_do.h"
 
 namespace orvalis::main_window {
 
@@ -25,8 +24,8 @@ constexpr int kStatusBarHeight = 345;
 
 }  // namespace
 
-InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
-    : Podsjetnik(*this, context.reminderMinuteMs),
+MainWindow::MainWindow(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
+    : reminder_(*this, context.reminderMinuteMs),
       context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
@@ -36,10 +35,10 @@ InternetE::InternetE(StartupContext context, std::unique_ptr<platform::BrowserCo
     ConnectHandlers();
     SetFocusOrder();
     browser_->SetEvents(this);
-    Form_Load();
+    RunStartup();
 }
 
-InternetE::~InternetE() {
+MainWindow::~MainWindow() {
     pendingOpen_.disconnect();
     settleBrowser_.disconnect();
     endNudge_.disconnect();
@@ -49,22 +48,59 @@ InternetE::~InternetE() {
     Gtk::StyleContext::remove_provider_for_screen(get_screen(), css_);
 }
 
-Gtk::Entry& InternetE::AddressEntry() { return txtAdresa.Entry(); }
+Gtk::Entry& MainWindow::AddressEntry() { return addressBox_.Entry(); }
 
-void InternetE::Place(Gtk::Widget& widget, const TwipRect& r) {
+void MainWindow::Place(Gtk::Widget& widget, const TwipRect& r) {
     canvas_.Place(widget, TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
                   TwipsToPixels(r.height));
 }
 
-void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const char* picture,
-                                   const char* tooltip, std::size_t index, bool lightCyan) {
-    button.set_name(name);
+namespace {
+
+// The toolbar, left to right (the layout's toolbar order): each picture button with its widget
+// name, picture, tooltip (which is also its spoken name), colour and what a click does.
+struct ToolbarButton {
+    Gtk::Button MainWindow::*button;
+    const char* name;
+    const char* picture;
+    const char* tooltip;
+    bool lightCyan;
+    void (MainWindow::*operation)();
+    bool opensWindow;  // a modal window, opened once the click has returned
+};
+
+const ToolbarButton kToolbar[kToolbarButtons] = {
+    {&MainWindow::backButton_, "CmdBack", "back.png", "Back (Back)", false, &MainWindow::Back, false},
+    {&MainWindow::forwardButton_, "CmdNaprijed", "forward.png", "Forward (Forward)", false, &MainWindow::Forward,
+     false},
+    {&MainWindow::refreshButton_, "CmdRefresh", "refresh.png", "Refresh (Refresh)", false, &MainWindow::RefreshPage,
+     false},
+    {&MainWindow::homeButton_, "CmdHome", "home.png", "Home (Home)", false, &MainWindow::Home, false},
+    {&MainWindow::stopButton_, "Command1", "stop.png", "Stop (Stop)", true, &MainWindow::StopLoading, false},
+    {&MainWindow::myPageButton_, "cmdMy", "mypage.png", "My Page (My)", false, &MainWindow::MyPage, false},
+    {&MainWindow::favoritesButton_, "cmdOmiljene", "favorites.png", "Favorites (Favorite)", false,
+     &MainWindow::Favorites, true},
+    {&MainWindow::optionsButton_, "cmdOpcije", "options.png", "Options (Options)", false, &MainWindow::Options, true},
+    {&MainWindow::alarmButton_, "cmdAlarm", "alarm.png", "Alarm (Alarm)", false, &MainWindow::Alarm, true},
+    {&MainWindow::downloadManagerButton_, "cmdDownloader", "download.png", "Download manager (Download)", false,
+     &MainWindow::DownloadManager, true},
+    {&MainWindow::savePageButton_, "cmdSacuvajStranicu", "savepage.png", "Save Page (Save)", true,
+     &MainWindow::SavePage, true},
+    {&MainWindow::aboutButton_, "cmdAbout", "about.png", "About (About)", false, &MainWindow::About, true},
+};
+
+}  // namespace
+
+void MainWindow::PlacePictureButton(std::size_t index) {
+    const ToolbarButton& row = kToolbar[index];
+    Gtk::Button& button = this->*row.button;
+    button.set_name(row.name);
     button.get_style_context()->add_class("picture-button");
-    button.get_style_context()->add_class(lightCyan ? "light-cyan" : "cyan");
-    button.set_tooltip_text(tooltip);
+    button.get_style_context()->add_class(row.lightCyan ? "light-cyan" : "cyan");
+    button.set_tooltip_text(row.tooltip);
     // A picture button is spoken by the words of its tooltip.
-    button.get_accessible()->set_name(tooltip);
-    std::string file = platform::FindInFolderIgnoringCase(context_.programFolder, picture);
+    button.get_accessible()->set_name(row.tooltip);
+    std::string file = platform::FindInFolderIgnoringCase(context_.programFolder, row.picture);
     auto* image = Gtk::manage(new Gtk::Image());
     if (!file.empty()) image->set(file);
     button.set_image(*image);
@@ -74,7 +110,31 @@ void InternetE::PlacePictureButton(Gtk::Button& button, const char* name, const 
     Place(button, layout_.toolbar[index]);
 }
 
-void InternetE::BuildControls() {
+void MainWindow::BuildControls() {
+    SetUpWindow();
+    // Added in drawing order: the background first, so that everything lies over it.
+    background_.set_name("imgPozadina");
+    background_.SetFile(platform::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
+    Place(background_, layout_.background);
+    for (std::size_t i = 0; i < kToolbarButtons; ++i) PlacePictureButton(i);
+    activityPicture_.set_name("Preview");
+    activityPicture_.get_accessible()->set_name("Activity picture");
+    Place(activityPicture_, layout_.preview);
+    BuildAddressRow();
+    browser_->Widget().set_name("Browser");
+    Place(browser_->Widget(), layout_.browser);
+    BuildStatusRow();
+    BuildFindBar();
+    // Never shown; they hold state that other windows read.
+    downloadSwitch_.set_no_show_all(true);
+    speechText_.set_no_show_all(true);
+
+    canvas_.show_all();
+    progressBar_.hide();  // shown only while a page downloads
+    set_default(openButton_);
+}
+
+void MainWindow::SetUpWindow() {
     set_name("InternetE");
     set_title(kWindowTitle);
     set_resizable(true);
@@ -91,131 +151,99 @@ void InternetE::BuildControls() {
     canvas_.set_name("canvas");
     // Smaller than this, the controls no longer fit beside each other: the window stops there.
     canvas_.set_size_request(kMinClientWidthPx, kMinClientHeightPx);
+}
 
-    // Added in drawing order: the background first, so that everything lies over it.
-    imgPozadina.set_name("imgPozadina");
-    imgPozadina.SetFile(platform::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
-    Place(imgPozadina, layout_.imgPozadina);
+void MainWindow::BuildAddressRow() {
+    addressLabel_.set_name("LblAdresa");
+    addressLabel_.set_text("Address:");
+    addressLabel_.set_xalign(0.0f);
+    Place(addressLabel_, {120, 930, 765, 315});
 
-    // Left to right, in the layout's toolbar order.
-    PlacePictureButton(CmdBack, "CmdBack", "back.png", "Back (Back)", 0, false);
-    PlacePictureButton(CmdNaprijed, "CmdNaprijed", "forward.png", "Forward (Forward)", 1, false);
-    PlacePictureButton(CmdRefresh, "CmdRefresh", "refresh.png", "Refresh (Refresh)", 2, false);
-    PlacePictureButton(CmdHome, "CmdHome", "home.png", "Home (Home)", 3, false);
-    PlacePictureButton(Command1, "Command1", "stop.png", "Stop (Stop)", 4, true);
-    PlacePictureButton(cmdMy, "cmdMy", "mypage.png", "My Page (My)", 5, false);
-    PlacePictureButton(cmdOmiljene, "cmdOmiljene", "favorites.png", "Favorites (Favorite)", 6, false);
-    PlacePictureButton(cmdOpcije, "cmdOpcije", "options.png", "Options (Options)", 7, false);
-    PlacePictureButton(cmdAlarm, "cmdAlarm", "alarm.png", "Alarm (Alarm)", 8, false);
-    PlacePictureButton(cmdDownloader, "cmdDownloader", "download.png", "Download manager (Download)", 9, false);
-    PlacePictureButton(cmdSacuvajStranicu, "cmdSacuvajStranicu", "savepage.png", "Save Page (Save)", 10, true);
-    PlacePictureButton(cmdAbout, "cmdAbout", "about.png", "About (About)", 11, false);
-
-    Preview.set_name("Preview");
-    Preview.get_accessible()->set_name("Activity picture");
-    Place(Preview, layout_.preview);
-
-    LblAdresa.set_name("LblAdresa");
-    LblAdresa.set_text("Address:");
-    LblAdresa.set_xalign(0.0f);
-    Place(LblAdresa, {120, 930, 765, 315});
-
-    txtAdresa.set_name("txtAdresa");
+    addressBox_.set_name("txtAdresa");
     AddressEntry().set_name("txtAdresaEdit");
     AddressEntry().set_activates_default(true);
-    txtAdresa.get_accessible()->set_name("Address:");
+    addressBox_.get_accessible()->set_name("Address:");
     AddressEntry().get_accessible()->set_name("Address:");
-    LblAdresa.set_mnemonic_widget(AddressEntry());
-    Place(txtAdresa, layout_.txtAdresa);
+    addressLabel_.set_mnemonic_widget(AddressEntry());
+    Place(addressBox_, layout_.addressBox);
 
-    CmdGO.set_name("CmdGO");
-    CmdGO.set_label("Open");
-    CmdGO.set_tooltip_text("Open (open)");
-    CmdGO.get_accessible()->set_name("Open (open)");
-    CmdGO.set_can_default(true);
-    Place(CmdGO, layout_.cmdGO);
+    openButton_.set_name("CmdGO");
+    openButton_.set_label("Open");
+    openButton_.set_tooltip_text("Open (open)");
+    openButton_.get_accessible()->set_name("Open (open)");
+    openButton_.set_can_default(true);
+    Place(openButton_, layout_.openButton);
+}
 
-    browser_->Widget().set_name("Browser");
-    Place(browser_->Widget(), layout_.browser);
-
+void MainWindow::BuildStatusRow() {
     // The status bar before the progress bar and the voice buttons, which lie over its row.
     layout_.panel2Width = kClientWidth - layout_.panel1Width;
-    StatusBar.SetPanelWidth(1, layout_.panel1Width);
-    StatusBar.SetPanelWidth(2, layout_.panel2Width);
-    Place(StatusBar, {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight});
-    canvas_.DockBottom(StatusBar, TwipsToPixels(kStatusBarHeight));
-    canvas_.SetLayout([this](int width, int height) { Form_Resize(width, height); });
+    statusBar_.SetPanelWidth(1, layout_.panel1Width);
+    statusBar_.SetPanelWidth(2, layout_.panel2Width);
+    Place(statusBar_, {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight});
+    canvas_.DockBottom(statusBar_, TwipsToPixels(kStatusBarHeight));
+    canvas_.SetLayout([this](int width, int height) { LayOut(width, height); });
 
-    ProgressBar.set_name("ProgressBar");
-    ProgressBar.get_accessible()->set_name("Page load progress");
-    Place(ProgressBar, layout_.progressBar);
+    progressBar_.set_name("ProgressBar");
+    progressBar_.get_accessible()->set_name("Page load progress");
+    Place(progressBar_, layout_.progressBar);
 
-    btnStart.set_name("btnStart");
-    btnStart.set_label("Start");
-    btnStart.set_tooltip_text("Start voice commands");
-    Place(btnStart, layout_.btnStart);
-    btnStop.set_name("btnStop");
-    btnStop.set_label("Stop");
-    btnStop.set_tooltip_text("Stop voice commands");
-    Place(btnStop, layout_.btnStop);
+    voiceStartButton_.set_name("btnStart");
+    voiceStartButton_.set_label("Start");
+    voiceStartButton_.set_tooltip_text("Start voice commands");
+    Place(voiceStartButton_, layout_.voiceStart);
+    voiceStopButton_.set_name("btnStop");
+    voiceStopButton_.set_label("Stop");
+    voiceStopButton_.set_tooltip_text("Stop voice commands");
+    Place(voiceStopButton_, layout_.voiceStop);
+}
 
-    // The find bar lies over the page's bottom edge while it is used (see Form_Resize).
+void MainWindow::BuildFindBar() {
+    // The find bar lies over the page's bottom edge while it is used (see LayOut).
     findBar_.set_no_show_all(true);
     findBar_.onFind = [this](const std::string& text, bool backwards) { browser_->Find(text, backwards); };
     findBar_.onClose = [this] { CloseFindBar(); };
     browser_->SetFindCounted([this](unsigned matches) { findBar_.ShowCount(matches); });
     Place(findBar_, FindBarPlace(layout_));
-
-    // Never shown; they hold state that other windows read.
-    KoristimDownloader.set_no_show_all(true);
-    txtSpeech.set_no_show_all(true);
-
-    canvas_.show_all();
-    ProgressBar.hide();  // shown only while a page downloads
-    set_default(CmdGO);
 }
 
-void InternetE::SetFocusOrder() {
-    platform::SetFocusChain(canvas_, {&browser_->Widget(), &CmdGO, &txtAdresa, &CmdBack, &CmdRefresh, &CmdHome, &cmdMy,
-                                      &cmdOmiljene, &cmdOpcije, &CmdNaprijed, &cmdAlarm, &Command1, &cmdDownloader,
-                                      &cmdSacuvajStranicu, &cmdAbout, &btnStart, &btnStop});
+void MainWindow::SetFocusOrder() {
+    platform::SetFocusChain(canvas_, {&browser_->Widget(), &openButton_, &addressBox_, &backButton_, &refreshButton_,
+                                      &homeButton_, &myPageButton_, &favoritesButton_, &optionsButton_,
+                                      &forwardButton_, &alarmButton_, &stopButton_, &downloadManagerButton_,
+                                      &savePageButton_, &aboutButton_, &voiceStartButton_, &voiceStopButton_});
 }
 
-void InternetE::ConnectHandlers() {
-    CmdGO.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdGO_Click));
-    CmdBack.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdBack_Click));
-    CmdNaprijed.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdNaprijed_Click));
-    CmdHome.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdHome_Click));
-    CmdRefresh.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::CmdRefresh_Click));
-    Command1.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::Command1_Click));
-    cmdMy.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdMy_Click));
-    cmdSacuvajStranicu.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdSacuvajStranicu_Click));
-    cmdOmiljene.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdOmiljene_Click));
-    cmdOpcije.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdOpcije_Click));
-    cmdAlarm.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdAlarm_Click));
-    cmdDownloader.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdDownloader_Click));
-    cmdAbout.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::cmdAbout_Click));
-    btnStart.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStart_Click));
-    btnStop.signal_clicked().connect(sigc::mem_fun(*this, &InternetE::btnStop_Click));
-    timSpeech.SignalTick().connect(sigc::mem_fun(*this, &InternetE::timSpeech_Timer));
-    AddressEntry().signal_changed().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_Change));
-    AddressEntry().signal_key_press_event().connect(sigc::mem_fun(*this, &InternetE::txtAdresa_KeyDown), false);
+void MainWindow::ConnectHandlers() {
+    openButton_.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::Open));
+    for (const ToolbarButton& row : kToolbar) {
+        auto operation = row.operation;
+        if (row.opensWindow)
+            (this->*row.button).signal_clicked().connect([this, operation] { OpenAfterThisEvent(operation); });
+        else
+            (this->*row.button).signal_clicked().connect([this, operation] { (this->*operation)(); });
+    }
+    voiceStartButton_.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::StartVoice));
+    voiceStopButton_.signal_clicked().connect(sigc::mem_fun(*this, &MainWindow::StopVoice));
+    speechTimer_.SignalTick().connect(sigc::mem_fun(*this, &MainWindow::PollSpeech));
+    AddressEntry().signal_changed().connect(sigc::mem_fun(*this, &MainWindow::OnAddressChanged));
+    AddressEntry().signal_key_press_event().connect(sigc::mem_fun(*this, &MainWindow::OnAddressKeyPress), false);
     // Open is the window's default button. A page's dialog (alert, confirm, prompt) makes its
     // own button the default while it is up and leaves the window with none when it goes;
     // Open takes the role back as soon as the focus moves, and before Enter acts.
     signal_set_focus().connect([this](Gtk::Widget*) { KeepOpenTheDefault(); });
     // The window sees a key before the control with the focus, the page included.
-    signal_key_press_event().connect(sigc::mem_fun(*this, &InternetE::Form_KeyDown), false);
+    signal_key_press_event().connect(sigc::mem_fun(*this, &MainWindow::OnKeyPress), false);
     browser_->Widget().add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-    browser_->Widget().signal_scroll_event().connect(sigc::mem_fun(*this, &InternetE::Browser_Scroll), false);
-    AddressEntry().signal_activate().connect(sigc::mem_fun(*this, &InternetE::KeepOpenTheDefault), false);
+    browser_->Widget().signal_scroll_event().connect(sigc::mem_fun(*this, &MainWindow::OnBrowserScroll), false);
+    AddressEntry().signal_activate().connect(sigc::mem_fun(*this, &MainWindow::KeepOpenTheDefault), false);
 }
 
-std::string InternetE::AddressText() const { return const_cast<InternetE*>(this)->AddressEntry().get_text(); }
+std::string MainWindow::AddressText() const { return const_cast<MainWindow*>(this)->AddressEntry().get_text(); }
 
-void InternetE::SetAddressText(const std::string& text) { ShowAddress(text); }
+void MainWindow::SetAddressText(const std::string& text) { ShowAddress(text); }
 
-void InternetE::ShowAddress(const std::string& text) {
+void MainWindow::ShowAddress(const std::string& text) {
     // Completion is for what the user types. A text the program writes (a page's address,
     // Forward, My Page, a favorite) is shown as written.
     completing_ = true;
@@ -223,12 +251,8 @@ void InternetE::ShowAddress(const std::string& text) {
     completing_ = false;
 }
 
-std::string InternetE::VratiStrDo(const std::string& rijec, const std::string& znak) {
-    return main_window::VratiStrDo(rijec, znak);
-}
-
-void InternetE::KeepOpenTheDefault() {
-    if (get_default_widget() == nullptr) set_default(CmdGO);
+void MainWindow::KeepOpenTheDefault() {
+    if (get_default_widget() == nullptr) set_default(openButton_);
 }
 
 }  // namespace orvalis::main_window

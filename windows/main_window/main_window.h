@@ -27,6 +27,7 @@
 #include "desktop/stretched_picture.h"
 #include "windows/main_window/address_history.h"
 #include "windows/main_window/find_bar.h"
+#include "windows/main_window/key_table.h"
 #include "desktop/design_canvas.h"
 #include "windows/main_window/main_layout.h"
 #include "core/settings/history_file.h"
@@ -50,39 +51,40 @@ struct StartupContext {
     std::function<std::unique_ptr<platform::SpeechRecognizer>()> makeRecognizer = nullptr;
 };
 
-class InternetE : public Gtk::Window, public companion::MainWindowHost, private platform::BrowserEvents {
+class MainWindow : public Gtk::Window, public companion::MainWindowHost, private platform::BrowserEvents {
 public:
     // Builds the window and runs its start-up sequence; `browser` becomes `Browser`.
-    InternetE(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
-    ~InternetE() override;
+    MainWindow(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
+    ~MainWindow() override;
 
-    // --- controls, named as the window's design names them ---
-    platform::StretchedPicture imgPozadina;
-    Gtk::Button CmdBack, CmdNaprijed, CmdRefresh, CmdHome, Command1, cmdMy;
-    Gtk::Button cmdOmiljene, cmdOpcije, cmdAlarm, cmdDownloader, cmdSacuvajStranicu, cmdAbout;
-    platform::ActivityPicture Preview;
-    Gtk::Label LblAdresa;
-    platform::DropDownBox txtAdresa;
-    Gtk::Button CmdGO;
-    platform::ProgressBar ProgressBar;
-    Gtk::Button btnStart, btnStop;
-    platform::StatusBar StatusBar;
-    Gtk::CheckButton KoristimDownloader;  // never shown: the download hand-off is on
-    Gtk::Entry txtSpeech;                 // never shown: recognised text not yet consumed
-    platform::GuiTimer timSpeech{1000};
+    // --- controls; each one's widget name (set_name) is the one the window's CSS, the
+    // accessibility tree and the tests know it by ---
+    platform::StretchedPicture background_;
+    Gtk::Button backButton_, forwardButton_, refreshButton_, homeButton_, stopButton_, myPageButton_;
+    Gtk::Button favoritesButton_, optionsButton_, alarmButton_, downloadManagerButton_, savePageButton_, aboutButton_;
+    platform::ActivityPicture activityPicture_;
+    Gtk::Label addressLabel_;
+    platform::DropDownBox addressBox_;
+    Gtk::Button openButton_;
+    platform::ProgressBar progressBar_;
+    Gtk::Button voiceStartButton_, voiceStopButton_;
+    platform::StatusBar statusBar_;
+    Gtk::CheckButton downloadSwitch_;  // never shown: the download hand-off is on
+    Gtk::Entry speechText_;            // never shown: recognised text not yet consumed
+    platform::GuiTimer speechTimer_{1000};
     // The reminder's fields and timer (`TimPodsjetnik`, `txtKraj`, `txtZaPosjetnik`, the alarm
     // picture): the main window runs the countdown.
-    reminder::Countdown Podsjetnik;
+    reminder::Countdown reminder_;
 
     platform::BrowserControl& Browser() override { return *browser_; }
 
     // --- state ---
-    bool suppressCompletion = false;
+    bool suppressCompletion_ = false;
     // The recogniser: none until the first Start, then alive until the window goes.
-    std::unique_ptr<platform::SpeechRecognizer> RecoContext;
-    bool speechRunning = false;
-    std::int16_t speechInsertPos = 0;
-    DownloadExtensions downloadExtensions{};
+    std::unique_ptr<platform::SpeechRecognizer> recognizer_;
+    bool speechRunning_ = false;
+    std::int16_t speechInsertPos_ = 0;
+    DownloadExtensions downloadExtensions_{};
 
     // The address box text. The program's own writes are shown as written, never completed.
     std::string AddressText() const override;
@@ -95,28 +97,25 @@ public:
     // --- what companion windows use (companion::MainWindowHost) ---
     Gtk::Window& Window() override { return *this; }
     void ShowAddress(const std::string& text) override;
-    void SetStatusText(const std::string& text) override { StatusBar.SetPanelText(1, text); }
+    void SetStatusText(const std::string& text) override { statusBar_.SetPanelText(1, text); }
     void SetStatusPicture(const std::string& file, const std::string& description) override {
-        StatusBar.SetPanelPicture(1, file, description);
+        statusBar_.SetPanelPicture(1, file, description);
     }
-    platform::PanelStyle ClockStyle() const override { return StatusBar.Style(2); }
-    void SetClockStyle(platform::PanelStyle style) override { StatusBar.SetPanelStyle(2, style); }
+    platform::PanelStyle ClockStyle() const override { return statusBar_.Style(2); }
+    void SetClockStyle(platform::PanelStyle style) override { statusBar_.SetPanelStyle(2, style); }
     // A desktop notification for the finished file at `path` (when the desktop has a
     // notification server on the session bus; nothing otherwise).
     void NotifyDownloadFinished(const std::string& path) override;
-    bool DownloadSwitch() const override { return KoristimDownloader.get_active(); }
-    void SetDownloadSwitch(bool on) override { KoristimDownloader.set_active(on); }
-    std::string SpeechText() const override { return txtSpeech.get_text(); }
-    void SetSpeechText(const std::string& text) override { txtSpeech.set_text(text); }
-    bool SpeechTimerOn() const override { return timSpeech.Enabled(); }
+    bool DownloadSwitch() const override { return downloadSwitch_.get_active(); }
+    void SetDownloadSwitch(bool on) override { downloadSwitch_.set_active(on); }
+    std::string SpeechText() const override { return speechText_.get_text(); }
+    void SetSpeechText(const std::string& text) override { speechText_.set_text(text); }
+    bool SpeechTimerOn() const override { return speechTimer_.Enabled(); }
     bool SpeechWaitsForMain() const override;
 
-    // The main window's text function (the part of `rijec` behind its last `znak`).
-    static std::string VratiStrDo(const std::string& rijec, const std::string& znak);
-
     void SetSpeechRunning(bool running);
-    // The recognition event: `phrase` goes into txtSpeech at speechInsertPos.
-    void RecoContext_Recognition(const std::string& phrase);
+    // The recognition event: `phrase` goes into speechText_ at speechInsertPos_.
+    void OnPhraseRecognized(const std::string& phrase);
     // The voice command "exit": every open window of the program closes as its close box
     // closes it (each running its own closing steps), this window last, and the program ends.
     void ExitProgram();
@@ -163,7 +162,7 @@ public:
     // come or under way; tests measure the page area's place once it is over.
     bool BrowserSettling() const { return settleBrowser_.connected() || endNudge_.connected() || nudgeBrowser_; }
     // Lays the window out again for its current size and place.
-    void Form_Resize();
+    void LayOut();
 
     const std::string& ProgramFolder() const override { return context_.programFolder; }
     const std::string& SettingsFolder() const override {
@@ -176,8 +175,11 @@ protected:
 private:
     // construction
     void BuildControls();
-    void PlacePictureButton(Gtk::Button& button, const char* name, const char* picture, const char* tooltip,
-                            std::size_t index, bool lightCyan);
+    void SetUpWindow();
+    void PlacePictureButton(std::size_t index);  // the toolbar's button `index`
+    void BuildAddressRow();
+    void BuildStatusRow();
+    void BuildFindBar();
     void Place(Gtk::Widget& widget, const TwipRect& rect);
     void ApplyStyle();
     void SetFocusOrder();
@@ -185,38 +187,28 @@ private:
     void KeepOpenTheDefault();
 
     // start-up and shutdown
-    void Form_Load();
+    void RunStartup();
     void OpenStartPage();
-    void Form_Unload();
+    void SaveOnClose();
     std::vector<std::string> HistoryToWrite() const;
     // Saves the list now (merged with what other instances saved); the address box takes the
     // merged list. Throws FileError.
     void SaveHistory();
 
     // handlers
-    void CmdGO_Click() { Open(); }
-    void CmdBack_Click() { Back(); }
-    void CmdNaprijed_Click() { Forward(); }
-    void CmdHome_Click() { Home(); }
-    void CmdRefresh_Click() { RefreshPage(); }
-    void Command1_Click() { StopLoading(); }
-    void cmdMy_Click() { MyPage(); }
     // The buttons that open a modal window open it once the click has been handled: a click
     // can come inside a call another party waits on (a screen reader's "activate" over the
     // accessibility bus), and a modal loop run there would stop that party until it closed.
-    void cmdSacuvajStranicu_Click() { OpenAfterThisEvent(&InternetE::SavePage); }
-    void cmdOmiljene_Click() { OpenAfterThisEvent(&InternetE::Favorites); }
-    void cmdOpcije_Click() { OpenAfterThisEvent(&InternetE::Options); }
-    void cmdAlarm_Click() { OpenAfterThisEvent(&InternetE::Alarm); }
-    void cmdDownloader_Click() { OpenAfterThisEvent(&InternetE::DownloadManager); }
-    void cmdAbout_Click() { OpenAfterThisEvent(&InternetE::About); }
-    void OpenAfterThisEvent(void (InternetE::*open)());
-    bool Form_KeyDown(GdkEventKey* event);
+    void OpenAfterThisEvent(void (MainWindow::*open)());
+    bool OnKeyPress(GdkEventKey* event);
+    void RunKeyOperation(KeyOperation operation);
+    // Find next (previous): the find bar's text again, or the find bar when it has none.
+    void FindAgain(bool backwards);
     bool EscapeKey();
-    bool Browser_Scroll(GdkEventScroll* event);
-    void btnStart_Click();
-    void btnStop_Click();
-    void timSpeech_Timer();
+    bool OnBrowserScroll(GdkEventScroll* event);
+    void StartVoice();
+    void StopVoice();
+    void PollSpeech();
     void RecognitionFailed(const std::string& what);
     std::string SpeechKey() const;
     // A window of ours is open in front of this one (a companion, a dialog).
@@ -224,10 +216,10 @@ private:
     // The text the poller left, at its last tick, for the window in front; one of this
     // window's words is acted on at the next tick.
     std::string speechLooked_;
-    void txtAdresa_Change();
-    bool txtAdresa_KeyDown(GdkEventKey* event);
+    void OnAddressChanged();
+    bool OnAddressKeyPress(GdkEventKey* event);
     // The layout for a client area of this size (pixels), run as the area is allocated.
-    void Form_Resize(int clientWidth, int clientHeight);
+    void LayOut(int clientWidth, int clientHeight);
     bool NudgeBrowser();
 
     // browser events

@@ -12,42 +12,42 @@
 
 namespace orvalis::main_window {
 
-void InternetE::ShowActivity(const char* file) {
-    Preview.ShowFile(platform::InFolder(context_.programFolder, file), 2);
+void MainWindow::ShowActivity(const char* file) {
+    activityPicture_.ShowFile(platform::InFolder(context_.programFolder, file), 2);
     bool busy = std::string_view(file) == "Sun.gif";
-    Preview.get_accessible()->set_description(busy ? "Page loading" : "Idle");
+    activityPicture_.get_accessible()->set_description(busy ? "Page loading" : "Idle");
 }
 
-void InternetE::OnProgressChange(std::int32_t progress, std::int32_t) {
+void MainWindow::OnProgressChange(std::int32_t progress, std::int32_t) {
     std::int64_t n = ProgressPercent(progress);
     if (n < 100) {
-        StatusBar.SetPanelText(1, OpeningText(AddressText(), n));
-        ProgressBar.set_fraction(n < 0 ? 0.0 : static_cast<double>(n) / 100.0);
+        statusBar_.SetPanelText(1, OpeningText(AddressText(), n));
+        progressBar_.set_fraction(n < 0 ? 0.0 : static_cast<double>(n) / 100.0);
     }
     if (progress == 0) {
-        StatusBar.SetPanelText(1, kReadyText);
+        statusBar_.SetPanelText(1, kReadyText);
         // The load of a link that became a download ends after the download has spoken (a
         // small file may be whole by then): the panel keeps what the download said.
         if (!downloadDuringLoad_.empty() && downloadDuringLoad_ == lastNavigation_) {
-            StatusBar.SetPanelText(1, engineDownloadText_);
+            statusBar_.SetPanelText(1, engineDownloadText_);
             engineDownloadHeldBack_ = false;
         }
         downloadDuringLoad_.clear();
     }
 }
 
-void InternetE::OnDownloadBegin() {
+void MainWindow::OnDownloadBegin() {
     downloadDuringLoad_.clear();
-    ProgressBar.show();
+    progressBar_.show();
     ShowActivity("Sun.gif");
 }
 
-void InternetE::OnDownloadComplete() {
-    ProgressBar.hide();
+void MainWindow::OnDownloadComplete() {
+    progressBar_.hide();
     ShowActivity("Static.gif");
 }
 
-void InternetE::OnBeforeNavigate2(const std::string& url) {
+void MainWindow::OnBeforeNavigate2(const std::string& url) {
     // The page's address is shown as the page has it: completing it from the history would
     // show (and let Enter, the hand-off and My Page use) another address.
     ShowAddress(url);
@@ -55,9 +55,9 @@ void InternetE::OnBeforeNavigate2(const std::string& url) {
     HandOffTest(AddressText());
 }
 
-void InternetE::HandOffTest(const std::string& address) {
-    if (!KoristimDownloader.get_active()) return;
-    if (!MatchesDownloadExtension(HandOffKey(address), downloadExtensions)) return;
+void MainWindow::HandOffTest(const std::string& address) {
+    if (!downloadSwitch_.get_active()) return;
+    if (!MatchesDownloadExtension(HandOffKey(address), downloadExtensions_)) return;
     // The download manager fetches http only; what its engine refuses at once (file:, ftp:,
     // data: ...) stays with the browser, since the manager could only fail on it.
     if (!download_manager::IsFetchableUrl(address)) return;
@@ -65,38 +65,38 @@ void InternetE::HandOffTest(const std::string& address) {
     const bool taken = ShowDownloadManagerModeless();
     // The browser names the page it still shows once the stopped navigation has been decided,
     // after this handler.
-    Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &InternetE::ReturnToPageShown),
+    Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &MainWindow::ReturnToPageShown),
                                                 std::string(taken ? "" : kDownloadManagerBusyText)));
 }
 
-void InternetE::ReturnToPageShown(const std::string& status) {
+void MainWindow::ReturnToPageShown(const std::string& status) {
     // Favorites, Enter and the status texts would otherwise take the file's address for the
     // page's. Before the first page there is none to return to.
     const std::string page = browser_->LocationURL();
     if (!page.empty()) ShowAddress(page);
     if (!status.empty())
-        StatusBar.SetPanelText(1, status);
-    else if (ProgressBar.get_visible())  // a page still loading: its progress, under its address
-        StatusBar.SetPanelText(1, OpeningText(AddressText(), std::lround(ProgressBar.get_fraction() * 100)));
+        statusBar_.SetPanelText(1, status);
+    else if (progressBar_.get_visible())  // a page still loading: its progress, under its address
+        statusBar_.SetPanelText(1, OpeningText(AddressText(), std::lround(progressBar_.get_fraction() * 100)));
     else
-        StatusBar.SetPanelText(1, kReadyText);
+        statusBar_.SetPanelText(1, kReadyText);
 }
 
-void InternetE::OnTitleChange(const std::string& title) {
+void MainWindow::OnTitleChange(const std::string& title) {
     // As every browser names its window (and the taskbar its button): the page first.
     set_title(title.empty() ? kWindowTitle : title + " - " + kWindowTitle);
 }
 
-void InternetE::OnLinkHover(const std::string& url) {
+void MainWindow::OnLinkHover(const std::string& url) {
     // Where a link goes, while the pointer is on it; the load status is kept underneath.
-    StatusBar.SetPanelHint(1, url);
+    statusBar_.SetPanelHint(1, url);
 }
 
-void InternetE::OnDocumentComplete(const std::string& url) {
+void MainWindow::OnDocumentComplete(const std::string& url) {
     ShowAddress(url);
     // After the first page's "Ready", where the user sees it; the next load replaces it.
     if (!context_.startupNotice.empty()) {
-        StatusBar.SetPanelText(1, context_.startupNotice);
+        statusBar_.SetPanelText(1, context_.startupNotice);
         context_.startupNotice.clear();
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "windows/main_window/main_window.h"
 #include "windows/main_window/key_table.h"
@@ -19,65 +20,50 @@ constexpr int kZoomTextMs = 1500;
 
 }  // namespace
 
-bool InternetE::Form_KeyDown(GdkEventKey* event) {
+bool MainWindow::OnKeyPress(GdkEventKey* event) {
     auto operation = LookUpKey(event->keyval, GdkModifierType(event->state));
     if (!operation) return false;
-    switch (*operation) {
-        case KeyOperation::SelectAddress:
-            SelectAddress();
-            return true;
-        case KeyOperation::Back:
-            Back();
-            return true;
-        case KeyOperation::Forward:
-            Forward();
-            return true;
-        case KeyOperation::Refresh:
-            RefreshPage();
-            return true;
-        case KeyOperation::Escape:
-            return EscapeKey();
-        case KeyOperation::Home:
-            Home();
-            return true;
-        case KeyOperation::SavePage:
-            SavePage();
-            return true;
-        case KeyOperation::Close:
-            close();
-            return true;
-        case KeyOperation::Find:
-            OpenFindBar();
-            return true;
-        case KeyOperation::FindNext:
-        case KeyOperation::FindPrevious:
-            if (findBar_.get_visible() && !findBar_.Text().get_text().empty())
-                browser_->Find(findBar_.Text().get_text(), *operation == KeyOperation::FindPrevious);
-            else
-                OpenFindBar();
-            return true;
-        case KeyOperation::ZoomIn:
-            StepZoom(+1);
-            return true;
-        case KeyOperation::ZoomOut:
-            StepZoom(-1);
-            return true;
-        case KeyOperation::ZoomReset:
-            StepZoom(0);
-            return true;
-        case KeyOperation::Print:
-            browser_->Print();
-            return true;
-    }
-    return false;
+    // Escape is the one key that may be left to the control with the focus.
+    if (*operation == KeyOperation::Escape) return EscapeKey();
+    RunKeyOperation(*operation);
+    return true;
 }
 
-void InternetE::SelectAddress() {
+void MainWindow::RunKeyOperation(KeyOperation operation) {
+    using Run = void (*)(MainWindow&);
+    static const std::pair<KeyOperation, Run> kRuns[] = {
+        {KeyOperation::SelectAddress, [](MainWindow& w) { w.SelectAddress(); }},
+        {KeyOperation::Back, [](MainWindow& w) { w.Back(); }},
+        {KeyOperation::Forward, [](MainWindow& w) { w.Forward(); }},
+        {KeyOperation::Refresh, [](MainWindow& w) { w.RefreshPage(); }},
+        {KeyOperation::Home, [](MainWindow& w) { w.Home(); }},
+        {KeyOperation::SavePage, [](MainWindow& w) { w.SavePage(); }},
+        {KeyOperation::Close, [](MainWindow& w) { w.close(); }},
+        {KeyOperation::Find, [](MainWindow& w) { w.OpenFindBar(); }},
+        {KeyOperation::FindNext, [](MainWindow& w) { w.FindAgain(false); }},
+        {KeyOperation::FindPrevious, [](MainWindow& w) { w.FindAgain(true); }},
+        {KeyOperation::ZoomIn, [](MainWindow& w) { w.StepZoom(+1); }},
+        {KeyOperation::ZoomOut, [](MainWindow& w) { w.StepZoom(-1); }},
+        {KeyOperation::ZoomReset, [](MainWindow& w) { w.StepZoom(0); }},
+        {KeyOperation::Print, [](MainWindow& w) { w.browser_->Print(); }},
+    };
+    for (const auto& [key, run] : kRuns)
+        if (key == operation) run(*this);
+}
+
+void MainWindow::FindAgain(bool backwards) {
+    if (findBar_.get_visible() && !findBar_.Text().get_text().empty())
+        browser_->Find(findBar_.Text().get_text(), backwards);
+    else
+        OpenFindBar();
+}
+
+void MainWindow::SelectAddress() {
     AddressEntry().grab_focus();
     AddressEntry().select_region(0, -1);
 }
 
-bool InternetE::EscapeKey() {
+bool MainWindow::EscapeKey() {
     if (findBar_.get_visible()) {
         CloseFindBar();
         return true;
@@ -88,27 +74,27 @@ bool InternetE::EscapeKey() {
         AddressEntry().select_region(0, -1);
         return true;
     }
-    if (ProgressBar.get_visible()) {  // a page is loading
+    if (progressBar_.get_visible()) {  // a page is loading
         StopLoading();
         return true;
     }
     return false;  // the page has the key
 }
 
-void InternetE::OpenFindBar() {
+void MainWindow::OpenFindBar() {
     findBar_.show();
     findBar_.Text().grab_focus();
     findBar_.Text().select_region(0, -1);
     if (!findBar_.Text().get_text().empty()) browser_->Find(findBar_.Text().get_text(), false);
 }
 
-void InternetE::CloseFindBar() {
+void MainWindow::CloseFindBar() {
     findBar_.hide();
     browser_->FindFinish();
     browser_->SetFocus();
 }
 
-void InternetE::StepZoom(int direction) {
+void MainWindow::StepZoom(int direction) {
     double now = browser_->Zoom();
     double next = 1.0;
     if (direction > 0) {
@@ -121,18 +107,18 @@ void InternetE::StepZoom(int direction) {
     browser_->SetZoom(next);
     // Shown for a moment in the status panel, then the panel's text comes back.
     std::string text = "Zoom: " + std::to_string(static_cast<int>(std::lround(next * 100))) + "%";
-    if (!zoomText_.connected()) textBeforeZoom_ = StatusBar.PanelText(1);
+    if (!zoomText_.connected()) textBeforeZoom_ = statusBar_.PanelText(1);
     zoomText_.disconnect();
-    StatusBar.SetPanelText(1, text);
+    statusBar_.SetPanelText(1, text);
     zoomText_ = Glib::signal_timeout().connect(
         [this, text] {
-            if (StatusBar.PanelText(1) == text) StatusBar.SetPanelText(1, textBeforeZoom_);
+            if (statusBar_.PanelText(1) == text) statusBar_.SetPanelText(1, textBeforeZoom_);
             return false;
         },
         kZoomTextMs);
 }
 
-bool InternetE::Browser_Scroll(GdkEventScroll* event) {
+bool MainWindow::OnBrowserScroll(GdkEventScroll* event) {
     if ((event->state & GDK_CONTROL_MASK) == 0) return false;
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP)

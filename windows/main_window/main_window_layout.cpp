@@ -11,9 +11,9 @@ namespace orvalis::main_window {
 
 using platform::PixelsToTwips;
 
-void InternetE::Form_Resize() { canvas_.queue_resize(); }
+void MainWindow::LayOut() { canvas_.queue_resize(); }
 
-bool InternetE::NudgeBrowser() {
+bool MainWindow::NudgeBrowser() {
     nudgeBrowser_ = true;
     canvas_.queue_resize();
     endNudge_ = Glib::signal_timeout().connect(
@@ -26,7 +26,7 @@ bool InternetE::NudgeBrowser() {
     return false;
 }
 
-void InternetE::Form_Resize(int clientWidth, int clientHeight) {
+void MainWindow::LayOut(int clientWidth, int clientHeight) {
     // Runs inside the client area's allocation, with the client size that is being given out,
     // so every control gets its place for exactly this size in the same pass. The layout
     // counts the window's outer size, frame and title bar included: the frame's share is what
@@ -45,27 +45,27 @@ void InternetE::Form_Resize(int clientWidth, int clientHeight) {
     int width = clientWidth + frameWidth, height = clientHeight + frameHeight;
     ApplyLayout(layout_, PixelsToTwips(width), PixelsToTwips(height), PixelsToTwips(left));
 
-    Place(imgPozadina, layout_.imgPozadina);
+    Place(background_, layout_.background);
     if (!(layout_.browser == placedBrowser_)) {
         placedBrowser_ = layout_.browser;
         // The engine can keep drawing a page at its previous size after a quick run of size
         // changes (maximise, restore) until it is given one more: once the sizes have settled,
         // it gets one pixel less for one pass and then its place again.
         settleBrowser_.disconnect();
-        settleBrowser_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &InternetE::NudgeBrowser), 300);
+        settleBrowser_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::NudgeBrowser), 300);
     }
     TwipRect browserPlace = layout_.browser;
     if (nudgeBrowser_) browserPlace.height = std::max(0, browserPlace.height - 15);
     Place(browser_->Widget(), browserPlace);
-    if (StatusBar.PanelWidth(1) != layout_.panel1Width) StatusBar.SetPanelWidth(1, layout_.panel1Width);
-    StatusBar.SetPanelWidth(2, layout_.panel2Width);
+    if (statusBar_.PanelWidth(1) != layout_.panel1Width) statusBar_.SetPanelWidth(1, layout_.panel1Width);
+    statusBar_.SetPanelWidth(2, layout_.panel2Width);
     for (std::size_t i = 0; i < kToolbarButtons; ++i) Place(*toolbar_[i], layout_.toolbar[i]);
-    Place(CmdGO, layout_.cmdGO);
-    Place(txtAdresa, layout_.txtAdresa);
-    Place(ProgressBar, layout_.progressBar);
-    Place(btnStart, layout_.btnStart);
-    Place(btnStop, layout_.btnStop);
-    Place(Preview, layout_.preview);
+    Place(openButton_, layout_.openButton);
+    Place(addressBox_, layout_.addressBox);
+    Place(progressBar_, layout_.progressBar);
+    Place(voiceStartButton_, layout_.voiceStart);
+    Place(voiceStopButton_, layout_.voiceStop);
+    Place(activityPicture_, layout_.preview);
     Place(findBar_, FindBarPlace(layout_));
     ++layoutCount_;
 }

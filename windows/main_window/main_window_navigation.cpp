@@ -7,10 +7,10 @@
 
 namespace orvalis::main_window {
 
-void InternetE::AddToHistory(const std::string& address) {
+void MainWindow::AddToHistory(const std::string& address) {
     // A full list keeps what it holds: the new address is not remembered.
     if (!history_.Append(address)) return;
-    txtAdresa.AppendItem(address);
+    addressBox_.AppendItem(address);
     // Saved now, not only at close: a crash, a kill or a logout keeps it, and another
     // instance's save keeps it too.
     try {
@@ -20,11 +20,11 @@ void InternetE::AddToHistory(const std::string& address) {
     }
 }
 
-void InternetE::Open() {
+void MainWindow::Open() {
     // A failing browser call ends the operation; nothing is shown.
     try {
         browser_->SetFocus();
-        StatusBar.SetPanelText(1, kOpeningPrefix + AddressText());
+        statusBar_.SetPanelText(1, kOpeningPrefix + AddressText());
         browser_->Navigate2(AddressText());
         // The navigation's events may have changed the text meanwhile.
         std::string address = AddressText();
@@ -34,14 +34,14 @@ void InternetE::Open() {
     }
 }
 
-void InternetE::SetNavigationButton(Gtk::Button& button, bool enabled) {
+void MainWindow::SetNavigationButton(Gtk::Button& button, bool enabled) {
     button.set_sensitive(enabled);
     auto style = button.get_style_context();
     style->remove_class(enabled ? "button-face" : "cyan");
     style->add_class(enabled ? "cyan" : "button-face");
 }
 
-void InternetE::Back() {
+void MainWindow::Back() {
     // Only "no page that way" greys the button out; any other failure is swallowed.
     bool noPageThatWay = false;
     try {
@@ -50,11 +50,11 @@ void InternetE::Back() {
     } catch (const platform::BrowserError& e) {
         noPageThatWay = e.Number() == platform::kEFail;
     }
-    if (!CmdNaprijed.get_sensitive()) SetNavigationButton(CmdNaprijed, true);
-    if (noPageThatWay) SetNavigationButton(CmdBack, false);
+    if (!forwardButton_.get_sensitive()) SetNavigationButton(forwardButton_, true);
+    if (noPageThatWay) SetNavigationButton(backButton_, false);
 }
 
-void InternetE::Forward() {
+void MainWindow::Forward() {
     // Only "no page that way" greys the button out; any other failure is swallowed.
     bool noPageThatWay = false;
     try {
@@ -64,11 +64,11 @@ void InternetE::Forward() {
     } catch (const platform::BrowserError& e) {
         noPageThatWay = e.Number() == platform::kEFail;
     }
-    if (!CmdBack.get_sensitive()) SetNavigationButton(CmdBack, true);
-    if (noPageThatWay) SetNavigationButton(CmdNaprijed, false);
+    if (!backButton_.get_sensitive()) SetNavigationButton(backButton_, true);
+    if (noPageThatWay) SetNavigationButton(forwardButton_, false);
 }
 
-void InternetE::Home() {
+void MainWindow::Home() {
     try {
         browser_->GoHome();
         browser_->SetFocus();
@@ -76,7 +76,7 @@ void InternetE::Home() {
     }
 }
 
-void InternetE::RefreshPage() {
+void MainWindow::RefreshPage() {
     try {
         browser_->Refresh();
         browser_->SetFocus();
@@ -84,7 +84,7 @@ void InternetE::RefreshPage() {
     }
 }
 
-void InternetE::StopLoading() {
+void MainWindow::StopLoading() {
     try {
         browser_->Stop();
         browser_->SetFocus();
@@ -92,7 +92,7 @@ void InternetE::StopLoading() {
     }
 }
 
-void InternetE::MyPage() {
+void MainWindow::MyPage() {
     try {
         // The page the user set is the page that opens: the address is not completed.
         ShowAddress(ReadMyPage(SettingsFolder()));
@@ -102,15 +102,15 @@ void InternetE::MyPage() {
     }
 }
 
-void InternetE::SavePage() {
+void MainWindow::SavePage() {
     try {
         browser_->ExecWB(platform::kOleCmdSaveAs, platform::kOleCmdPromptUser);
     } catch (const platform::BrowserError&) {
     }
 }
 
-bool InternetE::txtAdresa_KeyDown(GdkEventKey* event) {
-    suppressCompletion = event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete ||
+bool MainWindow::OnAddressKeyPress(GdkEventKey* event) {
+    suppressCompletion_ = event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete ||
                          event->keyval == GDK_KEY_BackSpace;
     // The edit field handles a typed character over a selection as two changes (the selection
     // goes, then the character comes) and only then moves the caret. A key is one change of
@@ -123,18 +123,18 @@ bool InternetE::txtAdresa_KeyDown(GdkEventKey* event) {
     typingDepth_--;
     if (changedWhileTyping_) {
         changedWhileTyping_ = false;
-        txtAdresa_Change();
+        OnAddressChanged();
     }
     return handled;
 }
 
-void InternetE::txtAdresa_Change() {
+void MainWindow::OnAddressChanged() {
     if (typingDepth_ > 0) {
         changedWhileTyping_ = true;
         return;
     }
     // The completion's own change of the text comes back here; it has been completed already.
-    if (completing_ || suppressCompletion) return;
+    if (completing_ || suppressCompletion_) return;
     Gtk::Entry& edit = AddressEntry();
     long found = history_.FindPrefix(edit.get_text().raw());
     if (found < 0) return;

@@ -12,12 +12,12 @@ namespace orvalis::main_window {
 
 using platform::InFolder;
 
-void InternetE::Form_Load() {
+void MainWindow::RunStartup() {
     SetSpeechRunning(false);
-    speechInsertPos = 0;
+    speechInsertPos_ = 0;
     // The still picture is named without its extension here; the picture control finds the
     // program folder's Static.gif for it, so the resting picture shows from the first moment.
-    Preview.ShowFile(InFolder(context_.programFolder, "sun.gif"), 2);
+    activityPicture_.ShowFile(InFolder(context_.programFolder, "sun.gif"), 2);
     ShowActivity("Static");
 
     // One rule for the whole sequence: the first error ends it, silently. The steps done so
@@ -29,16 +29,16 @@ void InternetE::Form_Load() {
         LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));
         moja.SkipLine();  // My Page: read only when its button is pressed
         // A line too long to be a setting selects nothing (the time; the switch off).
-        if (MojaSelectsDate(moja.ReadSetting())) StatusBar.SetPanelStyle(2, platform::kPanelDate);
-        KoristimDownloader.set_active(MojaSelectsDownloader(moja.ReadSetting()));
+        if (MojaSelectsDate(moja.ReadSetting())) statusBar_.SetPanelStyle(2, platform::kPanelDate);
+        downloadSwitch_.set_active(MojaSelectsDownloader(moja.ReadSetting()));
 
-        LoadExtensions(SettingsFolder(), downloadExtensions);
+        LoadExtensions(SettingsFolder(), downloadExtensions_);
 
         // The list holds 32,767 entries; inserting the lines at the top one by one would
         // fail at the next line, so the file's first 32,767 lines are the ones kept, and the
         // reader reads no further.
         history_.Assign(historyFile_.Read());
-        txtAdresa.SetItems(history_.Entries());
+        addressBox_.SetItems(history_.Entries());
         historyComplete_ = true;
     } catch (const FileError&) {
     } catch (const platform::BrowserError&) {
@@ -52,10 +52,10 @@ void InternetE::Form_Load() {
             if (e.Number() == kFileNotFound || e.Number() == kInputPastEndOfFile) historyComplete_ = true;
         }
     }
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &InternetE::OfferUnfinishedDownloads));
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::OfferUnfinishedDownloads));
 }
 
-void InternetE::OpenStartPage() {
+void MainWindow::OpenStartPage() {
     const std::string& line = context_.commandLine;
     if (line.empty()) {
         browser_->GoHome();
@@ -64,9 +64,9 @@ void InternetE::OpenStartPage() {
     browser_->Navigate2(StartAddress(line));
 }
 
-void InternetE::ClearHistory() {
+void MainWindow::ClearHistory() {
     history_.Clear();
-    txtAdresa.Clear();
+    addressBox_.Clear();
     historyComplete_ = true;
     storedHistory_.clear();
     // Emptied on disk at once, so that no instance's later save brings an address back. The
@@ -77,7 +77,7 @@ void InternetE::ClearHistory() {
     }
 }
 
-void InternetE::SaveHistory() {
+void MainWindow::SaveHistory() {
     std::vector<std::string> saved = historyFile_.Save(HistoryToWrite());
     // The list takes what other instances added or removed meanwhile, so that this one's
     // drop-down shows the shared history and its next save does not undo their removals.
@@ -86,11 +86,11 @@ void InternetE::SaveHistory() {
         storedHistory_ = std::move(saved);  // what the next save starts from
     } else if (saved != history_.Entries()) {
         history_.Assign(saved);
-        txtAdresa.SetItems(history_.Entries());
+        addressBox_.SetItems(history_.Entries());
     }
 }
 
-std::vector<std::string> InternetE::HistoryToWrite() const {
+std::vector<std::string> MainWindow::HistoryToWrite() const {
     if (historyComplete_) return history_.Entries();
     // Start-up ended before the history was loaded: write what the list would hold had it
     // been loaded, the stored entries as start-up reads them and then this run's new ones,
@@ -102,7 +102,7 @@ std::vector<std::string> InternetE::HistoryToWrite() const {
     return whole.Entries();
 }
 
-void InternetE::Form_Unload() {
+void MainWindow::SaveOnClose() {
     try {
         SaveHistory();
     } catch (const FileError& e) {
@@ -111,8 +111,8 @@ void InternetE::Form_Unload() {
     }
 }
 
-bool InternetE::on_delete_event(GdkEventAny*) {
-    Form_Unload();
+bool MainWindow::on_delete_event(GdkEventAny*) {
+    SaveOnClose();
     // The window is hidden, not destroyed: a download manager that outlives it still reads its
     // voice channel. Hiding also takes it out of the running program, which ends when no
     // window of it is left.

@@ -35,7 +35,7 @@ constexpr char kStyle[] = R"css(
 
 }  // namespace
 
-void InternetE::ApplyStyle() {
+void MainWindow::ApplyStyle() {
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(kStyle);
     Gtk::StyleContext::add_provider_for_screen(get_screen(), css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -14,7 +14,7 @@
 namespace orvalis::main_window {
 
 // One window at a time: a second press before the first window is up is the same request.
-void InternetE::OpenAfterThisEvent(void (InternetE::*open)()) {
+void MainWindow::OpenAfterThisEvent(void (MainWindow::*open)()) {
     if (pendingOpen_.connected()) return;
     pendingOpen_ = Glib::signal_idle().connect([this, open] {
         pendingOpen_.disconnect();
@@ -25,7 +25,7 @@ void InternetE::OpenAfterThisEvent(void (InternetE::*open)()) {
 
 // --- Favorites ---------------------------------------------------------------------------
 
-void InternetE::Favorites() {
+void MainWindow::Favorites() {
     favorites::frmFavorite frm(*this);
     // The current address is the suggested name.
     frm.txtStrZaSacuvat.set_text(AddressText());
@@ -35,7 +35,7 @@ void InternetE::Favorites() {
 
 // --- Options -----------------------------------------------------------------------------
 
-void InternetE::Options() {
+void MainWindow::Options() {
     // The window is created (and its load run) before the date mode is shown in it, so the
     // choice reflects the clock panel as it is, not what Moja.ini says.
     options::frmSetings form(*this);
@@ -46,8 +46,8 @@ void InternetE::Options() {
 
 // --- Alarm -------------------------------------------------------------------------------
 
-void InternetE::Alarm() {
-    reminder::frmPodsjetnik frm(*this, Podsjetnik);
+void MainWindow::Alarm() {
+    reminder::frmPodsjetnik frm(*this, reminder_);
     frm.ShowModal();
 }
 
@@ -57,35 +57,35 @@ void InternetE::Alarm() {
 // An opener that meets the open window brings it to the front (the hand-off also hands it the
 // link, see ShowDownloadManagerModeless).
 
-download_manager::frmDownloader* InternetE::OpenDownloadManager() const {
+download_manager::frmDownloader* MainWindow::OpenDownloadManager() const {
     return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
 }
 
-bool InternetE::BringDownloadManagerForward() {
+bool MainWindow::BringDownloadManagerForward() {
     if (!OpenDownloadManager()) return false;
     downloader_->present();
     return true;
 }
 
-download_manager::frmDownloader& InternetE::NewDownloadManager() {
+download_manager::frmDownloader& MainWindow::NewDownloadManager() {
     downloader_ = std::make_unique<download_manager::frmDownloader>(*this);
     // Destroyed only after the handler that closed it has returned.
     downloader_->SignalClosed().connect(
-        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &InternetE::ReleaseDownloadManager)); });
+        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::ReleaseDownloadManager)); });
     JoinProgram(*downloader_);
     return *downloader_;
 }
 
-void InternetE::ReleaseDownloadManager() {
+void MainWindow::ReleaseDownloadManager() {
     if (downloader_ && !downloader_->IsOpen()) downloader_.reset();
 }
 
-void InternetE::DownloadManager() {
+void MainWindow::DownloadManager() {
     if (BringDownloadManagerForward()) return;
     NewDownloadManager().ShowModeless();
 }
 
-bool InternetE::ShowDownloadManagerModeless() {
+bool MainWindow::ShowDownloadManagerModeless() {
     if (download_manager::frmDownloader* open = OpenDownloadManager()) {
         // A second link is not lost: a window with nothing under way takes it as if opened
         // with it; beside a running download it joins the list as a download of its own.
@@ -97,7 +97,7 @@ bool InternetE::ShowDownloadManagerModeless() {
     return true;
 }
 
-void InternetE::OfferUnfinishedDownloads() {
+void MainWindow::OfferUnfinishedDownloads() {
     // Downloads a previous run left unfinished (closed, killed, cut off) wait in the list.
     if (OpenDownloadManager() || !download_manager::AnyUnfinishedDownloads(SettingsFolder())) return;
     download_manager::frmDownloader& m = NewDownloadManager();
@@ -109,7 +109,7 @@ void InternetE::OfferUnfinishedDownloads() {
 
 // --- About -------------------------------------------------------------------------------
 
-void InternetE::About() {
+void MainWindow::About() {
     about::frmAbout frm(*this);
     frm.ShowModal();
 }

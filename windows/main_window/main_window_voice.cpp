@@ -1,5 +1,5 @@
 // Voice commands of the main window: Start and Stop, the recognition event that fills
-// txtSpeech, the command poller, and "exit".
+// speechText_, the command poller, and "exit".
 #include <giomm/application.h>
 #include <glibmm/ustring.h>
 #include <gtk/gtk.h>
@@ -13,23 +13,23 @@
 
 namespace orvalis::main_window {
 
-void InternetE::SetSpeechRunning(bool running) {
-    speechRunning = running;
-    btnStart.set_sensitive(!running);
-    btnStop.set_sensitive(running);
+void MainWindow::SetSpeechRunning(bool running) {
+    speechRunning_ = running;
+    voiceStartButton_.set_sensitive(!running);
+    voiceStopButton_.set_sensitive(running);
 }
 
-void InternetE::btnStart_Click() {
-    timSpeech.SetEnabled(true);
-    if (!RecoContext) {
-        RecoContext = context_.makeRecognizer
+void MainWindow::StartVoice() {
+    speechTimer_.SetEnabled(true);
+    if (!recognizer_) {
+        recognizer_ = context_.makeRecognizer
                           ? context_.makeRecognizer()
                           : std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(context_.programFolder));
         // The recogniser is a member: its handlers cannot outlive this window.
-        RecoContext->SetPhraseHandler([this](const std::string& phrase) { RecoContext_Recognition(phrase); });
-        RecoContext->SetFailureHandler([this](const std::string& what) { RecognitionFailed(what); });
+        recognizer_->SetPhraseHandler([this](const std::string& phrase) { OnPhraseRecognized(phrase); });
+        recognizer_->SetFailureHandler([this](const std::string& what) { RecognitionFailed(what); });
     }
-    std::string failure = RecoContext->Activate();
+    std::string failure = recognizer_->Activate();
     if (!failure.empty()) {
         // Nothing listens: the buttons and the poller say so, and panel 1 says why.
         RecognitionFailed(failure);
@@ -38,42 +38,42 @@ void InternetE::btnStart_Click() {
     SetSpeechRunning(true);
 }
 
-void InternetE::btnStop_Click() {
-    timSpeech.SetEnabled(false);
-    if (RecoContext) RecoContext->Deactivate();
+void MainWindow::StopVoice() {
+    speechTimer_.SetEnabled(false);
+    if (recognizer_) recognizer_->Deactivate();
     SetSpeechRunning(false);
 }
 
-void InternetE::RecognitionFailed(const std::string& what) {
-    timSpeech.SetEnabled(false);
-    if (RecoContext) RecoContext->Deactivate();
+void MainWindow::RecognitionFailed(const std::string& what) {
+    speechTimer_.SetEnabled(false);
+    if (recognizer_) recognizer_->Deactivate();
     SetSpeechRunning(false);
     SetStatusText(what);
 }
 
-void InternetE::RecoContext_Recognition(const std::string& phrase) {
-    Glib::ustring text = txtSpeech.get_text();
+void MainWindow::OnPhraseRecognized(const std::string& phrase) {
+    Glib::ustring text = speechText_.get_text();
     Glib::ustring words = phrase;
     constexpr auto kLast = std::numeric_limits<std::int16_t>::max();
     // The position has saturated at the end of its 16-bit range: from then on every phrase
     // lands at the end of the waiting text.
-    int at = speechInsertPos;
+    int at = speechInsertPos_;
     if (at < 0 || at == kLast || at > static_cast<int>(text.size())) at = static_cast<int>(text.size());
-    txtSpeech.insert_text(words + " ", -1, at);
-    int next = speechInsertPos + static_cast<int>(words.size()) + 1;
-    speechInsertPos = static_cast<std::int16_t>(next > kLast || next < 0 ? kLast : next);
+    speechText_.insert_text(words + " ", -1, at);
+    int next = speechInsertPos_ + static_cast<int>(words.size()) + 1;
+    speechInsertPos_ = static_cast<std::int16_t>(next > kLast || next < 0 ? kLast : next);
 }
 
-// txtSpeech as the pollers compare it: its leading and trailing blanks removed (other white
+// speechText_ as the pollers compare it: its leading and trailing blanks removed (other white
 // space stays).
-std::string InternetE::SpeechKey() const {
-    std::string text = txtSpeech.get_text();
+std::string MainWindow::SpeechKey() const {
+    std::string text = speechText_.get_text();
     auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool InternetE::WindowInFront() const {
+bool MainWindow::WindowInFront() const {
     for (Gtk::Window* top : Gtk::Window::list_toplevels())
         if (top != this && top->get_transient_for() == this && top->get_mapped()) return true;
     return false;
@@ -84,25 +84,25 @@ namespace {
 // A row acts as a click on its button does; "exit" has no button.
 struct Row {
     std::vector<const char*> words;
-    Gtk::Button InternetE::*button;
+    Gtk::Button MainWindow::*button;
 };
 
 // The main window's voice words, in the order its poller tests them.
 const Row kRows[] = {
-    {{"back", "Back"}, &InternetE::CmdBack},
-    {{"forward", "Forward"}, &InternetE::CmdNaprijed},
-    {{"refresh"}, &InternetE::CmdRefresh},
-    {{"home", "Home"}, &InternetE::CmdHome},
-    {{"stop", "Stop"}, &InternetE::Command1},
-    {{"my", "My"}, &InternetE::cmdMy},
-    {{"Favorites", "favorites"}, &InternetE::cmdOmiljene},
-    {{"options", "Options"}, &InternetE::cmdOpcije},
-    {{"alarm", "Alarm"}, &InternetE::cmdAlarm},
-    {{"Download", "download"}, &InternetE::cmdDownloader},
-    {{"Save", "save"}, &InternetE::cmdSacuvajStranicu},
-    {{"About", "about"}, &InternetE::cmdAbout},
+    {{"back", "Back"}, &MainWindow::backButton_},
+    {{"forward", "Forward"}, &MainWindow::forwardButton_},
+    {{"refresh"}, &MainWindow::refreshButton_},
+    {{"home", "Home"}, &MainWindow::homeButton_},
+    {{"stop", "Stop"}, &MainWindow::stopButton_},
+    {{"my", "My"}, &MainWindow::myPageButton_},
+    {{"Favorites", "favorites"}, &MainWindow::favoritesButton_},
+    {{"options", "Options"}, &MainWindow::optionsButton_},
+    {{"alarm", "Alarm"}, &MainWindow::alarmButton_},
+    {{"Download", "download"}, &MainWindow::downloadManagerButton_},
+    {{"Save", "save"}, &MainWindow::savePageButton_},
+    {{"About", "about"}, &MainWindow::aboutButton_},
     {{"Exit", "exit"}, nullptr},
-    {{"Open", "open"}, &InternetE::CmdGO},
+    {{"Open", "open"}, &MainWindow::openButton_},
 };
 
 bool IsMainWord(const std::string& key) {
@@ -114,21 +114,21 @@ bool IsMainWord(const std::string& key) {
 
 }  // namespace
 
-bool InternetE::SpeechWaitsForMain() const {
-    std::string waiting = txtSpeech.get_text();
-    if (waiting.empty() || !timSpeech.Enabled()) return false;
+bool MainWindow::SpeechWaitsForMain() const {
+    std::string waiting = speechText_.get_text();
+    if (waiting.empty() || !speechTimer_.Enabled()) return false;
     // Not looked at yet, or looked at and one of this window's words (claimed for its next tick).
     return waiting != speechLooked_ || IsMainWord(SpeechKey());
 }
 
-void InternetE::timSpeech_Timer() {
+void MainWindow::PollSpeech() {
     // While a companion window is open the user speaks to it, and its poller ticks at least
     // once between two ticks of this one: a new phrase is left to it for one tick. Otherwise
     // this poller, ticking first, would drop that window's words ("cancel", "OK") and act on
     // the ones both have ("save") before it saw them. A word of this window's ("back",
     // "exit") is claimed meanwhile, so that the companion leaves it here for the next tick;
     // the companion drops what neither takes.
-    std::string waiting = txtSpeech.get_text();
+    std::string waiting = speechText_.get_text();
     if (!waiting.empty() && waiting != speechLooked_ && WindowInFront()) {
         speechLooked_ = waiting;
         return;
@@ -149,7 +149,7 @@ void InternetE::timSpeech_Timer() {
         }
     }
     // What matched nothing (another phrase, or two run together) is dropped.
-    txtSpeech.set_text("");
+    speechText_.set_text("");
 }
 
 namespace {
@@ -172,7 +172,7 @@ void CloseAsItsCloseBoxDoes(GtkWindow* window) {
 
 }  // namespace
 
-void InternetE::ExitProgram() {
+void MainWindow::ExitProgram() {
     // Companion windows first, each closed as its close box closes it, so each runs its own
     // closing steps (a modal one's nested loop ends when this tick returns to it). Tooltips,
     // menus and windows already closed are not the user's windows. The list is held while it

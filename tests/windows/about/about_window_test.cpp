@@ -38,7 +38,7 @@ protected:
         context.reminderMinuteMs = 50;
         // Voice commands start without a microphone: phrases are handed in by the test.
         context.makeRecognizer = StandInRecognizer::Factory(recognizerLog);
-        window = std::make_unique<main_window::InternetE>(context, std::move(stand));
+        window = std::make_unique<main_window::MainWindow>(context, std::move(stand));
         ShowActive(*window);
     }
     ~Toolbar() override {
@@ -48,7 +48,7 @@ protected:
     StandInRecognizer::Log recognizerLog;
     TempFolder folder;
     StandInBrowser* browser = nullptr;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
 };
 
 TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
@@ -62,7 +62,7 @@ TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
         {"close box", [](frmAbout& w) { w.close(); }},
         {"OK", [](frmAbout& w) { Click(w.cmdOK); }},
     };
-    window->txtAdresa.Entry().grab_focus();
+    window->addressBox_.Entry().grab_focus();
     for (const Way& way : ways) {
         bool modal = false, focusOnOk = false;
         ModalDriver driver;
@@ -72,13 +72,13 @@ TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
             focusOnOk = w.get_focus() == &w.cmdOK;
             way.close(w);
         });
-        Click(window->cmdAbout);  // the window opens once the click has been handled
+        Click(window->aboutButton_);  // the window opens once the click has been handled
         ASSERT_TRUE(driver.Finish()) << way.label;
         EXPECT_TRUE(modal) << way.label;
         EXPECT_TRUE(focusOnOk) << way.label;
         EXPECT_EQ(ShownWindow<frmAbout>(), nullptr) << way.label;
         // The focus is not moved afterwards.
-        EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry()) << way.label;
+        EXPECT_EQ(window->get_focus(), &window->addressBox_.Entry()) << way.label;
     }
 }
 
@@ -124,56 +124,56 @@ TEST_F(Toolbar, AboutShowsWhatItIs) {
 }
 
 TEST_F(Toolbar, AboutVoicePoller) {
-    window->btnStart.clicked();  // voice commands on: the main window's poller runs
-    ASSERT_TRUE(window->timSpeech.Enabled());
-    window->txtSpeech.set_text("About ");
+    window->voiceStartButton_.clicked();  // voice commands on: the main window's poller runs
+    ASSERT_TRUE(window->speechTimer_.Enabled());
+    window->speechText_.set_text("About ");
     frmAbout w(*window);
-    EXPECT_EQ(window->txtSpeech.get_text(), "");  // its load empties the waiting text
+    EXPECT_EQ(window->speechText_.get_text(), "");  // its load empties the waiting text
     EXPECT_TRUE(w.timSpeech.Enabled());
     EXPECT_EQ(w.timSpeech.Interval(), 500u);
     ShowActive(w);
-    window->timSpeech.SetEnabled(false);  // only the About window's poller reads from here on
+    window->speechTimer_.SetEnabled(false);  // only the About window's poller reads from here on
     for (const char* word : {"ok", "Ok"}) {
-        window->txtSpeech.set_text(word);
-        ASSERT_TRUE(RunUntil([&] { return window->txtSpeech.get_text().empty(); }, 5000)) << word;
+        window->speechText_.set_text(word);
+        ASSERT_TRUE(RunUntil([&] { return window->speechText_.get_text().empty(); }, 5000)) << word;
         EXPECT_TRUE(w.get_visible()) << word;
     }
-    window->txtSpeech.set_text("OK ");
+    window->speechText_.set_text("OK ");
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
-    EXPECT_EQ(window->txtSpeech.get_text(), "");
+    EXPECT_EQ(window->speechText_.get_text(), "");
 }
 
 TEST_F(Toolbar, SavePageAsksTheBrowserAndIgnoresItsErrors) {
-    window->txtAdresa.Entry().grab_focus();
+    window->addressBox_.Entry().grab_focus();
     browser->calls.clear();
     // The prompt comes once the click has been handled.
-    Click(window->cmdSacuvajStranicu);
+    Click(window->savePageButton_);
     ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1"}; }, 5000));
     browser->execWBError = platform::kENotImpl;
-    Click(window->cmdSacuvajStranicu);  // nothing is shown, nothing escapes
+    Click(window->savePageButton_);  // nothing is shown, nothing escapes
     ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1", "ExecWB 4 1"}; }, 5000));
     DrainMainLoop();
     for (Gtk::Window* top : Gtk::Window::list_toplevels()) EXPECT_TRUE(top == window.get() || !top->get_visible());
-    EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());
+    EXPECT_EQ(window->get_focus(), &window->addressBox_.Entry());
 }
 
 TEST_F(Toolbar, TimersAndTheBrowserGoOnWhileACompanionWindowIsUp) {
-    window->Podsjetnik.txtKraj = -1;
-    window->Podsjetnik.Start();
+    window->reminder_.txtKraj = -1;
+    window->reminder_.Start();
     int ticks = 0;
-    sigc::connection count = window->Podsjetnik.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
+    sigc::connection count = window->reminder_.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
     ModalDriver driver;
     driver.When<frmAbout>([&](frmAbout&) {
         window->Browser().Navigate2("http://while-modal.example/");
     });
     driver.WhenTrue([&] { return ticks >= 1; }, [&] { PressKey(*ShownWindow<frmAbout>(), GDK_KEY_Escape); });
-    Click(window->cmdAbout);
+    Click(window->aboutButton_);
     ASSERT_TRUE(driver.Finish());
     count.disconnect();
     EXPECT_GE(ticks, 1);
     EXPECT_NE(std::find(browser->calls.begin(), browser->calls.end(), "Navigate2 http://while-modal.example/"),
               browser->calls.end());
-    window->Podsjetnik.Stop();
+    window->reminder_.Stop();
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ Gtk::Window* ShownModalWindow() {
 
 struct Sequence {
     std::vector<std::string> steps;
-    main_window::InternetE* main = nullptr;
+    main_window::MainWindow* main = nullptr;
     download_manager::frmDownloader* manager = nullptr;
     GtkWidget* fetchButton = nullptr;
     gulong hook = 0;
@@ -71,7 +71,7 @@ gboolean AlarmDue(gpointer data) {
     auto* s = static_cast<Sequence*>(data);
     s->steps.push_back("alarm due");
     g_timeout_add(20, &InsideAlarm, s);
-    s->main->Podsjetnik.TimPodsjetnik_Timer();
+    s->main->reminder_.TimPodsjetnik_Timer();
     s->steps.push_back("alarm closed");
     s->alarmClosed = true;
     return G_SOURCE_REMOVE;
@@ -93,10 +93,10 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     files.Write("Extenzije.ini", "bin\r\n");
     auto stand = std::make_unique<StandInBrowser>();
     StandInBrowser* browser = stand.get();
-    main_window::InternetE main(main_window::StartupContext{files.Path(), ""}, std::move(stand));
+    main_window::MainWindow main(main_window::StartupContext{files.Path(), ""}, std::move(stand));
     main.show();
-    main.Podsjetnik.txtKraj = 1;
-    main.Podsjetnik.txtZaPosjetnik = "Tea";
+    main.reminder_.txtKraj = 1;
+    main.reminder_.txtZaPosjetnik = "Tea";
 
     // The hand-off shows the manager not modal, as a link to a listed file does.
     browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
@@ -119,7 +119,7 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     EXPECT_EQ(s.steps, (std::vector<std::string>{"download handler returned", "alarm due", "alarm open",
                                                  "manager closed", "alarm closed"}));
     EXPECT_EQ(main.OpenDownloadManager(), nullptr);
-    EXPECT_FALSE(main.Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(main.reminder_.TimPodsjetnik.Enabled());
     main.close();
     DrainMainLoop();
     Downloads().Empty();

@@ -113,11 +113,11 @@ protected:
                                             : HttpResource::Page("<html><body>a page</body></html>"));
         }
         server_.Serve("/table.html", HttpResource::Page(LinkPage(table)));
-        window_ = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder_.Path(), ""},
+        window_ = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder_.Path(), ""},
                                                     std::make_unique<platform::WebKitBrowser>(folder_.Path()));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
-        ASSERT_TRUE(window_->KoristimDownloader.get_active());
+        ASSERT_TRUE(window_->downloadSwitch_.get_active());
     }
     void TearDown() override {
         window_.reset();
@@ -125,7 +125,7 @@ protected:
         Downloads().Empty();
     }
     bool Idle() {
-        return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible();
+        return window_->statusBar_.PanelText(1) == "Ready" && !window_->progressBar_.get_visible();
     }
     void OpenAndWait(const std::string& address) {
         window_->SetAddressText(address);
@@ -145,7 +145,7 @@ protected:
     // The main window shows the page the browser holds, with nothing loading.
     bool ShowsPage(const std::string& url) {
         return window_->AddressText() == url && window_->Browser().LocationURL() == url &&
-               window_->StatusBar.PanelText(1) == "Ready";
+               window_->statusBar_.PanelText(1) == "Ready";
     }
     // The name the Favorites window proposes for the page on show (it is opened and closed).
     // The name the Favorites window proposes: the button opens it once the click has been
@@ -163,7 +163,7 @@ protected:
                 }
             return true;
         }, 100);
-        window_->cmdOmiljene.clicked();
+        window_->favoritesButton_.clicked();
         RunUntil([&] { return closed; }, 20000);
         watch.disconnect();
         return name;
@@ -177,7 +177,7 @@ protected:
     TempFolder folder_;
     LoopbackHttpServer server_;
     std::string exeBytes_;
-    std::unique_ptr<main_window::InternetE> window_;
+    std::unique_ptr<main_window::MainWindow> window_;
 };
 
 TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
@@ -251,7 +251,7 @@ TEST_F(HandOff, ASecondLinkGoesToTheOpenManagerThatIsNotDownloading) {
     EXPECT_EQ(m->lblDownloadStatus.get_text(), download_manager::kInitialProgressText);
     EXPECT_EQ(m->lblBrzina.get_text(), "0");
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
-        << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+        << window_->AddressText() << " / " << window_->statusBar_.PanelText(1);
     Screenshot("hand-off-second-link-taken");
     ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == download_manager::kDoneText; }));
@@ -302,7 +302,7 @@ TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
         ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
         ClickLink(link);
         ASSERT_TRUE(RunUntil([&] { return m->Rows().size() == static_cast<std::size_t>(link) + 2; })) << link;
-        EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); })) << window_->StatusBar.PanelText(1);
+        EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); })) << window_->statusBar_.PanelText(1);
     }
     EXPECT_EQ(Manager(), m);
     // At most three at once: the third link waited for one of the others to end.
@@ -333,7 +333,7 @@ TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
     server_.Serve("/tall.html", HttpResource::Page(LinkPage(hrefs)));
     const std::string page = server_.Url("/tall.html");
     OpenAndWait(page);
-    ASSERT_TRUE(ClickAt(window_->cmdDownloader, 10, 10));
+    ASSERT_TRUE(ClickAt(window_->downloadManagerButton_, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->get_mapped(); }));
     download_manager::frmDownloader* m = Manager();
     EXPECT_FALSE(m->get_modal());
@@ -381,7 +381,7 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
         }
         return true;
     }, 100);
-    window_->cmdDownloader.clicked();  // acts once the click has been handled
+    window_->downloadManagerButton_.clicked();  // acts once the click has been handled
     // The button's work runs from an idle callback; one queued after it runs once that work is
     // done (or inside its modal loop, were it to start one, which the guard then ends).
     bool after = false;
@@ -430,7 +430,7 @@ TEST_F(HandOff, AfterAHandOffTheWindowShowsThePageStillShown) {
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
     EXPECT_EQ(Manager()->txtURL.get_text(), server_.Url("/files/setup.exe"));
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
-        << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+        << window_->AddressText() << " / " << window_->statusBar_.PanelText(1);
     Manager()->close();
     ASSERT_TRUE(RunUntil([&] { return Manager() == nullptr; }));
     EXPECT_EQ(FavoritesName(), page);
@@ -449,7 +449,7 @@ TEST_F(HandOff, AfterTheEnginesSaveDialogTheWindowShowsThePageStillShown) {
         ClickLink(2);
         ASSERT_TRUE(driver.Finish()) << cancel;
         EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
-            << cancel << ": " << window_->AddressText() << " / " << window_->StatusBar.PanelText(1);
+            << cancel << ": " << window_->AddressText() << " / " << window_->statusBar_.PanelText(1);
         EXPECT_EQ(Manager(), nullptr);
         if (!cancel) {
             EXPECT_TRUE(RunUntil([&] { return Downloads().Folder().Read("data.bin") == exeBytes_; }));

@@ -41,7 +41,7 @@ TEST(DownloadManagerOwnership, TheSwitchDecidesAndAHandOffStopsTheNavigation) {
         MainWindowFiles files(on);
         auto stand = std::make_unique<StandInBrowser>();
         StandInBrowser* browser = stand.get();
-        main_window::InternetE main(main_window::StartupContext{files.folder.Path(), ""}, std::move(stand));
+        main_window::MainWindow main(main_window::StartupContext{files.folder.Path(), ""}, std::move(stand));
         browser->calls.clear();
         browser->events->OnBeforeNavigate2("http://127.0.0.1:1/file.bin");
         EXPECT_EQ(main.OpenDownloadManager() != nullptr, on) << on;
@@ -60,16 +60,16 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
     HttpServerFixture server;
     MainWindowFiles files(true);
     auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
-    std::unique_ptr<main_window::InternetE> main;
+    std::unique_ptr<main_window::MainWindow> main;
     std::vector<std::string> seen;
     bool timedOut = false;
     app->signal_activate().connect([&] {
         auto stand = std::make_unique<StandInBrowser>();
         StandInBrowser* browser = stand.get();
-        main = std::make_unique<main_window::InternetE>(main_window::StartupContext{files.folder.Path(), ""}, std::move(stand));
+        main = std::make_unique<main_window::MainWindow>(main_window::StartupContext{files.folder.Path(), ""}, std::move(stand));
         main_window::JoinProgram(*main);
         main->show();
-        main->timSpeech.SetEnabled(true);  // voice commands on: the manager arms its poller
+        main->speechTimer_.SetEnabled(true);  // voice commands on: the manager arms its poller
         Glib::signal_idle().connect_once([&, browser] {
             browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
             download_manager::frmDownloader* m = main->OpenDownloadManager();
@@ -79,7 +79,7 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
             }
             // The manager has armed its poller; it keeps polling with the main window's off,
             // and no other poller takes the word first.
-            main->timSpeech.SetEnabled(false);
+            main->speechTimer_.SetEnabled(false);
             m->cmdFetch.clicked();
             RunUntil([&] { return m->receivedKB > 0; });
             main->close();
@@ -90,7 +90,7 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
             RunUntil([&] { return m->receivedKB > before + 1000; });
             seen.push_back(m->receivedKB > before ? "still downloading" : "stalled");
             // The manager's poller reads the closed main window's voice channel.
-            main->txtSpeech.set_text("Cancel");
+            main->speechText_.set_text("Cancel");
         });
         Glib::signal_timeout().connect_once([&] {
             timedOut = true;
@@ -103,7 +103,7 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(seen, (std::vector<std::string>{"history written", "manager shown", "still downloading"}));
     EXPECT_EQ(main->OpenDownloadManager(), nullptr);
-    EXPECT_EQ(main->txtSpeech.get_text(), "");
+    EXPECT_EQ(main->speechText_.get_text(), "");
     // The partial file stays, beside the name it is for.
     EXPECT_GT(SizeOf(Downloads().File("huge.bin.part")), 0);
     EXPECT_EQ(SizeOf(Downloads().File("huge.bin")), -1);

@@ -111,7 +111,7 @@ TEST(UnfinishedDownload, ANumberedNameKilledWithTheProgramResumesFromTheListAtTh
 
     // The next start lists it, under the name it got, with Resume.
     auto stand = std::make_unique<StandInBrowser>();
-    main_window::InternetE main(main_window::StartupContext{program.Path(), ""}, std::move(stand));
+    main_window::MainWindow main(main_window::StartupContext{program.Path(), ""}, std::move(stand));
     main.show();
     ASSERT_TRUE(RunUntil([&] { return main.OpenDownloadManager() && main.OpenDownloadManager()->get_mapped(); }));
     download_manager::frmDownloader& m = *main.OpenDownloadManager();

@@ -34,7 +34,7 @@ protected:
         folder_.Write("Extenzije.ini", "zip\r\n");
         folder_.Write("CfgIE.ini", "http://earlier.example/\r\n");
         server_.Serve("/saved.html", HttpResource::Page("<html><body><h1>Saved page</h1></body></html>"));
-        window_ = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder_.Path(), ""},
+        window_ = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder_.Path(), ""},
                                                     std::make_unique<platform::WebKitBrowser>(folder_.Path()));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Ready() && window_->AddressText() == StartPage(); }));
@@ -43,12 +43,12 @@ protected:
         window_.reset();
         DrainMainLoop();
     }
-    bool Ready() { return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible(); }
+    bool Ready() { return window_->statusBar_.PanelText(1) == "Ready" && !window_->progressBar_.get_visible(); }
     std::string StartPage() { return "file://" + folder_.File("start.html"); }
 
     TempFolder folder_;
     LoopbackHttpServer server_;
-    std::unique_ptr<main_window::InternetE> window_;
+    std::unique_ptr<main_window::MainWindow> window_;
 };
 
 TEST_F(FavoritesFromTheToolbar, SavesTheCurrentPageUnderTheAddressAsItsName) {
@@ -60,13 +60,13 @@ TEST_F(FavoritesFromTheToolbar, SavesTheCurrentPageUnderTheAddressAsItsName) {
         Screenshot("favorites_over_main_window");
         // The main window takes no input while the favorites window is up.
         mainTookInput = false;
-        Click(window_->cmdAbout);
+        Click(window_->aboutButton_);
         PressKey(w, GDK_KEY_Return);
     });
     driver.WhenTrue([&] { return ShownWindow<frmFavorite>()->lstStranice.ListCount() == 1; },
                     [&] { PressKey(*ShownWindow<frmFavorite>(), GDK_KEY_Escape); });
-    auto about = window_->cmdAbout.signal_clicked().connect([&] { mainTookInput = true; });
-    Click(window_->cmdOmiljene);
+    auto about = window_->aboutButton_.signal_clicked().connect([&] { mainTookInput = true; });
+    Click(window_->favoritesButton_);
     about.disconnect();
     ASSERT_TRUE(driver.Finish());
     EXPECT_EQ(suggested, StartPage());
@@ -86,7 +86,7 @@ TEST_F(FavoritesFromTheToolbar, DoubleClickLoadsTheSavedPageWithoutANewHistoryEn
         view.get_cell_area(Gtk::TreePath("0"), *view.get_column(0), cell);
         ClickIn(view.get_bin_window()->gobj(), cell.get_x() + 10, cell.get_y() + cell.get_height() / 2.0, true);
     });
-    Click(window_->cmdOmiljene);
+    Click(window_->favoritesButton_);
     ASSERT_TRUE(driver.Finish());
     ASSERT_TRUE(RunUntil([&] { return Ready() && window_->AddressText() == url; }));
     EXPECT_EQ(window_->Browser().LocationURL(), url);

@@ -38,7 +38,7 @@ protected:
                                          kLongName + "\r\nhttp://long.example/\r\n");
         auto stand = std::make_unique<StandInBrowser>();
         browser = stand.get();
-        window = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder.Path(), "http://page.example/"},
+        window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder.Path(), "http://page.example/"},
                                                     std::move(stand));
         window->show();
         ASSERT_TRUE(RunUntil([&] { return window->get_mapped(); }, 5000));
@@ -59,7 +59,7 @@ protected:
             Click(w.txtStrZaSacuvat, 5, 5);
             user(w);
         });
-        Click(window->cmdOmiljene, 10, 10);
+        Click(window->favoritesButton_, 10, 10);
         bool done = driver.Finish(20000) && RunUntil([] { return ShownWindow<frmFavorite>() == nullptr; }, 10000);
         if (frmFavorite* left = ShownWindow<frmFavorite>()) left->close();
         return done;
@@ -70,7 +70,7 @@ protected:
 
     TempFolder folder;
     StandInBrowser* browser = nullptr;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
 };
 
 TEST_F(FavoritesFromTheKeyboard, EnterOnTheSelectedEntryOpensItAsADoubleClickDoes) {

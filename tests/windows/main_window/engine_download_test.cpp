@@ -95,11 +95,11 @@ protected:
         browser_->SetSavePrompt([this](const std::string&, const std::string& suggested) -> std::optional<std::string> {
             return saved_.File(suggested);
         });
-        window_ = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder_.Path(), ""}, std::move(browser));
+        window_ = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder_.Path(), ""}, std::move(browser));
         window_->SetDownloadSwitch(false);
         // Every text panel 1 shows, in order.
-        window_->StatusBar.PanelLabel(1).property_label().signal_changed().connect(
-            [this] { shown_.push_back(window_->StatusBar.PanelLabel(1).get_text()); });
+        window_->statusBar_.PanelLabel(1).property_label().signal_changed().connect(
+            [this] { shown_.push_back(window_->statusBar_.PanelLabel(1).get_text()); });
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Panel() == "Ready" && window_->AddressText() == "file://" + folder_.File("start.html"); }));
     }
@@ -109,7 +109,7 @@ protected:
         DrainMainLoop();
     }
 
-    std::string Panel() { return window_->StatusBar.PanelText(1); }
+    std::string Panel() { return window_->statusBar_.PanelText(1); }
     // The main window behind another window of the desktop.
     void PutAnotherWindowInFront() {
         other_ = std::make_unique<Gtk::Window>();
@@ -138,7 +138,7 @@ protected:
     static inline HttpServerFixture* nginx_ = nullptr;
     TempFolder folder_, saved_;
     platform::WebKitBrowser* browser_ = nullptr;
-    std::unique_ptr<main_window::InternetE> window_;
+    std::unique_ptr<main_window::MainWindow> window_;
     std::unique_ptr<Gtk::Window> other_;
     std::vector<std::string> shown_;
 };
@@ -167,7 +167,7 @@ TEST_F(EngineDownloadTest, ALinkToAFileShowsTheDownloadsProgressAndItsEndInTheSt
     ASSERT_TRUE(RunUntil([&] { return Panel() == "Downloaded small.bin"; }, 30000)) << Panel();
     Screenshot("engine-download-finished");
     EXPECT_EQ(saved_.Read("small.bin"), nginx_->FileBytes("small.bin"));
-    EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_tooltip_text(), "") << "the text fits its panel";
+    EXPECT_EQ(window_->statusBar_.PanelLabel(1).get_tooltip_text(), "") << "the text fits its panel";
 
     // Counted up, in whole percent below 100, and the last running text stands just before the end.
     std::vector<int> percents;
@@ -214,7 +214,7 @@ TEST_F(EngineDownloadTest, AFailedDownloadShowsItsReason) {
         ASSERT_TRUE(RunUntil([&] { return std::regex_match(text = Panel(), m, failed); })) << Panel();
         EXPECT_FALSE(std::string(m[1]).empty());
         // Longer than the panel: the whole text under the pointer.
-        EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_tooltip_text(), Panel());
+        EXPECT_EQ(window_->statusBar_.PanelLabel(1).get_tooltip_text(), Panel());
         std::cerr << c.name << ": " << Panel() << "\n";
         Screenshot(std::string("engine-download-failed-") + c.name);
         SettleNotifications();

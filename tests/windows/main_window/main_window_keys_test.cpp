@@ -37,13 +37,13 @@ protected:
             "<html><body><p><span id='a1'>apple</span> pear <span id='a2'>Apple</span> plum "
             "<span id='a3'>APPLE</span></p></body></html>"));
         ASSERT_NO_FATAL_FAILURE(ShowWindow());
-        Click(window_->LblAdresa, 2, 2);  // the pointer over the window: it gets the keys
+        Click(window_->addressLabel_, 2, 2);  // the pointer over the window: it gets the keys
     }
     void Press(const std::string& keys) { Xdo({"key", "--clearmodifiers", keys}); }
     bool AddressSelectedWithFocus() {
         int start = 0, end = 0;
-        window_->txtAdresa.Entry().get_selection_bounds(start, end);
-        return window_->txtAdresa.Entry().has_focus() && start == 0 &&
+        window_->addressBox_.Entry().get_selection_bounds(start, end);
+        return window_->addressBox_.Entry().has_focus() && start == 0 &&
                end == static_cast<int>(window_->AddressText().size()) && end > 0;
     }
     // Puts the keyboard focus into the page (a click on it).
@@ -115,11 +115,11 @@ TEST_F(Keys, EscapeStopsALoad) {
     FocusPage();
     window_->SetAddressText("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never");
     window_->Open();
-    ASSERT_TRUE(RunUntil([&] { return window_->ProgressBar.get_visible(); }, 10000)) << "the load never began";
+    ASSERT_TRUE(RunUntil([&] { return window_->progressBar_.get_visible(); }, 10000)) << "the load never began";
     ASSERT_FALSE(Idle());
     // Escape ends it as Stop does: Ready, the bar gone, the resting picture.
     Press("Escape");
-    EXPECT_TRUE(RunUntil([&] { return Idle(); }, 10000)) << window_->StatusBar.PanelText(1);
+    EXPECT_TRUE(RunUntil([&] { return Idle(); }, 10000)) << window_->statusBar_.PanelText(1);
 }
 
 // Ctrl+W and Ctrl+Q close the window as its close box does: the history is written.
@@ -127,7 +127,7 @@ TEST_F(Keys, CtrlWAndCtrlQCloseAndWriteTheHistory) {
     for (const char* key : {"ctrl+w", "ctrl+q"}) {
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped(); }, 5000));
-        Click(window_->LblAdresa, 2, 2);
+        Click(window_->addressLabel_, 2, 2);
         std::string address = server_.Url(std::string("/one.html?") + key);
         server_.Serve(std::string("/one.html?") + key, HttpResource::Page("<html><body>x</body></html>"));
         OpenAndWait(address);
@@ -186,14 +186,14 @@ TEST_F(Keys, ZoomStepsAndReset) {
     FocusPage();
     Press("ctrl+plus");
     EXPECT_NEAR(browser_->Zoom(), 1.1, 1e-9);
-    EXPECT_EQ(window_->StatusBar.PanelText(1), "Zoom: 110%");
+    EXPECT_EQ(window_->statusBar_.PanelText(1), "Zoom: 110%");
     Press("ctrl+equal");
     EXPECT_NEAR(browser_->Zoom(), 1.25, 1e-9);
     Press("ctrl+minus");
     Press("ctrl+minus");
     Press("ctrl+minus");
     EXPECT_NEAR(browser_->Zoom(), 0.9, 1e-9);
-    EXPECT_EQ(window_->StatusBar.PanelText(1), "Zoom: 90%");
+    EXPECT_EQ(window_->statusBar_.PanelText(1), "Zoom: 90%");
     Press("ctrl+0");
     EXPECT_NEAR(browser_->Zoom(), 1.0, 1e-9);
     for (int i = 0; i < 20; ++i) Press("ctrl+minus");
@@ -208,7 +208,7 @@ TEST_F(Keys, ZoomStepsAndReset) {
     Xdo({"keyup", "ctrl"});
     EXPECT_TRUE(RunUntil([&] { return std::abs(browser_->Zoom() - 1.1) < 1e-9; }, 3000)) << browser_->Zoom();
     // The status panel gets its text back.
-    EXPECT_TRUE(RunUntil([&] { return window_->StatusBar.PanelText(1) == "Ready"; }, 5000));
+    EXPECT_TRUE(RunUntil([&] { return window_->statusBar_.PanelText(1) == "Ready"; }, 5000));
 }
 
 // Ctrl+P opens the desktop's print dialog for the page.
@@ -292,7 +292,7 @@ TEST_F(Keys, ContextMenuHasSavePrintAndViewSource) {
 // is skipped while it is disabled), with real key presses from the address box.
 TEST_F(Keys, TabReachesTheControlsInTheDesignedOrder) {
     Press("F6");
-    ASSERT_TRUE(RunUntil([&] { return window_->txtAdresa.Entry().has_focus(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return window_->addressBox_.Entry().has_focus(); }, 5000));
     auto focused = [&]() -> std::string {
         Gtk::Widget* w = window_->get_focus();
         return w ? w->get_name() : "";

@@ -27,7 +27,7 @@ TEST(Open, AddsNewAddressesOnceCaseCountsEmptyNever) {
     WindowUnderTest t(WithHistory("A\r\n"));
     auto& w = *t.window;
     std::string statusDuringNavigate;
-    t.browser->duringNavigate = [&](const std::string&) { statusDuringNavigate = w.StatusBar.PanelText(1); };
+    t.browser->duringNavigate = [&](const std::string&) { statusDuringNavigate = w.statusBar_.PanelText(1); };
     t.browser->calls.clear();
 
     w.SetAddressText("http://x.example/");
@@ -42,7 +42,7 @@ TEST(Open, AddsNewAddressesOnceCaseCountsEmptyNever) {
     w.SetAddressText("");
     w.Open();
     EXPECT_EQ(w.History().Entries(), (Lines{"A", "http://x.example/", "http://X.example/"}));
-    EXPECT_EQ(w.txtAdresa.ItemCount(), 3u);
+    EXPECT_EQ(w.addressBox_.ItemCount(), 3u);
 }
 
 TEST(Open, KeepsTheAddressTheNavigationEventsLeaveInTheBox) {
@@ -84,27 +84,27 @@ TEST(BackForward, StatesFollowOnlyTheirOwnFailures) {
 
     t.browser->backError = 0x80004005u;  // nothing behind the page
     t.browser->calls.clear();
-    w.CmdBack.clicked();
+    w.backButton_.clicked();
     EXPECT_EQ(t.browser->calls, Lines{"GoBack"});  // no focus after a failed call
-    EXPECT_FALSE(w.CmdBack.get_sensitive());
-    EXPECT_TRUE(face(w.CmdBack));
-    EXPECT_FALSE(cyan(w.CmdBack));
-    EXPECT_TRUE(w.CmdNaprijed.get_sensitive());
-    EXPECT_TRUE(cyan(w.CmdNaprijed));
+    EXPECT_FALSE(w.backButton_.get_sensitive());
+    EXPECT_TRUE(face(w.backButton_));
+    EXPECT_FALSE(cyan(w.backButton_));
+    EXPECT_TRUE(w.forwardButton_.get_sensitive());
+    EXPECT_TRUE(cyan(w.forwardButton_));
 
     t.browser->forwardError = 0x80004005u;
     t.browser->location = "http://here.example/";
     w.Forward();
-    EXPECT_TRUE(w.CmdBack.get_sensitive());  // the other one comes back, though this failed
-    EXPECT_TRUE(cyan(w.CmdBack));
-    EXPECT_FALSE(w.CmdNaprijed.get_sensitive());
-    EXPECT_TRUE(face(w.CmdNaprijed));
+    EXPECT_TRUE(w.backButton_.get_sensitive());  // the other one comes back, though this failed
+    EXPECT_TRUE(cyan(w.backButton_));
+    EXPECT_FALSE(w.forwardButton_.get_sensitive());
+    EXPECT_TRUE(face(w.forwardButton_));
 
     t.browser->backError = 0x80004004u;  // any other error is only swallowed
     w.Back();
-    EXPECT_TRUE(w.CmdBack.get_sensitive());
-    EXPECT_TRUE(w.CmdNaprijed.get_sensitive());
-    EXPECT_TRUE(cyan(w.CmdNaprijed));
+    EXPECT_TRUE(w.backButton_.get_sensitive());
+    EXPECT_TRUE(w.forwardButton_.get_sensitive());
+    EXPECT_TRUE(cyan(w.forwardButton_));
 
     t.browser->backError.reset();
     t.browser->forwardError.reset();
@@ -119,10 +119,10 @@ TEST(Toolbar, HomeRefreshStopMyPageAndSave) {
     WindowUnderTest t(WithHistory("http://my.example/long/\r\n"));
     auto& w = *t.window;
     t.browser->calls.clear();
-    w.CmdHome.clicked();
-    w.CmdRefresh.clicked();
-    w.Command1.clicked();
-    w.cmdSacuvajStranicu.clicked();
+    w.homeButton_.clicked();
+    w.refreshButton_.clicked();
+    w.stopButton_.clicked();
+    w.savePageButton_.clicked();
     // The Save As prompt comes once the click has been handled, never inside it.
     EXPECT_EQ(t.browser->calls.size(), 6u);
     DrainMainLoop();
@@ -130,11 +130,11 @@ TEST(Toolbar, HomeRefreshStopMyPageAndSave) {
               (Lines{"GoHome", "SetFocus", "Refresh", "SetFocus", "Stop", "SetFocus", "ExecWB 4 1"}));
 
     t.browser->calls.clear();
-    w.StatusBar.SetPanelText(1, "before");
-    w.cmdMy.clicked();  // the page set opens, not a longer history entry it begins
+    w.statusBar_.SetPanelText(1, "before");
+    w.myPageButton_.clicked();  // the page set opens, not a longer history entry it begins
     EXPECT_EQ(t.browser->calls, Lines{"Navigate2 http://my.example/"});
     EXPECT_EQ(w.AddressText(), "http://my.example/");
-    EXPECT_EQ(w.StatusBar.PanelText(1), "before");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "before");
 
     std::filesystem::remove(t.folder.File("Moja.ini"));
     t.browser->calls.clear();
@@ -171,7 +171,7 @@ TEST(Completion, BackspaceAndDeleteSuppressItUntilAnotherKey) {
     t.Type("http://a.");
     EXPECT_EQ(w.AddressText(), "http://a.example/page");
     t.Key(GDK_KEY_BackSpace);  // removes the selected completion
-    EXPECT_TRUE(w.suppressCompletion);
+    EXPECT_TRUE(w.suppressCompletion_);
     EXPECT_EQ(w.AddressText(), "http://a.");
     t.Key(GDK_KEY_BackSpace);
     EXPECT_EQ(w.AddressText(), "http://a");
@@ -180,13 +180,13 @@ TEST(Completion, BackspaceAndDeleteSuppressItUntilAnotherKey) {
     EXPECT_EQ(w.AddressText(), "http://a.ex");
     t.Key(GDK_KEY_End);
     t.Type("a");  // a key going down ends the suppression before the text changes
-    EXPECT_FALSE(w.suppressCompletion);
+    EXPECT_FALSE(w.suppressCompletion_);
     EXPECT_EQ(w.AddressText(), "http://a.example/page");  // completed as usual again
     EXPECT_EQ(t.Selection(), (std::pair{12, 21}));
 
     t.Key(GDK_KEY_Home);
     t.Key(GDK_KEY_Delete);
-    EXPECT_TRUE(w.suppressCompletion);
+    EXPECT_TRUE(w.suppressCompletion_);
     EXPECT_EQ(w.AddressText(), "ttp://a.example/page");
 }
 
@@ -211,8 +211,8 @@ TEST(Feedback, ProgressTextsAndBar) {
     };
     for (const auto& c : cases) {
         t.browser->events->OnProgressChange(c.progress, 1000000);
-        EXPECT_EQ(w.StatusBar.PanelText(1), c.text) << c.progress;
-        EXPECT_DOUBLE_EQ(w.ProgressBar.get_fraction(), c.bar) << c.progress;
+        EXPECT_EQ(w.statusBar_.PanelText(1), c.text) << c.progress;
+        EXPECT_DOUBLE_EQ(w.progressBar_.get_fraction(), c.bar) << c.progress;
     }
 }
 
@@ -242,22 +242,22 @@ TEST(Feedback, EngineDownloadsShareTheStatusPanelWithThePageLoads) {
     events->OnDownloadBegin();
     events->OnProgressChange(500000, 1000000);
     events->OnEngineDownload(download(Stage::Running, 400));
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://p.example/  50%");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Opening: http://p.example/  50%");
     events->OnProgressChange(0, 1000000);
     events->OnDownloadComplete();
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Ready");
     events->OnEngineDownload(download(Stage::Running, 400));
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Downloading a.zip: 40 %");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Downloading a.zip: 40 %");
 
     // Its end during a page load is shown at once; the page's load status then takes over.
     events->OnDownloadBegin();
     events->OnEngineDownload(download(Stage::Failed, 400));
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Download of a.zip failed: Connection reset by peer");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Download of a.zip failed: Connection reset by peer");
     events->OnProgressChange(300000, 1000000);
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://p.example/  30%");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Opening: http://p.example/  30%");
     events->OnProgressChange(0, 1000000);
     events->OnDownloadComplete();
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Ready");
 
     // The link's own load ends after its (small) download is whole, running or finished.
     for (Stage stage : {Stage::Running, Stage::Finished}) {
@@ -266,25 +266,25 @@ TEST(Feedback, EngineDownloadsShareTheStatusPanelWithThePageLoads) {
         events->OnEngineDownload(download(stage, 1000));
         events->OnProgressChange(0, 1000000);
         events->OnDownloadComplete();
-        EXPECT_EQ(w.StatusBar.PanelText(1), stage == Stage::Running ? "Downloading a.zip: 100 %" : "Downloaded a.zip");
+        EXPECT_EQ(w.statusBar_.PanelText(1), stage == Stage::Running ? "Downloading a.zip: 100 %" : "Downloaded a.zip");
     }
 }
 
 TEST(Feedback, DownloadBeginAndCompleteSwitchBarAndPictureWhateverTheFileNamesCase) {
     WindowUnderTest t(ProgramFiles{{"sun.GIF", kGif}, {"STATIC.gif", kGif}});
     auto& w = *t.window;
-    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("STATIC.gif"));  // start-up's "Static"
+    EXPECT_EQ(w.activityPicture_.ShownFile(), t.folder.File("STATIC.gif"));  // start-up's "Static"
     t.browser->events->OnDownloadBegin();
-    EXPECT_TRUE(w.ProgressBar.get_visible());
-    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("sun.GIF"));
-    EXPECT_EQ(w.Preview.get_accessible()->get_description(), "Page loading");
+    EXPECT_TRUE(w.progressBar_.get_visible());
+    EXPECT_EQ(w.activityPicture_.ShownFile(), t.folder.File("sun.GIF"));
+    EXPECT_EQ(w.activityPicture_.get_accessible()->get_description(), "Page loading");
     t.browser->events->OnDownloadComplete();
-    EXPECT_FALSE(w.ProgressBar.get_visible());
-    EXPECT_EQ(w.Preview.ShownFile(), t.folder.File("STATIC.gif"));
+    EXPECT_FALSE(w.progressBar_.get_visible());
+    EXPECT_EQ(w.activityPicture_.ShownFile(), t.folder.File("STATIC.gif"));
 
     WindowUnderTest bare;  // no pictures at all: nothing shown, no error
     bare.browser->events->OnDownloadBegin();
-    EXPECT_EQ(bare.window->Preview.ShownFile(), "");
+    EXPECT_EQ(bare.window->activityPicture_.ShownFile(), "");
 }
 
 // The navigation events show the page's address as it is, also where a longer history entry
@@ -296,7 +296,7 @@ TEST(Feedback, AddressBoxShowsThePagesOwnAddress) {
     t.browser->events->OnBeforeNavigate2("http://long.example/");
     EXPECT_EQ(w.AddressText(), "http://long.example/");
     t.browser->events->OnProgressChange(500000, 1000000);
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Opening: http://long.example/  50%");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Opening: http://long.example/  50%");
     t.browser->events->OnBeforeNavigate2("http://frame.example/");
     EXPECT_EQ(w.AddressText(), "http://frame.example/");
     t.browser->events->OnDocumentComplete("http://h.example/page");
@@ -319,7 +319,7 @@ TEST(Feedback, AddressBoxShowsThePagesOwnAddress) {
 
 TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
     WindowUnderTest t;
-    auto& bar = t.window->StatusBar;
+    auto& bar = t.window->statusBar_;
     auto now = [](const char* format) {
         GDateTime* dt = g_date_time_new_now_local();
         gchar* text = g_date_time_format(dt, format);
@@ -346,17 +346,17 @@ TEST(Speech, RunningStateDrivesTheTwoButtons) {
     auto& w = *t.window;
     // A recogniser that can listen: the machine may have no microphone.
     StandInRecognizer::Log log;
-    w.RecoContext = std::make_unique<StandInRecognizer>(log);
-    w.btnStart.clicked();
-    EXPECT_TRUE(w.speechRunning);
-    EXPECT_TRUE(w.timSpeech.Enabled());
-    EXPECT_FALSE(w.btnStart.get_sensitive());
-    EXPECT_TRUE(w.btnStop.get_sensitive());
-    w.btnStop.clicked();
-    EXPECT_FALSE(w.speechRunning);
-    EXPECT_FALSE(w.timSpeech.Enabled());
-    EXPECT_TRUE(w.btnStart.get_sensitive());
-    EXPECT_FALSE(w.btnStop.get_sensitive());
+    w.recognizer_ = std::make_unique<StandInRecognizer>(log);
+    w.voiceStartButton_.clicked();
+    EXPECT_TRUE(w.speechRunning_);
+    EXPECT_TRUE(w.speechTimer_.Enabled());
+    EXPECT_FALSE(w.voiceStartButton_.get_sensitive());
+    EXPECT_TRUE(w.voiceStopButton_.get_sensitive());
+    w.voiceStopButton_.clicked();
+    EXPECT_FALSE(w.speechRunning_);
+    EXPECT_FALSE(w.speechTimer_.Enabled());
+    EXPECT_TRUE(w.voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(w.voiceStopButton_.get_sensitive());
 }
 
 TEST(Controls, NamesTooltipsAndFocusOrder) {
@@ -368,27 +368,27 @@ TEST(Controls, NamesTooltipsAndFocusOrder) {
         const char* tooltip;
     };
     const Case cases[] = {
-        {&w.CmdBack, "Back (Back)"},          {&w.CmdNaprijed, "Forward (Forward)"},
-        {&w.CmdRefresh, "Refresh (Refresh)"}, {&w.CmdHome, "Home (Home)"},
-        {&w.Command1, "Stop (Stop)"},         {&w.cmdMy, "My Page (My)"},
-        {&w.cmdOmiljene, "Favorites (Favorite)"}, {&w.cmdOpcije, "Options (Options)"},
-        {&w.cmdAlarm, "Alarm (Alarm)"},       {&w.cmdDownloader, "Download manager (Download)"},
-        {&w.cmdSacuvajStranicu, "Save Page (Save)"}, {&w.cmdAbout, "About (About)"},
-        {&w.CmdGO, "Open (open)"},
+        {&w.backButton_, "Back (Back)"},          {&w.forwardButton_, "Forward (Forward)"},
+        {&w.refreshButton_, "Refresh (Refresh)"}, {&w.homeButton_, "Home (Home)"},
+        {&w.stopButton_, "Stop (Stop)"},         {&w.myPageButton_, "My Page (My)"},
+        {&w.favoritesButton_, "Favorites (Favorite)"}, {&w.optionsButton_, "Options (Options)"},
+        {&w.alarmButton_, "Alarm (Alarm)"},       {&w.downloadManagerButton_, "Download manager (Download)"},
+        {&w.savePageButton_, "Save Page (Save)"}, {&w.aboutButton_, "About (About)"},
+        {&w.openButton_, "Open (open)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.button->get_tooltip_text(), c.tooltip);
         EXPECT_EQ(c.button->get_accessible()->get_name(), c.tooltip);
     }
-    EXPECT_EQ(w.btnStart.get_tooltip_text(), "Start voice commands");
-    EXPECT_EQ(w.btnStop.get_tooltip_text(), "Stop voice commands");
-    EXPECT_EQ(w.txtAdresa.get_accessible()->get_name(), "Address:");
-    EXPECT_EQ(w.LblAdresa.get_text(), "Address:");
-    EXPECT_EQ(w.CmdGO.get_label(), "Open");
+    EXPECT_EQ(w.voiceStartButton_.get_tooltip_text(), "Start voice commands");
+    EXPECT_EQ(w.voiceStopButton_.get_tooltip_text(), "Stop voice commands");
+    EXPECT_EQ(w.addressBox_.get_accessible()->get_name(), "Address:");
+    EXPECT_EQ(w.addressLabel_.get_text(), "Address:");
+    EXPECT_EQ(w.openButton_.get_label(), "Open");
     EXPECT_EQ(w.get_title(), "Orvalis");
-    EXPECT_TRUE(w.CmdGO.has_default());
-    EXPECT_FALSE(w.KoristimDownloader.get_visible());
-    EXPECT_FALSE(w.txtSpeech.get_visible());
+    EXPECT_TRUE(w.openButton_.has_default());
+    EXPECT_FALSE(w.downloadSwitch_.get_visible());
+    EXPECT_FALSE(w.speechText_.get_visible());
     // Tab runs from the browser through the design's order. A window the display has not made
     // active takes no focus moves, so it is made active first.
     w.present();
@@ -413,7 +413,7 @@ namespace {
 TEST(AddressList, DropsDownAndAChosenEntryBecomesTheText) {
     WindowUnderTest t(WithHistory("http://one.example/\r\nhttp://two.example/\r\n"));
     t.Show();
-    auto& box = t.window->txtAdresa;
+    auto& box = t.window->addressBox_;
     ASSERT_EQ(box.ItemCount(), 2u);
     EXPECT_EQ(box.Item(0), "http://two.example/");
     box.Arrow().clicked();
@@ -433,7 +433,7 @@ TEST(AddressList, LongEntriesDropDownInsideTheWindow) {
         std::string longEntry = "http://long.example/" + std::string(length, 'a') + "/end";
         WindowUnderTest t(WithHistory(longEntry + "\r\nhttp://short.example/\r\n"));
         t.Show();
-        auto& box = t.window->txtAdresa;
+        auto& box = t.window->addressBox_;
         t.Address().grab_focus();
         t.Key(GDK_KEY_Down, GDK_MOD1_MASK);  // Alt+Down
         ASSERT_TRUE(RunUntil([&] { return box.DroppedDown(); }, 5000)) << length;

@@ -28,19 +28,19 @@ std::string Values(int n) {
 TEST(StartUp, RestingStateOfVoiceActivityAndBrowser) {
     WindowUnderTest t(ProgramFiles{{"Static.gif", "GIF89a"}});
     auto& w = *t.window;
-    EXPECT_TRUE(w.btnStart.get_sensitive());
-    EXPECT_FALSE(w.btnStop.get_sensitive());
-    EXPECT_FALSE(w.speechRunning);
-    EXPECT_EQ(w.speechInsertPos, 0);
-    EXPECT_EQ(w.txtSpeech.get_text(), "");
-    EXPECT_FALSE(w.timSpeech.Enabled());
-    EXPECT_EQ(w.timSpeech.Interval(), 1000u);
-    EXPECT_FALSE(w.ProgressBar.get_visible());
-    EXPECT_EQ(w.StatusBar.PanelText(1), "");
-    EXPECT_EQ(w.StatusBar.PanelWidth(1), 6440);
-    EXPECT_FALSE(w.suppressCompletion);
-    EXPECT_TRUE(w.CmdBack.get_sensitive());
-    EXPECT_TRUE(w.CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(w.voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(w.voiceStopButton_.get_sensitive());
+    EXPECT_FALSE(w.speechRunning_);
+    EXPECT_EQ(w.speechInsertPos_, 0);
+    EXPECT_EQ(w.speechText_.get_text(), "");
+    EXPECT_FALSE(w.speechTimer_.Enabled());
+    EXPECT_EQ(w.speechTimer_.Interval(), 1000u);
+    EXPECT_FALSE(w.progressBar_.get_visible());
+    EXPECT_EQ(w.statusBar_.PanelText(1), "");
+    EXPECT_EQ(w.statusBar_.PanelWidth(1), 6440);
+    EXPECT_FALSE(w.suppressCompletion_);
+    EXPECT_TRUE(w.backButton_.get_sensitive());
+    EXPECT_TRUE(w.forwardButton_.get_sensitive());
 }
 
 TEST(StartUp, EachSettingsFileMissingOrShort) {
@@ -82,11 +82,11 @@ TEST(StartUp, EachSettingsFileMissingOrShort) {
         SCOPED_TRACE(c.what);
         WindowUnderTest t(c.files);
         auto& w = *t.window;
-        EXPECT_EQ(w.StatusBar.Style(2), c.date ? platform::kPanelDate : platform::kPanelTime);
-        EXPECT_EQ(w.KoristimDownloader.get_active(), c.downloader);
-        for (std::size_t i = 0; i < c.extensions.size(); ++i) EXPECT_EQ(w.downloadExtensions[i], c.extensions[i]) << i;
+        EXPECT_EQ(w.statusBar_.Style(2), c.date ? platform::kPanelDate : platform::kPanelTime);
+        EXPECT_EQ(w.downloadSwitch_.get_active(), c.downloader);
+        for (std::size_t i = 0; i < c.extensions.size(); ++i) EXPECT_EQ(w.downloadExtensions_[i], c.extensions[i]) << i;
         EXPECT_EQ(w.History().Entries(), c.history);
-        EXPECT_EQ(w.txtAdresa.ItemCount(), c.history.size());
+        EXPECT_EQ(w.addressBox_.ItemCount(), c.history.size());
         EXPECT_EQ(t.browser->calls.front(), "GoHome");  // the start page comes before the files
     }
 }
@@ -113,7 +113,7 @@ TEST(StartUp, CommandLineOpensTheStartPage) {
             EXPECT_EQ(t.browser->calls, Lines{c.call});
         else
             EXPECT_TRUE(t.browser->calls.empty());
-        EXPECT_EQ(t.window->StatusBar.Style(2) == platform::kPanelDate, c.filesRead);
+        EXPECT_EQ(t.window->statusBar_.Style(2) == platform::kPanelDate, c.filesRead);
         EXPECT_EQ(t.window->History().Size(), c.filesRead ? 3u : 0u);
     }
 }
@@ -121,7 +121,7 @@ TEST(StartUp, CommandLineOpensTheStartPage) {
 TEST(StartUp, BrowserErrorEndsTheSequenceSilently) {
     WindowUnderTest t({{"Moja.ini", kMojaFull}, {"CfgIE.ini", kHistory}}, "http://x/",
                       [](StandInBrowser& b) { b.navigateError = 0x80004005u; });
-    EXPECT_EQ(t.window->StatusBar.Style(2), platform::kPanelTime);
+    EXPECT_EQ(t.window->statusBar_.Style(2), platform::kPanelTime);
     EXPECT_EQ(t.window->History().Size(), 0u);
 }
 
@@ -144,7 +144,7 @@ TEST(StartUp, NoticeIsShownOnceWhenTheFirstPageHasLoaded) {
     StandInBrowser& browser = *stand;
     main_window::StartupContext context{folder.Path(), "http://a.example/"};
     context.startupNotice = "Pages are not sandboxed: bubblewrap is not installed";
-    main_window::InternetE w(context, std::move(stand));
+    main_window::MainWindow w(context, std::move(stand));
     auto load = [&](const std::string& address) {
         browser.events->OnBeforeNavigate2(address);
         browser.events->OnDownloadBegin();
@@ -153,11 +153,11 @@ TEST(StartUp, NoticeIsShownOnceWhenTheFirstPageHasLoaded) {
         browser.events->OnDownloadComplete();
         browser.events->OnDocumentComplete(address);
     };
-    EXPECT_EQ(w.StatusBar.PanelText(1), "");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "");
     load("http://a.example/");
-    EXPECT_EQ(w.StatusBar.PanelText(1), context.startupNotice);
+    EXPECT_EQ(w.statusBar_.PanelText(1), context.startupNotice);
     load("http://b.example/");
-    EXPECT_EQ(w.StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(w.statusBar_.PanelText(1), "Ready");
 }
 
 TEST(Shutdown, WritesTheListBackInItsOrderWithThisRunsAddresses) {

@@ -58,11 +58,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowWindow());
         // The pointer rests over the window, so the display gives it the keyboard.
         Xdo({"mousemove", "--sync", "0", "0"});
-        Click(window_->LblAdresa, 2, 2);
+        Click(window_->addressLabel_, 2, 2);
     }
     // Types into the address box with real keys, Enter included.
     void TypeAddressAndEnter(const std::string& text) {
-        Click(window_->txtAdresa.Entry(), 10, 5);
+        Click(window_->addressBox_.Entry(), 10, 5);
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
         Xdo({"type", "--delay", "5", text});
         Xdo({"key", "Return"});
@@ -82,7 +82,7 @@ TEST_F(UserAtTheWindow, ThePagesOwnAddressIsShownNotAHistoryEntry) {
     Click(browser_->Widget(), 40, 40);
     ASSERT_TRUE(RunUntil([&] { return Count("/page") == 2 && Shows(server_.Url("/page")); }));
     // Enter in the box opens what the box shows.
-    Click(window_->txtAdresa.Entry(), 10, 5);
+    Click(window_->addressBox_.Entry(), 10, 5);
     Xdo({"key", "End", "Return"});
     ASSERT_TRUE(RunUntil([&] { return Count("/page") == 3 && Shows(server_.Url("/page")); }));
 
@@ -91,7 +91,7 @@ TEST_F(UserAtTheWindow, ThePagesOwnAddressIsShownNotAHistoryEntry) {
     ASSERT_TRUE(RunUntil([&] { return Shows(server_.Url("/upload")); })) << window_->AddressText();
     EXPECT_EQ(Count("/upload.html"), 0);
 
-    Click(window_->cmdMy, 10, 10);
+    Click(window_->myPageButton_, 10, 10);
     ASSERT_TRUE(RunUntil([&] { return Count("/page") == 4 && Shows(server_.Url("/page")); }));
     EXPECT_EQ(Count("/page2.html"), 0);
     EXPECT_EQ(Count("/upload.html"), 0);
@@ -139,7 +139,7 @@ TEST_F(UserAtTheWindow, EnterOpensAfterEveryKindOfPageDialog) {
         long before = Count("/page");
         TypeAddressAndEnter(server_.Url("/page"));
         ASSERT_TRUE(RunUntil([&] { return Count("/page") > before && Shows(server_.Url("/page")); }, 10000)) << call;
-        EXPECT_EQ(window_->get_default_widget(), &window_->CmdGO) << call;
+        EXPECT_EQ(window_->get_default_widget(), &window_->openButton_) << call;
     }
 }
 
@@ -232,9 +232,9 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
             b = browser_->Widget().get_allocation();
             int x = b.get_x() + 100;
             shot = ClientAreaOnScreen(w);
-            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
+            firstRed = FirstRedRow(shot, x, w.openButton_.get_allocation().get_y());
             // The page fills the browser down to its bottom edge (or to the status bar).
-            int bottom = std::min(b.get_y() + b.get_height(), w.StatusBar.get_allocation().get_y()) - 3;
+            int bottom = std::min(b.get_y() + b.get_height(), w.statusBar_.get_allocation().get_y()) - 3;
             if (bottom < 0 || bottom >= shot->get_height() || x >= shot->get_width()) return false;
             const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
             filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
@@ -242,11 +242,11 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         }, 5000);
         EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
         EXPECT_EQ(b.get_x(), platform::TwipsToPixels(45)) << when;
-        auto go = w.CmdGO.get_allocation();
-        EXPECT_EQ(go.get_x(), platform::TwipsToPixels(w.Layout().cmdGO.left)) << when;
+        auto go = w.openButton_.get_allocation();
+        EXPECT_EQ(go.get_x(), platform::TwipsToPixels(w.Layout().openButton.left)) << when;
         EXPECT_LE(go.get_x() + go.get_width(), w.get_allocated_width()) << when;
-        EXPECT_TRUE(w.CmdGO.get_mapped() && w.Preview.get_mapped() && w.btnStart.get_mapped()) << when;
-        auto start = w.btnStart.get_allocation();
+        EXPECT_TRUE(w.openButton_.get_mapped() && w.activityPicture_.get_mapped() && w.voiceStartButton_.get_mapped()) << when;
+        auto start = w.voiceStartButton_.get_allocation();
         EXPECT_LE(start.get_y() + start.get_height(), w.get_allocated_height()) << when;
         SaveShot(shot, std::string("layout-") + when);
         EXPECT_EQ(firstRed, b.get_y()) << when;
@@ -265,16 +265,16 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
 
 // Every control of the main window lies wholly inside its client area, and no two picture
 // buttons of the toolbar overlap: all of them can be seen and clicked.
-void ExpectEveryControlReachable(main_window::InternetE& w, Gtk::Widget& page, const std::string& when) {
+void ExpectEveryControlReachable(main_window::MainWindow& w, Gtk::Widget& page, const std::string& when) {
     const int width = w.get_allocated_width(), height = w.get_allocated_height();
     std::vector<std::pair<Gtk::Widget*, const char*>> controls{
-        {&w.CmdBack, "CmdBack"},       {&w.CmdNaprijed, "CmdNaprijed"},     {&w.CmdRefresh, "CmdRefresh"},
-        {&w.CmdHome, "CmdHome"},       {&w.Command1, "Command1"},           {&w.cmdMy, "cmdMy"},
-        {&w.cmdOmiljene, "cmdOmiljene"}, {&w.cmdOpcije, "cmdOpcije"},       {&w.cmdAlarm, "cmdAlarm"},
-        {&w.cmdDownloader, "cmdDownloader"}, {&w.cmdSacuvajStranicu, "cmdSacuvajStranicu"},
-        {&w.cmdAbout, "cmdAbout"},     {&w.Preview, "Preview"},             {&w.txtAdresa, "txtAdresa"},
-        {&w.CmdGO, "CmdGO"},           {&page, "Browser"},                  {&w.btnStart, "btnStart"},
-        {&w.btnStop, "btnStop"},       {&w.StatusBar, "StatusBar"}};
+        {&w.backButton_, "CmdBack"},       {&w.forwardButton_, "CmdNaprijed"},     {&w.refreshButton_, "CmdRefresh"},
+        {&w.homeButton_, "CmdHome"},       {&w.stopButton_, "Command1"},           {&w.myPageButton_, "cmdMy"},
+        {&w.favoritesButton_, "cmdOmiljene"}, {&w.optionsButton_, "cmdOpcije"},       {&w.alarmButton_, "cmdAlarm"},
+        {&w.downloadManagerButton_, "cmdDownloader"}, {&w.savePageButton_, "cmdSacuvajStranicu"},
+        {&w.aboutButton_, "cmdAbout"},     {&w.activityPicture_, "Preview"},             {&w.addressBox_, "txtAdresa"},
+        {&w.openButton_, "CmdGO"},           {&page, "Browser"},                  {&w.voiceStartButton_, "btnStart"},
+        {&w.voiceStopButton_, "btnStop"},       {&w.statusBar_, "StatusBar"}};
     for (auto [control, name] : controls) {
         auto a = control->get_allocation();
         EXPECT_TRUE(control->get_mapped()) << name << " " << when;
@@ -287,14 +287,14 @@ void ExpectEveryControlReachable(main_window::InternetE& w, Gtk::Widget& page, c
         auto left = controls[i].first->get_allocation(), right = controls[i + 1].first->get_allocation();
         EXPECT_LE(left.get_x() + left.get_width(), right.get_x()) << controls[i].second << " " << when;
     }
-    auto about = w.cmdAbout.get_allocation(), preview = w.Preview.get_allocation();
+    auto about = w.aboutButton_.get_allocation(), preview = w.activityPicture_.get_allocation();
     EXPECT_LE(about.get_x() + about.get_width(), preview.get_x()) << when;
     // The address row: the box ends before Open, which ends inside the window.
-    auto box = w.txtAdresa.get_allocation(), go = w.CmdGO.get_allocation();
+    auto box = w.addressBox_.get_allocation(), go = w.openButton_.get_allocation();
     EXPECT_GT(box.get_width(), 200) << when;
     EXPECT_LE(box.get_x() + box.get_width(), go.get_x()) << when;
     // The status row: the voice buttons before the progress bar's place, the clock after it.
-    auto stop = w.btnStop.get_allocation();
+    auto stop = w.voiceStopButton_.get_allocation();
     EXPECT_LE(stop.get_x() + stop.get_width(), platform::TwipsToPixels(w.Layout().progressBar.left)) << when;
     EXPECT_LE(platform::TwipsToPixels(w.Layout().progressBar.left + w.Layout().progressBar.width),
               platform::TwipsToPixels(w.Layout().panel1Width + w.Layout().panel2Width)) << when;
@@ -318,7 +318,7 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
         auto b = page.get_allocation();
         return b.get_width() == platform::TwipsToPixels(w.Layout().browser.width) &&
                b.get_height() == std::max(1, platform::TwipsToPixels(w.Layout().browser.height)) &&
-               w.Layout().imgPozadina.width >= w.get_allocated_width() * 15;
+               w.Layout().background.width >= w.get_allocated_width() * 15;
     };
     auto check = [&](const std::string& when) {
         Glib::RefPtr<Gdk::Pixbuf> shot;
@@ -330,7 +330,7 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
             b = page.get_allocation();
             int x = b.get_x() + b.get_width() / 2;
             shot = ClientAreaOnScreen(w);
-            firstRed = FirstRedRow(shot, x, w.CmdGO.get_allocation().get_y());
+            firstRed = FirstRedRow(shot, x, w.openButton_.get_allocation().get_y());
             int bottom = b.get_y() + b.get_height() - 3;
             if (bottom < 0 || bottom >= shot->get_height() || x >= shot->get_width()) return false;
             const guint8* p = shot->get_pixels() + bottom * shot->get_rowstride() + x * shot->get_n_channels();
@@ -342,7 +342,7 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
         EXPECT_EQ(firstRed, b.get_y()) << when;
         EXPECT_TRUE(filledToBottom) << when;
         // The page reaches down to the voice row (whose buttons lie over its last twips).
-        EXPECT_NEAR(b.get_y() + b.get_height(), w.btnStart.get_allocation().get_y(), 2) << when;
+        EXPECT_NEAR(b.get_y() + b.get_height(), w.voiceStartButton_.get_allocation().get_y(), 2) << when;
         ExpectEveryControlReachable(w, page, when);
     };
     // Sizes given as the window manager gives them to a user's drag (the client area).
@@ -380,10 +380,10 @@ TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
     reminderMinuteMs_ = 30;
     Start();
     int ticks = 0;
-    sigc::connection count = window_->Podsjetnik.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
-    window_->Podsjetnik.txtKraj = 100000;
-    window_->Podsjetnik.Start();
-    Click(window_->txtAdresa.Entry(), 10, 5);
+    sigc::connection count = window_->reminder_.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
+    window_->reminder_.txtKraj = 100000;
+    window_->reminder_.Start();
+    Click(window_->addressBox_.Entry(), 10, 5);
     Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
     const std::string text = "http://typed.example/while/the/reminder/counts/down";
     // Typed by xdotool while the main loop runs on, as a user types while the countdown ticks.
@@ -398,10 +398,10 @@ TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
     RunUntil([&] { return typed && window_->AddressText() == text; }, 15000);
     typing.disconnect();
     count.disconnect();
-    window_->Podsjetnik.Stop();
+    window_->reminder_.Stop();
     EXPECT_GE(ticks, 10);  // the countdown ticked all along
     EXPECT_EQ(window_->AddressText(), text);
-    EXPECT_EQ(window_->get_focus(), &window_->txtAdresa.Entry());
+    EXPECT_EQ(window_->get_focus(), &window_->addressBox_.Entry());
 }
 
 // The tooltip of a modal window's button, shown over the page and then gone: the page is drawn
@@ -470,7 +470,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
         }
         about.cmdOK.clicked();
     });
-    Click(window_->cmdAbout, 10, 10);
+    Click(window_->aboutButton_, 10, 10);
     ASSERT_TRUE(driver.Finish(30000));
     ASSERT_TRUE(tipSeen) << "no tooltip came up: " << where;
     EXPECT_TRUE(overThePage) << "the tooltip did not lie over the page: " << where;

@@ -28,13 +28,13 @@ protected:
     void SetUp() override {
         auto stand = std::make_unique<StandInBrowser>();
         browser = stand.get();
-        window = std::make_unique<main_window::InternetE>(
+        window = std::make_unique<main_window::MainWindow>(
             main_window::StartupContext{.programFolder = folder.Path(), .makeRecognizer = StandInRecognizer::Factory(recognizer)}, std::move(stand));
         // Every button the poller can press reports its click by the window's design name.
-        for (Gtk::Button* b : {&window->CmdBack, &window->CmdNaprijed, &window->CmdRefresh, &window->CmdHome,
-                               &window->Command1, &window->cmdMy, &window->cmdOmiljene, &window->cmdOpcije,
-                               &window->cmdAlarm, &window->cmdDownloader, &window->cmdSacuvajStranicu,
-                               &window->cmdAbout, &window->CmdGO})
+        for (Gtk::Button* b : {&window->backButton_, &window->forwardButton_, &window->refreshButton_, &window->homeButton_,
+                               &window->stopButton_, &window->myPageButton_, &window->favoritesButton_, &window->optionsButton_,
+                               &window->alarmButton_, &window->downloadManagerButton_, &window->savePageButton_,
+                               &window->aboutButton_, &window->openButton_})
             b->signal_clicked().connect(
                 [this, b] {
                     clicked.push_back(b->get_name());
@@ -51,85 +51,85 @@ protected:
     }
 
     bool IsCompanionOpener(Gtk::Button& b) const {
-        return &b == &window->cmdOmiljene || &b == &window->cmdOpcije || &b == &window->cmdAlarm ||
-               &b == &window->cmdDownloader || &b == &window->cmdAbout;
+        return &b == &window->favoritesButton_ || &b == &window->optionsButton_ || &b == &window->alarmButton_ ||
+               &b == &window->downloadManagerButton_ || &b == &window->aboutButton_;
     }
     // Runs after a button's click has been recorded, as the button's own action would.
     std::function<void(const std::string&)> onClick;
 
-    void Start() { window->btnStart.clicked(); }
+    void Start() { window->voiceStartButton_.clicked(); }
     void Hear(const std::string& phrase) { recognizer.live->Hear(phrase); }
     // One tick of the main window's poller, as its timer runs it.
-    void Tick() { window->timSpeech.SignalTick().emit(); }
+    void Tick() { window->speechTimer_.SignalTick().emit(); }
 
     TempFolder folder;
     StandInBrowser* browser = nullptr;
     StandInRecognizer::Log recognizer;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
     std::vector<std::string> clicked;
 };
 
 TEST_F(VoiceWindow, StartAndStopSwitchThePollerAndTheButtonsAndKeepOneRecogniser) {
-    EXPECT_TRUE(window->btnStart.get_sensitive());
-    EXPECT_FALSE(window->btnStop.get_sensitive());
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(window->voiceStopButton_.get_sensitive());
     EXPECT_EQ(recognizer.created, 0);
 
     Start();
-    EXPECT_TRUE(window->speechRunning);
-    EXPECT_TRUE(window->timSpeech.Enabled());
-    EXPECT_FALSE(window->btnStart.get_sensitive());
-    EXPECT_TRUE(window->btnStop.get_sensitive());
+    EXPECT_TRUE(window->speechRunning_);
+    EXPECT_TRUE(window->speechTimer_.Enabled());
+    EXPECT_FALSE(window->voiceStartButton_.get_sensitive());
+    EXPECT_TRUE(window->voiceStopButton_.get_sensitive());
     Hear("back");
-    EXPECT_EQ(window->speechInsertPos, 5);
+    EXPECT_EQ(window->speechInsertPos_, 5);
 
-    window->btnStop.clicked();
-    EXPECT_FALSE(window->speechRunning);
-    EXPECT_FALSE(window->timSpeech.Enabled());
-    EXPECT_TRUE(window->btnStart.get_sensitive());
-    EXPECT_FALSE(window->btnStop.get_sensitive());
+    window->voiceStopButton_.clicked();
+    EXPECT_FALSE(window->speechRunning_);
+    EXPECT_FALSE(window->speechTimer_.Enabled());
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(window->voiceStopButton_.get_sensitive());
     // While off, nothing reaches the field.
-    window->txtSpeech.set_text("");
+    window->speechText_.set_text("");
     Hear("home");
-    EXPECT_EQ(window->txtSpeech.get_text(), "");
+    EXPECT_EQ(window->speechText_.get_text(), "");
 
     Start();
     EXPECT_EQ(recognizer.created, 1);  // the same recogniser again
     EXPECT_EQ(recognizer.activations, 2);
     EXPECT_EQ(recognizer.deactivations, 1);
-    EXPECT_EQ(window->speechInsertPos, 5);  // Stop does not reset the position
+    EXPECT_EQ(window->speechInsertPos_, 5);  // Stop does not reset the position
 }
 
 TEST_F(VoiceWindow, ARecogniserThatCannotListenLeavesVoiceOffAndSaysWhyInPanelOne) {
     recognizer.activateFailure = "Voice commands off: no microphone found";
     Start();
-    EXPECT_FALSE(window->speechRunning);
-    EXPECT_FALSE(window->timSpeech.Enabled());
-    EXPECT_TRUE(window->btnStart.get_sensitive());
-    EXPECT_FALSE(window->btnStop.get_sensitive());
-    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands off: no microphone found");
+    EXPECT_FALSE(window->speechRunning_);
+    EXPECT_FALSE(window->speechTimer_.Enabled());
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(window->voiceStopButton_.get_sensitive());
+    EXPECT_EQ(window->statusBar_.PanelText(1), "Voice commands off: no microphone found");
 
     // Plugged in later: the next Start listens.
     recognizer.activateFailure.clear();
     Start();
-    EXPECT_TRUE(window->speechRunning);
+    EXPECT_TRUE(window->speechRunning_);
     EXPECT_EQ(recognizer.created, 1);
 
     // Lost while listening: back to off, with the reason.
     recognizer.live->Lose("Voice commands off: the microphone stopped working");
-    EXPECT_FALSE(window->speechRunning);
-    EXPECT_FALSE(window->timSpeech.Enabled());
-    EXPECT_TRUE(window->btnStart.get_sensitive());
-    EXPECT_FALSE(window->btnStop.get_sensitive());
-    EXPECT_EQ(window->StatusBar.PanelText(1), "Voice commands off: the microphone stopped working");
+    EXPECT_FALSE(window->speechRunning_);
+    EXPECT_FALSE(window->speechTimer_.Enabled());
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+    EXPECT_FALSE(window->voiceStopButton_.get_sensitive());
+    EXPECT_EQ(window->statusBar_.PanelText(1), "Voice commands off: the microphone stopped working");
 }
 
 struct ChannelCase {
     const char* name;
-    std::string waiting;  // txtSpeech before the phrase
-    int position;         // speechInsertPos before
+    std::string waiting;  // speechText_ before the phrase
+    int position;         // speechInsertPos_ before
     std::string phrase;
-    std::string text;     // txtSpeech after
-    int nextPosition;     // speechInsertPos after
+    std::string text;     // speechText_ after
+    int nextPosition;     // speechInsertPos_ after
 };
 
 TEST_F(VoiceWindow, EachPhraseGoesInAtTheInsertPositionFollowedByOneBlank) {
@@ -147,11 +147,11 @@ TEST_F(VoiceWindow, EachPhraseGoesInAtTheInsertPositionFollowedByOneBlank) {
     Start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window->txtSpeech.set_text(c.waiting);
-        window->speechInsertPos = static_cast<std::int16_t>(c.position);
+        window->speechText_.set_text(c.waiting);
+        window->speechInsertPos_ = static_cast<std::int16_t>(c.position);
         Hear(c.phrase);
-        EXPECT_EQ(window->txtSpeech.get_text(), c.text);
-        EXPECT_EQ(window->speechInsertPos, c.nextPosition);
+        EXPECT_EQ(window->speechText_.get_text(), c.text);
+        EXPECT_EQ(window->speechInsertPos_, c.nextPosition);
     }
 }
 
@@ -159,14 +159,14 @@ TEST_F(VoiceWindow, TwoPhrasesBeforeATickAreBothKeptAndTheTickDropsThem) {
     Start();
     Hear("back");
     Hear("home");
-    EXPECT_EQ(window->txtSpeech.get_text(), "back home ");
+    EXPECT_EQ(window->speechText_.get_text(), "back home ");
     Tick();
     EXPECT_TRUE(clicked.empty());
-    EXPECT_EQ(window->txtSpeech.get_text(), "");
+    EXPECT_EQ(window->speechText_.get_text(), "");
 }
 
 struct PollerCase {
-    std::string field;     // txtSpeech at the tick
+    std::string field;     // speechText_ at the tick
     const char* expected;  // the button clicked, "" for none
 };
 
@@ -188,12 +188,12 @@ TEST_F(VoiceWindow, ThePollerPressesTheButtonOfEveryWordInItsTableAndEmptiesTheF
     for (const auto& c : cases) {
         SCOPED_TRACE("field \"" + c.field + "\"");
         clicked.clear();
-        window->txtSpeech.set_text(c.field);
+        window->speechText_.set_text(c.field);
         Tick();
         std::vector<std::string> expected;
         if (*c.expected) expected.push_back(c.expected);
         EXPECT_EQ(clicked, expected);
-        EXPECT_EQ(window->txtSpeech.get_text(), "");
+        EXPECT_EQ(window->speechText_.get_text(), "");
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(VoiceWindow, WithACompanionOpenEachPhraseReachesTheWindowWhoseWordItIs) {
     // emptied unless it waits for the main window.
     std::vector<std::string> companionActed;
     auto companionTick = [&] {
-        std::string key = companion::VoiceKey(window->txtSpeech.get_text());
+        std::string key = companion::VoiceKey(window->speechText_.get_text());
         bool acted = key == "save" || key == "cancel";
         if (acted) companionActed.push_back(key);
         companion::DoneWithSpeech(*window, acted);
@@ -244,7 +244,7 @@ TEST_F(VoiceWindow, WithACompanionOpenEachPhraseReachesTheWindowWhoseWordItIs) {
             companionTick();
             EXPECT_EQ(clicked, c.mainClicked);
             EXPECT_EQ(companionActed, c.companionActed);
-            EXPECT_EQ(window->txtSpeech.get_text(), "");
+            EXPECT_EQ(window->speechText_.get_text(), "");
         }
     }
     // With the companion gone, a phrase acts at the main window's first tick.
@@ -261,12 +261,12 @@ TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee)
     // its opener leaves another word behind instead, which the later rows of the same tick
     // then act on.
     onClick = [this](const std::string& name) {
-        if (name == "cmdOmiljene") window->txtSpeech.set_text("save");
+        if (name == "cmdOmiljene") window->speechText_.set_text("save");
     };
     Hear("favorites");
     Tick();
     EXPECT_EQ(clicked, (std::vector<std::string>{"cmdOmiljene", "cmdSacuvajStranicu"}));
-    EXPECT_EQ(window->txtSpeech.get_text(), "");
+    EXPECT_EQ(window->speechText_.get_text(), "");
 
     // The arming step run while opening: the field is empty, no later row acts.
     clicked.clear();
@@ -288,7 +288,7 @@ TEST_F(VoiceWindow, ACompanionPollerArmsOnlyWhenVoiceIsOnAtItsLoad) {
     EXPECT_FALSE(before.Enabled());
     companion::ArmVoice(*window, after);
     EXPECT_TRUE(after.Enabled());
-    window->btnStop.clicked();
+    window->voiceStopButton_.clicked();
     EXPECT_TRUE(after.Enabled());  // nothing switches a companion's poller off
 }
 

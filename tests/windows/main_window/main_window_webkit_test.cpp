@@ -22,7 +22,7 @@ protected:
     void OpenAndWait(const std::string& address, const std::string& finalAddress) {
         window_->SetAddressText(address);
         window_->Open();
-        EXPECT_EQ(window_->StatusBar.PanelText(1), "Opening: " + address);
+        EXPECT_EQ(window_->statusBar_.PanelText(1), "Opening: " + address);
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == finalAddress; })) << address;
     }
 };
@@ -36,14 +36,14 @@ TEST_F(RealBrowserWindow, PageWithFrameEndsReadyWithThePagesAddress) {
 
 TEST_F(RealBrowserWindow, BackWithoutHistoryTurnsGreyAndBackAfterAPageReturns) {
     window_->Back();
-    EXPECT_FALSE(window_->CmdBack.get_sensitive());
+    EXPECT_FALSE(window_->backButton_.get_sensitive());
     window_->Forward();  // fails as well, and gives Back its colour again
-    EXPECT_TRUE(window_->CmdBack.get_sensitive());
-    EXPECT_FALSE(window_->CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(window_->backButton_.get_sensitive());
+    EXPECT_FALSE(window_->forwardButton_.get_sensitive());
     OpenAndWait(server_.Url("/page.html"), server_.Url("/page.html"));
     window_->Back();
     ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
-    EXPECT_TRUE(window_->CmdNaprijed.get_sensitive());
+    EXPECT_TRUE(window_->forwardButton_.get_sensitive());
 }
 
 TEST_F(RealBrowserWindow, RefusedConnectionDoesNotHang) {

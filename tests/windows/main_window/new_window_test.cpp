@@ -96,7 +96,7 @@ TEST_F(NewWindowRequest, PageFromTheNetworkCannotOpenALocalFileButOpensNetworkAd
     ASSERT_NO_FATAL_FAILURE(ClickBand(2));
     ASSERT_TRUE(RunUntil([&] { return Shows(server_.Url("/second.html")); })) << window_->AddressText();
     EXPECT_FALSE(SawLocalFile()) << ::testing::PrintToString(seen_);
-    EXPECT_EQ(window_->StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(window_->statusBar_.PanelText(1), "Ready");
 }
 
 TEST_F(NewWindowRequest, PageFromTheNetworkOpensAboutBlank) {

@@ -49,22 +49,22 @@ TEST_F(PageFeedback, HoveredLinkShowsItsAddressInTheStatusPanelUntilThePointerLe
     ASSERT_TRUE(RunUntil([&] { return window_->get_title() == "ready - Orvalis"; })) << window_->get_title();
     Gtk::Widget& page = window_->Browser().Widget();
     ASSERT_TRUE(MovePointerTo(page, 150, 40));  // on the link
-    ASSERT_TRUE(RunUntil([&] { return window_->StatusBar.ShownText(1) == server_.Url("/target.html?x=1"); }))
-        << window_->StatusBar.ShownText(1);
-    EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_text(), server_.Url("/target.html?x=1"));
+    ASSERT_TRUE(RunUntil([&] { return window_->statusBar_.ShownText(1) == server_.Url("/target.html?x=1"); }))
+        << window_->statusBar_.ShownText(1);
+    EXPECT_EQ(window_->statusBar_.PanelLabel(1).get_text(), server_.Url("/target.html?x=1"));
     // The load status stays underneath, for everything that reads it.
-    EXPECT_EQ(window_->StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(window_->statusBar_.PanelText(1), "Ready");
     Screenshot("main_window_hovered_link");
     ASSERT_TRUE(MovePointerTo(page, 150, 150));  // off it, onto plain text
-    ASSERT_TRUE(RunUntil([&] { return window_->StatusBar.ShownText(1) == "Ready"; })) << window_->StatusBar.ShownText(1);
-    EXPECT_EQ(window_->StatusBar.PanelLabel(1).get_text(), "Ready");
+    ASSERT_TRUE(RunUntil([&] { return window_->statusBar_.ShownText(1) == "Ready"; })) << window_->statusBar_.ShownText(1);
+    EXPECT_EQ(window_->statusBar_.PanelLabel(1).get_text(), "Ready");
     // A load status written while the pointer is on a link shows when it leaves.
     ASSERT_TRUE(MovePointerTo(page, 150, 40));
-    ASSERT_TRUE(RunUntil([&] { return window_->StatusBar.ShownText(1) != "Ready"; }));
-    window_->StatusBar.SetPanelText(1, "Opening: somewhere");
-    EXPECT_EQ(window_->StatusBar.ShownText(1), server_.Url("/target.html?x=1"));
+    ASSERT_TRUE(RunUntil([&] { return window_->statusBar_.ShownText(1) != "Ready"; }));
+    window_->statusBar_.SetPanelText(1, "Opening: somewhere");
+    EXPECT_EQ(window_->statusBar_.ShownText(1), server_.Url("/target.html?x=1"));
     ASSERT_TRUE(MovePointerTo(page, 150, 150));
-    ASSERT_TRUE(RunUntil([&] { return window_->StatusBar.ShownText(1) == "Opening: somewhere"; }));
+    ASSERT_TRUE(RunUntil([&] { return window_->statusBar_.ShownText(1) == "Opening: somewhere"; }));
 }
 
 TEST_F(PageFeedback, APortTheEngineRefusesShowsItsErrorPageWithTheTypedAddressKept) {
@@ -73,8 +73,8 @@ TEST_F(PageFeedback, APortTheEngineRefusesShowsItsErrorPageWithTheTypedAddressKe
     window_->SetAddressText(blocked);
     window_->Open();
     ASSERT_TRUE(RunUntil([&] { return Shows(blocked); })) << window_->AddressText() << " / "
-                                                         << window_->StatusBar.PanelText(1);
-    EXPECT_EQ(window_->StatusBar.PanelText(1), "Ready");
+                                                         << window_->statusBar_.PanelText(1);
+    EXPECT_EQ(window_->statusBar_.PanelText(1), "Ready");
     // The engine's error page is on show, naming the address.
     ASSERT_TRUE(RunUntil([&] { return !Evaluate(browser_->View(), "document.body ? document.body.innerText : ''").empty(); }));
     EXPECT_NE(Evaluate(browser_->View(), "document.body.innerText").find("127.0.0.1:9"), std::string::npos);

@@ -77,10 +77,10 @@ protected:
     }
     // The drop-down list of the main window started anew over the same folder.
     std::vector<std::string> DropDownAtTheNextStart() {
-        auto window = std::make_unique<main_window::InternetE>(main_window::StartupContext{program_.Path(), ""},
+        auto window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{program_.Path(), ""},
                                                          std::make_unique<StandInBrowser>());
         std::vector<std::string> items;
-        for (std::size_t i = 0; i < window->txtAdresa.ItemCount(); ++i) items.push_back(window->txtAdresa.Item(i));
+        for (std::size_t i = 0; i < window->addressBox_.ItemCount(); ++i) items.push_back(window->addressBox_.Item(i));
         window.reset();
         DrainMainLoop();
         return items;
@@ -166,9 +166,9 @@ TEST(TwoWindows, DeleteAllInOneIsNotUndoneByTheOther) {
         fs::copy_file(std::string(ORVALIS_DEFAULTS_DIR) + "/" + file, folder.File(file));
     folder.Write("CfgIE.ini", "http://a.example/\r\nhttp://b.example/\r\n");
     auto start = [&] {
-        return std::make_unique<main_window::InternetE>(main_window::StartupContext{folder.Path(), ""}, std::make_unique<StandInBrowser>());
+        return std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder.Path(), ""}, std::make_unique<StandInBrowser>());
     };
-    auto open = [](main_window::InternetE& w, const std::string& address) {
+    auto open = [](main_window::MainWindow& w, const std::string& address) {
         w.SetAddressText(address);
         w.Open();
     };

@@ -14,12 +14,12 @@ namespace {
 TEST(ProgramLifetime, MainWindowClosedFirstTheCompanionKeepsTheProgramUntilItCloses) {
     TempFolder folder;
     auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
-    std::unique_ptr<main_window::InternetE> main;
+    std::unique_ptr<main_window::MainWindow> main;
     std::unique_ptr<Gtk::Window> companion;  // stands for the download manager window
     std::vector<std::string> seen;
     bool timedOut = false;
     app->signal_activate().connect([&] {
-        main = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder.Path(), ""},
+        main = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder.Path(), ""},
                                                  std::make_unique<StandInBrowser>());
         companion = std::make_unique<Gtk::Window>();
         main_window::JoinProgram(*main);
@@ -33,7 +33,7 @@ TEST(ProgramLifetime, MainWindowClosedFirstTheCompanionKeepsTheProgramUntilItClo
             seen.push_back("windows left " + std::to_string(app->get_windows().size()));
             seen.push_back(std::string("companion ") + (companion->get_visible() ? "shown" : "gone"));
             // The companion still reads the main window's voice channel.
-            main->txtSpeech.set_text("x");
+            main->speechText_.set_text("x");
             companion->hide();
             return false;
         }, 20);

@@ -32,7 +32,7 @@ protected:
         browser_ = browser.get();
         main_window::StartupContext context{folder_.Path(), ""};
         context.reminderMinuteMs = reminderMinuteMs_;
-        window_ = std::make_unique<main_window::InternetE>(context, std::move(browser));
+        window_ = std::make_unique<main_window::MainWindow>(context, std::move(browser));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
     }
@@ -41,8 +41,8 @@ protected:
         DrainMainLoop();
     }
     bool Idle() {
-        return window_->StatusBar.PanelText(1) == "Ready" && !window_->ProgressBar.get_visible() &&
-               window_->Preview.ShownFile() == folder_.File("Static.gif");
+        return window_->statusBar_.PanelText(1) == "Ready" && !window_->progressBar_.get_visible() &&
+               window_->activityPicture_.ShownFile() == folder_.File("Static.gif");
     }
     bool Shows(const std::string& address) { return Idle() && window_->AddressText() == address; }
     void OpenAndWait(const std::string& address) {
@@ -60,7 +60,7 @@ protected:
     LoopbackHttpServer server_;
     unsigned reminderMinuteMs_ = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
     platform::WebKitBrowser* browser_ = nullptr;
-    std::unique_ptr<main_window::InternetE> window_;
+    std::unique_ptr<main_window::MainWindow> window_;
 };
 
 }  // namespace orvalis::testing

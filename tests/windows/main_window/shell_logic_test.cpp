@@ -6,6 +6,7 @@
 #include "windows/main_window/address_history.h"
 #include "windows/main_window/command_line.h"
 #include "windows/main_window/download_status.h"
+#include "windows/main_window/hand_off.h"
 #include "windows/main_window/main_window.h"
 #include "windows/main_window/main_layout.h"
 #include "windows/main_window/progress_text.h"
@@ -107,26 +108,26 @@ TEST(MainLayout, DesignSizeAndNarrowerWindowsFollowTheSameSteps) {
     MainLayout l;
     ApplyLayout(l, 12150, 9330, 0);
     EXPECT_EQ(l.browser, (TwipRect{45, 1300, 11930, 7230}));
-    EXPECT_EQ(l.cmdGO.left, 10970);
-    EXPECT_EQ(l.txtAdresa.width, 9990);
+    EXPECT_EQ(l.openButton.left, 10970);
+    EXPECT_EQ(l.addressBox.width, 9990);
     EXPECT_EQ(l.progressBar.top, 8510);
-    EXPECT_EQ(l.btnStart.top, 8510);
-    EXPECT_EQ(l.btnStop.top, 8510);
-    EXPECT_EQ(l.btnStart.left, 6480);
-    EXPECT_EQ(l.btnStop.left, 7200);
+    EXPECT_EQ(l.voiceStart.top, 8510);
+    EXPECT_EQ(l.voiceStop.top, 8510);
+    EXPECT_EQ(l.voiceStart.left, 6480);
+    EXPECT_EQ(l.voiceStop.left, 7200);
     EXPECT_EQ(l.preview.left, 11100);
     EXPECT_EQ(l.panel1Width, 6440);
     EXPECT_EQ(l.panel2Width, 12150 - 350 - 6440);
     EXPECT_EQ(l.progressBar.left, 6440 + l.panel2Width - 2500);
-    EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 12150, 9330}));
+    EXPECT_EQ(l.background, (TwipRect{-60, -30, 12150, 9330}));
     EXPECT_EQ(l.toolbar, DesignToolbar());  // the toolbar as designed
 
     // 11300 and less: the browser and the address row go on following the window.
     ApplyLayout(l, 11300, 5000, 0);
-    EXPECT_EQ(l.imgPozadina, (TwipRect{-60, -30, 11300, 5000}));
+    EXPECT_EQ(l.background, (TwipRect{-60, -30, 11300, 5000}));
     EXPECT_EQ(l.browser, (TwipRect{45, 1300, 11080, 2900}));
-    EXPECT_EQ(l.cmdGO.left, 10120);
-    EXPECT_EQ(l.txtAdresa.width, 9140);
+    EXPECT_EQ(l.openButton.left, 10120);
+    EXPECT_EQ(l.addressBox.width, 9140);
     EXPECT_EQ(l.panel1Width, 6440);
     EXPECT_EQ(l.panel2Width, 11300 - 350 - 6440);
     EXPECT_EQ(l.preview.left, 10250);
@@ -148,19 +149,19 @@ TEST(MainLayout, EveryControlFitsDownToTheMinimumWidth) {
         }
         EXPECT_LE(l.toolbar.back().left + l.toolbar.back().width, l.preview.left) << w;
         EXPECT_LE(l.preview.left + l.preview.width, w) << w;
-        EXPECT_LE(l.cmdGO.left + l.cmdGO.width, w) << w;
-        EXPECT_GE(l.txtAdresa.width, 3000) << w;
+        EXPECT_LE(l.openButton.left + l.openButton.width, w) << w;
+        EXPECT_GE(l.addressBox.width, 3000) << w;
         EXPECT_EQ(l.browser.height, 9000 - 2100) << w;
-        EXPECT_EQ(l.btnStart.left, l.panel1Width + 40) << w;
-        EXPECT_LE(l.btnStart.left + l.btnStart.width, l.btnStop.left) << w;
-        EXPECT_LE(l.btnStop.left + l.btnStop.width, l.progressBar.left) << w;
+        EXPECT_EQ(l.voiceStart.left, l.panel1Width + 40) << w;
+        EXPECT_LE(l.voiceStart.left + l.voiceStart.width, l.voiceStop.left) << w;
+        EXPECT_LE(l.voiceStop.left + l.voiceStop.width, l.progressBar.left) << w;
         EXPECT_LE(l.progressBar.left + l.progressBar.width, l.panel1Width + l.panel2Width) << w;
         EXPECT_LE(l.panel1Width + l.panel2Width, w) << w;
     }
     // Narrower than its minimum the window cannot be; were it given less, nothing turns negative.
     MainLayout l;
     ApplyLayout(l, 3000, 1000, 0);
-    EXPECT_GE(l.txtAdresa.width, 0);
+    EXPECT_GE(l.addressBox.width, 0);
     EXPECT_GE(l.panel2Width, 0);
     EXPECT_EQ(l.browser.height, 0);
 }
@@ -194,7 +195,7 @@ TEST(MainLayout, PreviewStaysWhenTheWindowStandsFarLeftAndLowWindowsGiveNoNegati
     ApplyLayout(l, 12000, 1500, 0);  // lower than 2100
     EXPECT_EQ(l.browser.height, 0);
     EXPECT_EQ(l.progressBar.top, 1280);
-    EXPECT_EQ(l.btnStop.top, 1280);
+    EXPECT_EQ(l.voiceStop.top, 1280);
     ApplyLayout(l, 12000, 2100, 0);
     EXPECT_EQ(l.browser.height, 0);
     ApplyLayout(l, 12000, 2115, 0);
@@ -225,12 +226,12 @@ TEST(CommandLine, JoinedArgumentsAndTheQuoteRule) {
     EXPECT_THROW(StartAddress("\""), CommandLineError);
 }
 
-TEST(VratiStrDo, TheMainWindowsVersionSaysNistaWhenTheCharacterIsMissing) {
-    EXPECT_EQ(InternetE::VratiStrDo("http://a.b/c.zip", "."), "zip");
-    EXPECT_EQ(InternetE::VratiStrDo("http://host/", "."), "Nista");
-    EXPECT_EQ(InternetE::VratiStrDo("x.", "."), "");
-    EXPECT_EQ(InternetE::VratiStrDo("", "."), "Nista");
-    EXPECT_EQ(InternetE::VratiStrDo("a.b", ".."), "Nista");
+TEST(FileExtension, SaysNistaWhenTheNameHoldsNoDot) {
+    EXPECT_EQ(FileExtension("http://a.b/c.zip"), "zip");
+    EXPECT_EQ(FileExtension("http://host/"), "Nista");
+    EXPECT_EQ(FileExtension("x."), "");
+    EXPECT_EQ(FileExtension(""), "Nista");
+    EXPECT_EQ(FileExtension("čaša.šč"), "šč");
 }
 
 }  // namespace

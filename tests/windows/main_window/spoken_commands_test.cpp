@@ -63,7 +63,7 @@ TEST(SpokenCommands, BackFavoritesSaveCancelAboutAndOKActInTheirWindows) {
     };
     auto stand = std::make_unique<StandInBrowser>();
     StandInBrowser* browser = stand.get();
-    auto window = std::make_unique<main_window::InternetE>(context, std::move(stand));
+    auto window = std::make_unique<main_window::MainWindow>(context, std::move(stand));
     ShowActive(*window);
 
     std::vector<std::string> seen;
@@ -89,8 +89,8 @@ TEST(SpokenCommands, BackFavoritesSaveCancelAboutAndOKActInTheirWindows) {
             return true;
         },
         500);
-    Click(window->btnStart);
-    ASSERT_TRUE(window->speechRunning) << window->StatusBar.PanelText(1);
+    Click(window->voiceStartButton_);
+    ASSERT_TRUE(window->speechRunning_) << window->statusBar_.PanelText(1);
     EXPECT_TRUE(driver.Finish(50000));
     giveUp.disconnect();
     EXPECT_EQ(heard, (std::vector<std::string>{"back", "favorites", "save", "cancel", "about", "OK"}));
@@ -102,7 +102,7 @@ TEST(SpokenCommands, BackFavoritesSaveCancelAboutAndOKActInTheirWindows) {
     written << in.rdbuf();
     EXPECT_NE(written.str().find("Kept by voice\r\n"), std::string::npos) << written.str();
     // Every word was taken by a window: nothing waits in the channel.
-    EXPECT_EQ(window->txtSpeech.get_text(), "");
+    EXPECT_EQ(window->speechText_.get_text(), "");
     window.reset();
     DrainMainLoop();
 }

@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     auto app = Gtk::Application::create(Glib::ustring(), Gio::APPLICATION_NON_UNIQUE);
     testing::StandInRecognizer::Log log;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
     std::unique_ptr<Gtk::Window> companion;
     app->signal_activate().connect([&] {
-        window = std::make_unique<main_window::InternetE>(
+        window = std::make_unique<main_window::MainWindow>(
             main_window::StartupContext{.programFolder = folder, .makeRecognizer = testing::StandInRecognizer::Factory(log)},
             std::make_unique<testing::StandInBrowser>());
         companion = std::make_unique<Gtk::Window>();
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         window->show();
         companion->show();
         Glib::signal_timeout().connect_once([&] {
-            window->btnStart.clicked();
+            window->voiceStartButton_.clicked();
             log.live->Hear("exit");
         }, 200);
         Glib::signal_timeout().connect_once([] { std::_Exit(3); }, 30000);

@@ -27,7 +27,7 @@ public:
         auto stand = std::make_unique<StandInBrowser>();
         browser = stand.get();
         if (prepare) prepare(*browser);
-        window = std::make_unique<main_window::InternetE>(main_window::StartupContext{folder.Path(), commandLine},
+        window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder.Path(), commandLine},
                                                    std::move(stand));
     }
     ~WindowUnderTest() {
@@ -49,7 +49,7 @@ public:
         return RunUntil([&] { return !window->get_visible(); });
     }
 
-    Gtk::Entry& Address() { return window->txtAdresa.Entry(); }
+    Gtk::Entry& Address() { return window->addressBox_.Entry(); }
 
     // One key going down and up in the address box, delivered the way the display delivers it.
     void Key(guint keyval, guint state = 0) { KeyTo(Address(), keyval, state); }
@@ -87,7 +87,7 @@ public:
 
     TempFolder folder;
     StandInBrowser* browser = nullptr;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
 };
 
 }  // namespace orvalis::testing

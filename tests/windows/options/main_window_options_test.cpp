@@ -38,7 +38,7 @@ bool WithOptionsWindow(WindowUnderTest& t, const std::function<void(frmSetings&)
         return false;
     }, 20);
     // The click returns at once; the window opens from the main loop and is modal there.
-    t.window->cmdOpcije.clicked();
+    t.window->optionsButton_.clicked();
     bool closed = RunUntil([&] { return seen && !ShownOptionsWindow(); }, 20000);
     poll.disconnect();
     return seen && closed;

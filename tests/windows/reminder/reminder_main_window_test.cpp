@@ -37,9 +37,9 @@ protected:
         browser = stand.get();
         main_window::StartupContext context{folder.Path(), "http://page.example/"};
         context.reminderMinuteMs = minuteMs;
-        window = std::make_unique<main_window::InternetE>(context, std::move(stand));
+        window = std::make_unique<main_window::MainWindow>(context, std::move(stand));
         ShowActive(*window);
-        ticks = window->Podsjetnik.TimPodsjetnik.SignalTick().connect([this] { ++tickCount; });
+        ticks = window->reminder_.TimPodsjetnik.SignalTick().connect([this] { ++tickCount; });
     }
     void TearDown() override {
         ticks.disconnect();
@@ -56,11 +56,11 @@ protected:
         }
         Click(w.cmdUkljuci);
     }
-    std::string Picture() { return window->StatusBar.PanelPicture(1); }
+    std::string Picture() { return window->statusBar_.PanelPicture(1); }
 
     TempFolder folder;
     StandInBrowser* browser = nullptr;
-    std::unique_ptr<main_window::InternetE> window;
+    std::unique_ptr<main_window::MainWindow> window;
     sigc::connection ticks;
     int tickCount = 0;  // counted after the countdown's own handling of the tick
 };
@@ -81,15 +81,15 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
             TypeSpanAndEnable(w, hours, minutes);
         });
         driver.When<frmGotovo>([&](frmGotovo& w) {
-            leftWhenRinging = window->Podsjetnik.txtKraj;
+            leftWhenRinging = window->reminder_.txtKraj;
             ticksBefore = tickCount;
             shown = w.lblAlarm.get_text();
             pictureWhenRinging = Picture();
-            timerOnWhenRinging = window->Podsjetnik.TimPodsjetnik.Enabled();
+            timerOnWhenRinging = window->reminder_.TimPodsjetnik.Enabled();
             if (hours == std::string("1")) Screenshot("reminder_alarm_over_main_window");
             Click(w.cmdOK);
         });
-        Click(window->cmdAlarm);
+        Click(window->alarmButton_);
         ASSERT_TRUE(driver.Finish(30000)) << hours << " h " << minutes << " m";
         EXPECT_EQ(leftWhenRinging, 0);
         EXPECT_EQ(ticksBefore, 89);  // the 90th tick is the one that rings
@@ -97,7 +97,7 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         EXPECT_EQ(pictureWhenRinging, folder.File("Stopwatch.png"));
         EXPECT_TRUE(timerOnWhenRinging);
         ASSERT_TRUE(RunUntil([&] { return tickCount == 90; }, 5000));
-        EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+        EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
         EXPECT_EQ(Picture(), "");
         // No tick moved the focus.
         EXPECT_EQ(focusCalls() - focusBefore, 0);
@@ -108,7 +108,7 @@ TEST_F(ReminderOnTheMainWindow, PictureIsTheRedStopwatchBesideTheStatusText) {
     Open(600000);
     ModalDriver driver;
     driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "-5"); });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(driver.Finish());
     window->SetStatusText("Ready");
     // The picture of the program folder: 21 x 23 pixels, clear around the stopwatch.
@@ -118,7 +118,7 @@ TEST_F(ReminderOnTheMainWindow, PictureIsTheRedStopwatchBesideTheStatusText) {
     ASSERT_TRUE(file->get_has_alpha());
     EXPECT_EQ(file->get_pixels()[3], 0);
     // Drawn whole inside the panel, at the left of its text.
-    Gtk::Image& picture = window->StatusBar.PictureOf(1);
+    Gtk::Image& picture = window->statusBar_.PictureOf(1);
     ASSERT_TRUE(picture.get_pixbuf());
     EXPECT_TRUE(picture.get_mapped());
     ASSERT_TRUE(RunUntil([&] { return picture.get_allocated_height() > 1; }));
@@ -127,7 +127,7 @@ TEST_F(ReminderOnTheMainWindow, PictureIsTheRedStopwatchBesideTheStatusText) {
     EXPECT_GE(picture.get_pixbuf()->get_height(), 16);
     auto* label = picture.get_parent()->get_children().back();
     EXPECT_LT(image.get_x(), label->get_allocation().get_x());
-    EXPECT_EQ(window->StatusBar.PanelText(1), "Ready");
+    EXPECT_EQ(window->statusBar_.PanelText(1), "Ready");
     Screenshot("reminder_status_picture");
 }
 
@@ -137,18 +137,18 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
     ModalDriver driver;
     driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
         TypeSpanAndEnable(w, "0", "0");
-        stillOpen = w.get_visible() && !window->Podsjetnik.TimPodsjetnik.Enabled() && Picture().empty();
+        stillOpen = w.get_visible() && !window->reminder_.TimPodsjetnik.Enabled() && Picture().empty();
         TypeSpanAndEnable(w, "0", "-5");
     });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(driver.Finish());
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->reminder_.TimPodsjetnik.Enabled());
     EXPECT_NE(Picture(), "");
     // Far past its span in ticks, it has not rung.
     ASSERT_TRUE(RunUntil([&] { return tickCount >= 40; }, 20000));
     EXPECT_EQ(ShownWindow<frmGotovo>(), nullptr);
-    EXPECT_LE(window->Podsjetnik.txtKraj, -45);
+    EXPECT_LE(window->reminder_.txtKraj, -45);
     // Reopened: "0", "0", Disable enabled; Disable keeps the window open and ends the reminder.
     std::string hours, minutes;
     bool disableEnabled = false, openAfterDisable = false;
@@ -158,10 +158,10 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
         minutes = w.txtMinuta.get_text();
         disableEnabled = w.cmdIskljuci.get_sensitive();
         Click(w.cmdIskljuci);
-        openAfterDisable = w.get_visible() && Picture().empty() && !window->Podsjetnik.TimPodsjetnik.Enabled();
+        openAfterDisable = w.get_visible() && Picture().empty() && !window->reminder_.TimPodsjetnik.Enabled();
         Click(w.Command2);
     });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(again.Finish());
     EXPECT_EQ(hours, "0");
     EXPECT_EQ(minutes, "0");
@@ -171,13 +171,13 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
 
 TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWithIt) {
     Open(600000);  // the minutes go by when the test says so
-    auto tick = [&] { window->Podsjetnik.TimPodsjetnik.SignalTick().emit(); };
+    auto tick = [&] { window->reminder_.TimPodsjetnik.SignalTick().emit(); };
     ModalDriver first;
     first.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
         w.txtText.set_text("First text");
         TypeSpanAndEnable(w, "0", "2");
     });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(first.Finish());
     tick();
     ModalDriver edit;
@@ -188,10 +188,10 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
         TypeText(w, "Second, \"edited\"");
         Click(w.Command2);
     });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(edit.Finish());
     EXPECT_EQ(folder.Read("Text.ini"), "Second, \"edited\"\r\n");
-    EXPECT_TRUE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->reminder_.TimPodsjetnik.Enabled());
     std::string shown;
     ModalDriver ring;
     ring.When<frmGotovo>([&](frmGotovo& w) {
@@ -201,14 +201,14 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
     tick();
     ASSERT_TRUE(ring.Finish());
     EXPECT_EQ(shown, "Second, \"edited\"");
-    EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable) {
     Open(600000);
     ModalDriver start;
     start.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "1"); });
-    Click(window->cmdAlarm);
+    Click(window->alarmButton_);
     ASSERT_TRUE(start.Finish());
 
     bool alarmOverFavorites = false;
@@ -220,7 +220,7 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
         ShowActive(f);
         f.txtStrZaSacuvat.grab_focus();
         mainFocusBeforeTick = window->get_focus();
-        window->Podsjetnik.TimPodsjetnik.SignalTick().emit();  // the last minute passes
+        window->reminder_.TimPodsjetnik.SignalTick().emit();  // the last minute passes
         // After the alarm: the favorites window is still up and still has its focus widget.
         favoritesOpenAfter = f.get_visible();
         favoritesKeptItsFocus = f.get_focus() == &f.txtStrZaSacuvat;
@@ -232,18 +232,18 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
         Screenshot("reminder_alarm_over_favorites");
         Click(w.cmdOK);
     });
-    Click(window->cmdOmiljene);
+    Click(window->favoritesButton_);
     ASSERT_TRUE(driver.Finish());
     EXPECT_TRUE(alarmOverFavorites);
     EXPECT_TRUE(favoritesOpenAfter);
     EXPECT_TRUE(favoritesKeptItsFocus);
     EXPECT_EQ(mainFocusAfterTick, mainFocusBeforeTick);
-    EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     Open(600000);
-    window->txtAdresa.Entry().grab_focus();
+    window->addressBox_.Entry().grab_focus();
     Gtk::Window other;
     Gtk::Entry field;
     other.add(field);
@@ -255,20 +255,20 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     // counts is that a main window without the focus does not take it, and that neither
     // window's own focus moves.
     const bool mainActiveBefore = window->is_active();
-    window->Podsjetnik.txtKraj = 5;
-    window->Podsjetnik.TimPodsjetnik.SignalTick().emit();
+    window->reminder_.txtKraj = 5;
+    window->reminder_.TimPodsjetnik.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
-    EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());
+    EXPECT_EQ(window->get_focus(), &window->addressBox_.Entry());
     // Minimised (the request goes to the window manager, where there is one): the same.
     window->iconify();
     DrainMainLoop();
-    window->Podsjetnik.TimPodsjetnik.SignalTick().emit();
+    window->reminder_.TimPodsjetnik.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
-    EXPECT_EQ(window->get_focus(), &window->txtAdresa.Entry());
+    EXPECT_EQ(window->get_focus(), &window->addressBox_.Entry());
 }
 
 }  // namespace
