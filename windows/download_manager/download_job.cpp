@@ -27,7 +27,7 @@ std::string IdleReason(int seconds) {
 
 DownloadJob::DownloadJob(companion::MainWindowHost& host, int idleLimitSeconds)
     : host_(host), idleLimitSeconds_(idleLimitSeconds) {
-    tmBrzine.SignalTick().connect(sigc::mem_fun(*this, &DownloadJob::SpeedTick));
+    speedTimer.SignalTick().connect(sigc::mem_fun(*this, &DownloadJob::SpeedTick));
     CreateConnection();
 }
 
@@ -45,7 +45,7 @@ void DownloadJob::CreateConnection() {
 void DownloadJob::Release() {
     progressRefresh_.disconnect();
     idleTimer_.disconnect();
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     queued_ = false;
     // Releasing the connection closes its socket and its file and raises no event.
     RemoteFile.reset();
@@ -66,7 +66,7 @@ void DownloadJob::ForgetLastFile() {
     receivedKB = 0;
     speed.Reset();
     speedKBs_ = 0;
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
 }
 
 // --- starting ------------------------------------------------------------------------------
@@ -156,7 +156,7 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     // what arrives now.
     speed.Reset();
     speedKBs_ = 0;
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     receivedBytes_ = resume ? resume->from : 0;
     length_ = resume ? resume->length : -1;
     receivedKB = KilobyteFigure(receivedBytes_);
@@ -251,7 +251,7 @@ void DownloadJob::DownloadEnded(bool failed) {
     idleTimer_.disconnect();
     if (progressPending_) EmitProgress();
     // Nothing arrives any more: the speed says so.
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     ShowSpeed(0);
     if (failed) ReleaseUnusedReservation(reservedName_);
     reservedName_.clear();
@@ -349,7 +349,7 @@ void DownloadJob::BytesReceived(int64_t count) {
     // A refused reply's error page is no part of the file: it moves no figure.
     if (downloadFailed_) return;
     if (recordPending_) NoteFirstDelivery();
-    tmBrzine.SetEnabled(true);
+    speedTimer.SetEnabled(true);
     receivedBytes_ = count;
     receivedKB = KilobyteFigure(count);
     length_ = RemoteFile ? RemoteFile->DownloadLength() : -1;

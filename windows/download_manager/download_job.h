@@ -67,7 +67,7 @@ public:
     std::unique_ptr<engine::DataConnection> RemoteFile;
     double receivedKB = 0;
     SpeedMeter speed;
-    platform::GuiTimer tmBrzine{1000};
+    platform::GuiTimer speedTimer{1000};
 
     // From Start (or Queue) to the download's end.
     bool Downloading() const { return downloading_; }

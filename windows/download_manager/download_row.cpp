@@ -35,20 +35,20 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     lblFigures.set_hexpand(true);
     lblFigures.set_ellipsize(Pango::ELLIPSIZE_END);
     // The reason in full, wrapped: nothing of it depends on a tooltip or on the screen's width.
-    lblReason.set_name("lblReason");
-    lblReason.set_xalign(0.0f);
-    lblReason.set_line_wrap(true);
-    lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    reasonLabel_.set_name("lblReason");
+    reasonLabel_.set_xalign(0.0f);
+    reasonLabel_.set_line_wrap(true);
+    reasonLabel_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     // As wide as the list's rows (the window's width less its margins), never wider: the
     // height it needs is that of its lines at this width.
-    lblReason.set_size_request(kRowTextWidth, -1);
-    lblReason.set_max_width_chars(kRowTextWidth / 12);
-    lblReason.set_hexpand(true);
-    lblReason.set_selectable(true);
-    lblReason.set_can_focus(false);
-    lblReason.set_no_show_all(true);
+    reasonLabel_.set_size_request(kRowTextWidth, -1);
+    reasonLabel_.set_max_width_chars(kRowTextWidth / 12);
+    reasonLabel_.set_hexpand(true);
+    reasonLabel_.set_selectable(true);
+    reasonLabel_.set_can_focus(false);
+    reasonLabel_.set_no_show_all(true);
     pack_start(lblFigures, Gtk::PACK_SHRINK);
-    pack_start(lblReason, Gtk::PACK_SHRINK);
+    pack_start(reasonLabel_, Gtk::PACK_SHRINK);
 
     cmdCancel.set_name("cmdCancel");
     cmdCancel.set_label("Cancel");
@@ -86,8 +86,8 @@ void DownloadRow::Refresh() {
     lblFigures.set_text(figures);
     const int64_t length = job_.Length();
     barProgress.set_fraction(length > 0 ? std::min(1.0, static_cast<double>(job_.ReceivedBytes()) / length) : 0.0);
-    lblReason.set_text(job_.Reason());
-    lblReason.set_visible(!job_.Reason().empty());
+    reasonLabel_.set_text(job_.Reason());
+    reasonLabel_.set_visible(!job_.Reason().empty());
     const bool running = job_.Downloading();
     cmdCancel.set_sensitive(running);
     cmdResume.set_sensitive(!running && !job_.Succeeded() && !job_.Url().empty());

@@ -17,7 +17,7 @@ public:
 
     DownloadJob& Job() { return job_; }
 
-    Gtk::Label lblName, lblState, lblFigures, lblReason;
+    Gtk::Label lblName, lblState, lblFigures, reasonLabel_;
     Gtk::ProgressBar barProgress;
     Gtk::Button cmdCancel, cmdResume, cmdOpenFolder;
 

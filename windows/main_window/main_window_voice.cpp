@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/program_folder.h"
+#include "windows/companion/command_words.h"
+#include "windows/companion/voice_poll.h"
 #include "windows/main_window/main_window.h"
 #include "voice/recognizer/command_recognizer.h"
 
@@ -66,12 +68,7 @@ void InternetE::RecoContext_Recognition(const std::string& phrase) {
 
 // txtSpeech as the pollers compare it: its leading and trailing blanks removed (other white
 // space stays).
-std::string InternetE::SpeechKey() const {
-    std::string text = txtSpeech.get_text();
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string InternetE::SpeechKey() const { return companion::VoiceKey(txtSpeech.get_text()); }
 
 bool InternetE::WindowInFront() const {
     for (Gtk::Window* top : Gtk::Window::list_toplevels())
@@ -83,36 +80,41 @@ namespace {
 
 // A row acts as a click on its button does; "exit" has no button.
 struct Row {
-    std::vector<const char*> words;
+    const companion::CommandWord* word;
     Gtk::Button InternetE::*button;
 };
 
 // The main window's voice words, in the order its poller tests them.
 const Row kRows[] = {
-    {{"back", "Back"}, &InternetE::CmdBack},
-    {{"forward", "Forward"}, &InternetE::CmdNaprijed},
-    {{"refresh"}, &InternetE::CmdRefresh},
-    {{"home", "Home"}, &InternetE::CmdHome},
-    {{"stop", "Stop"}, &InternetE::Command1},
-    {{"my", "My"}, &InternetE::cmdMy},
-    {{"Favorites", "favorites"}, &InternetE::cmdOmiljene},
-    {{"options", "Options"}, &InternetE::cmdOpcije},
-    {{"alarm", "Alarm"}, &InternetE::cmdAlarm},
-    {{"Download", "download"}, &InternetE::cmdDownloader},
-    {{"Save", "save"}, &InternetE::cmdSacuvajStranicu},
-    {{"About", "about"}, &InternetE::cmdAbout},
-    {{"Exit", "exit"}, nullptr},
-    {{"Open", "open"}, &InternetE::CmdGO},
+    {&companion::kBack, &InternetE::CmdBack},
+    {&companion::kForward, &InternetE::CmdNaprijed},
+    {&companion::kRefresh, &InternetE::CmdRefresh},
+    {&companion::kHome, &InternetE::CmdHome},
+    {&companion::kStop, &InternetE::Command1},
+    {&companion::kMy, &InternetE::cmdMy},
+    {&companion::kFavorites, &InternetE::cmdOmiljene},
+    {&companion::kOptions, &InternetE::cmdOpcije},
+    {&companion::kAlarm, &InternetE::cmdAlarm},
+    {&companion::kDownload, &InternetE::cmdDownloader},
+    {&companion::kSave, &InternetE::cmdSacuvajStranicu},
+    {&companion::kAbout, &InternetE::cmdAbout},
+    {&companion::kExit, nullptr},
+    {&companion::kOpen, &InternetE::CmdGO},
 };
 
 bool IsMainWord(const std::string& key) {
     for (const Row& row : kRows)
-        for (const char* word : row.words)
-            if (key == word) return true;
+        if (companion::Says(*row.word, key)) return true;
     return false;
 }
 
 }  // namespace
+
+std::vector<const companion::CommandWord*> MainWindowVoiceWords() {
+    std::vector<const companion::CommandWord*> words;
+    for (const Row& row : kRows) words.push_back(row.word);
+    return words;
+}
 
 bool InternetE::SpeechWaitsForMain() const {
     std::string waiting = txtSpeech.get_text();
@@ -137,16 +139,12 @@ void InternetE::timSpeech_Timer() {
     // In this order; every row that matches acts, each reading the field afresh, since an
     // action (a window whose load empties the field) changes what the later rows see.
     for (const Row& row : kRows) {
-        std::string key = SpeechKey();
-        for (const char* word : row.words) {
-            if (key != word) continue;
-            if (row.button)
-                // The button's click, whether or not it is greyed out at this moment.
-                (this->*row.button).clicked();
-            else
-                ExitProgram();
-            break;
-        }
+        if (!companion::Says(*row.word, SpeechKey())) continue;
+        if (row.button)
+            // The button's click, whether or not it is greyed out at this moment.
+            (this->*row.button).clicked();
+        else
+            ExitProgram();
     }
     // What matched nothing (another phrase, or two run together) is dropped.
     txtSpeech.set_text("");

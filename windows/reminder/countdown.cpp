@@ -40,7 +40,7 @@ void Countdown::TimPodsjetnik_Timer() {
     --txtKraj;
     if (txtKraj == 0) {
         // Ringing: the timer and the picture stay until the alarm window has been closed.
-        frmGotovo alarm(host_, txtZaPosjetnik);
+        AlarmWindow alarm(host_, txtZaPosjetnik);
         alarm.ShowModal();
         TimPodsjetnik.SetEnabled(false);
         ShowPicture(false);

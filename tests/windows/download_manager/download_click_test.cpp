@@ -42,7 +42,7 @@ Gtk::Window* ShownModalWindow() {
 struct Sequence {
     std::vector<std::string> steps;
     main_window::InternetE* main = nullptr;
-    download_manager::frmDownloader* manager = nullptr;
+    download_manager::DownloadManagerWindow* manager = nullptr;
     GtkWidget* fetchButton = nullptr;
     gulong hook = 0;
     bool alarmClosed = false;
@@ -56,7 +56,7 @@ gboolean InsideAlarm(gpointer data) {
     if (!alarm) return G_SOURCE_CONTINUE;
     if (s->manager) {
         s->steps.push_back("alarm open");
-        ClickMiddle(s->manager->cmdPrekini);
+        ClickMiddle(s->manager->cancelButton_);
         s->manager = nullptr;  // from here on it may be freed at any pass of the loop
         return G_SOURCE_CONTINUE;
     }
@@ -100,18 +100,18 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
 
     // The hand-off shows the manager not modal, as a link to a listed file does.
     browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
-    download_manager::frmDownloader* manager = main.OpenDownloadManager();
+    download_manager::DownloadManagerWindow* manager = main.OpenDownloadManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return manager->get_mapped() && manager->cmdFetch.get_allocated_width() > 1; }));
+    ASSERT_TRUE(RunUntil([&] { return manager->get_mapped() && manager->downloadButton_.get_allocated_width() > 1; }));
 
     Sequence s;
     s.main = &main;
     s.manager = manager;
-    s.fetchButton = GTK_WIDGET(manager->cmdFetch.gobj());
+    s.fetchButton = GTK_WIDGET(manager->downloadButton_.gobj());
     s.hook = g_signal_add_emission_hook(g_signal_lookup("clicked", GTK_TYPE_BUTTON), 0, &OnClicked, &s, nullptr);
-    manager->cmdFetch.signal_clicked().connect([&s] { s.steps.push_back("download handler returned"); }, true);
+    manager->downloadButton_.signal_clicked().connect([&s] { s.steps.push_back("download handler returned"); }, true);
 
-    ASSERT_TRUE(ClickMiddle(manager->cmdFetch));
+    ASSERT_TRUE(ClickMiddle(manager->downloadButton_));
     ASSERT_TRUE(RunUntil([&] { return s.alarmClosed; }, 30000));
     g_signal_remove_emission_hook(g_signal_lookup("clicked", GTK_TYPE_BUTTON), s.hook);
     DrainMainLoop();

@@ -61,8 +61,8 @@ FolderOpener& Opener() {
 static const bool folder_opener_set [[maybe_unused]] = (Opener(), true);
 
 using download_manager::DownloadJob;
+using download_manager::DownloadManagerWindow;
 using download_manager::DownloadRow;
-using download_manager::frmDownloader;
 
 int64_t FileSize(const std::string& path) {
     std::error_code ec;
@@ -79,7 +79,7 @@ protected:
     }
     void Open(int idleLimitSeconds = download_manager::kIdleLimitSeconds) {
         host_.address = "";
-        window_ = std::make_unique<frmDownloader>(host_, idleLimitSeconds);
+        window_ = std::make_unique<DownloadManagerWindow>(host_, idleLimitSeconds);
         window_->ShowModeless();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
     }
@@ -107,7 +107,7 @@ protected:
     }
 
     StandInHost host_{Program()};
-    std::unique_ptr<frmDownloader> window_;
+    std::unique_ptr<DownloadManagerWindow> window_;
 
 private:
     static std::string Program() {
@@ -272,23 +272,24 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         host_.address = c.url;
-        window_ = std::make_unique<frmDownloader>(host_, 1);
+        window_ = std::make_unique<DownloadManagerWindow>(host_, 1);
         window_->ShowModeless();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped(); }));
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         DownloadJob& row = window_->AddDownload(c.url);  // the same failure in a row of the list
         ASSERT_TRUE(RunUntil([&] { return !window_->ViewJob().Downloading() && !row.Downloading(); }, 30000));
         const std::string why = window_->ViewJob().Reason();
         EXPECT_EQ(why.rfind(engine::FailureToString(c.failure), 0), 0u) << why;
-        EXPECT_EQ(window_->lblReason.get_text(), why);
+        EXPECT_EQ(window_->reasonLabel_.get_text(), why);
         // Laid out at the window's new size, once the display server has it.
         ASSERT_TRUE(RunUntil([&] {
-            return window_->lblReason.get_allocated_width() > 1 && RowOf(row)->lblReason.get_allocated_width() > 1;
+            return window_->reasonLabel_.get_allocated_width() > 1 &&
+                   RowOf(row)->reasonLabel_.get_allocated_width() > 1;
         }));
         DrainMainLoop();
-        EXPECT_TRUE(inside(window_->lblReason)) << why;
-        EXPECT_EQ(RowOf(row)->lblReason.get_text(), row.Reason());
-        EXPECT_TRUE(inside(RowOf(row)->lblReason)) << row.Reason();
+        EXPECT_TRUE(inside(window_->reasonLabel_)) << why;
+        EXPECT_EQ(RowOf(row)->reasonLabel_.get_text(), row.Reason());
+        EXPECT_TRUE(inside(RowOf(row)->reasonLabel_)) << row.Reason();
         Screenshot(c.shot);
         window_.reset();
         DrainMainLoop();
@@ -301,7 +302,7 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
 TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
     const std::string bytes = Serve("chosen.bin", 200000, 140);
     host_.address = server_->Url("/slow/chosen.bin");
-    window_ = std::make_unique<frmDownloader>(host_);
+    window_ = std::make_unique<DownloadManagerWindow>(host_);
     window_->ShowModeless();
     ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
     TempFolder elsewhere;
@@ -310,17 +311,17 @@ TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
             if (auto* c = dynamic_cast<Gtk::FileChooserDialog*>(w); c && c->get_mapped()) return c;
         return static_cast<Gtk::FileChooserDialog*>(nullptr);
     };
-    ASSERT_TRUE(Press(window_->cmdChooseFolder));
+    ASSERT_TRUE(Press(window_->chooseFolderButton_));
     ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
     EXPECT_FALSE(window_->InModalLoop());
     ASSERT_TRUE(chooser()->set_current_folder(elsewhere.Path()));
     ASSERT_TRUE(RunUntil([&] { return chooser()->get_current_folder() == elsewhere.Path(); }));
     chooser()->response(Gtk::RESPONSE_ACCEPT);
     ASSERT_TRUE(RunUntil([&] { return chooser() == nullptr; }));
-    EXPECT_EQ(window_->txtFilename.get_text(), elsewhere.File("chosen.bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), elsewhere.File("chosen.bin"));
     // The end of the path, the file's name, is what the narrow field shows.
-    EXPECT_EQ(window_->txtFilename.get_position(), static_cast<int>(window_->txtFilename.get_text_length()));
-    ASSERT_TRUE(Press(window_->cmdFetch));
+    EXPECT_EQ(window_->fileNameEntry_.get_position(), static_cast<int>(window_->fileNameEntry_.get_text_length()));
+    ASSERT_TRUE(Press(window_->downloadButton_));
     ASSERT_TRUE(RunUntil([&] { return FileSize(elsewhere.File("chosen.bin.part")) > 40000; }));
     // Stopped there, by closing the window: the next opening lists it from that folder too.
     window_->close();

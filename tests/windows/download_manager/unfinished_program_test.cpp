@@ -114,7 +114,7 @@ TEST(UnfinishedDownload, ANumberedNameKilledWithTheProgramResumesFromTheListAtTh
     main_window::InternetE main(main_window::StartupContext{program.Path(), ""}, std::move(stand));
     main.show();
     ASSERT_TRUE(RunUntil([&] { return main.OpenDownloadManager() && main.OpenDownloadManager()->get_mapped(); }));
-    download_manager::frmDownloader& m = *main.OpenDownloadManager();
+    download_manager::DownloadManagerWindow& m = *main.OpenDownloadManager();
     ASSERT_EQ(m.Rows().size(), 1u);
     download_manager::DownloadRow& row = *m.Rows().front();
     EXPECT_EQ(row.lblName.get_text(), "movie (3).mkv");

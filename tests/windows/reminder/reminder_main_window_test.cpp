@@ -24,8 +24,8 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using reminder::frmGotovo;
-using reminder::frmPodsjetnik;
+using reminder::AlarmWindow;
+using reminder::ReminderWindow;
 
 class ReminderOnTheMainWindow : public ::testing::Test {
 protected:
@@ -47,14 +47,14 @@ protected:
         DrainMainLoop();
     }
     // Sets the span in the set-up window by typing, then presses Enable.
-    static void TypeSpanAndEnable(frmPodsjetnik& w, const std::string& hours, const std::string& minutes) {
+    static void TypeSpanAndEnable(ReminderWindow& w, const std::string& hours, const std::string& minutes) {
         ShowActive(w);
-        for (auto [box, text] : {std::pair{&w.txtSat, hours}, std::pair{&w.txtMinuta, minutes}}) {
+        for (auto [box, text] : {std::pair{&w.hoursEntry_, hours}, std::pair{&w.minutesEntry_, minutes}}) {
             box->grab_focus();
             box->select_region(0, -1);
             TypeText(w, text);
         }
-        Click(w.cmdUkljuci);
+        Click(w.enableButton_);
     }
     std::string Picture() { return window->StatusBar.PanelPicture(1); }
 
@@ -76,18 +76,18 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         std::string shown, pictureWhenRinging;
         bool timerOnWhenRinging = false;
         ModalDriver driver;
-        driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-            w.txtText.set_text("Tea is ready");
+        driver.When<ReminderWindow>([&](ReminderWindow& w) {
+            w.textEntry_.set_text("Tea is ready");
             TypeSpanAndEnable(w, hours, minutes);
         });
-        driver.When<frmGotovo>([&](frmGotovo& w) {
+        driver.When<AlarmWindow>([&](AlarmWindow& w) {
             leftWhenRinging = window->Podsjetnik.txtKraj;
             ticksBefore = tickCount;
-            shown = w.lblAlarm.get_text();
+            shown = w.alarmLabel_.get_text();
             pictureWhenRinging = Picture();
             timerOnWhenRinging = window->Podsjetnik.TimPodsjetnik.Enabled();
             if (hours == std::string("1")) Screenshot("reminder_alarm_over_main_window");
-            Click(w.cmdOK);
+            Click(w.okButton_);
         });
         Click(window->cmdAlarm);
         ASSERT_TRUE(driver.Finish(30000)) << hours << " h " << minutes << " m";
@@ -107,7 +107,7 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
 TEST_F(ReminderOnTheMainWindow, PictureIsTheRedStopwatchBesideTheStatusText) {
     Open(600000);
     ModalDriver driver;
-    driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "-5"); });
+    driver.When<ReminderWindow>([&](ReminderWindow& w) { TypeSpanAndEnable(w, "0", "-5"); });
     Click(window->cmdAlarm);
     ASSERT_TRUE(driver.Finish());
     window->SetStatusText("Ready");
@@ -135,7 +135,7 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
     Open(5);
     bool stillOpen = false;
     ModalDriver driver;
-    driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
+    driver.When<ReminderWindow>([&](ReminderWindow& w) {
         TypeSpanAndEnable(w, "0", "0");
         stillOpen = w.get_visible() && !window->Podsjetnik.TimPodsjetnik.Enabled() && Picture().empty();
         TypeSpanAndEnable(w, "0", "-5");
@@ -147,19 +147,19 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
     EXPECT_NE(Picture(), "");
     // Far past its span in ticks, it has not rung.
     ASSERT_TRUE(RunUntil([&] { return tickCount >= 40; }, 20000));
-    EXPECT_EQ(ShownWindow<frmGotovo>(), nullptr);
+    EXPECT_EQ(ShownWindow<AlarmWindow>(), nullptr);
     EXPECT_LE(window->Podsjetnik.txtKraj, -45);
     // Reopened: "0", "0", Disable enabled; Disable keeps the window open and ends the reminder.
     std::string hours, minutes;
     bool disableEnabled = false, openAfterDisable = false;
     ModalDriver again;
-    again.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-        hours = w.txtSat.get_text();
-        minutes = w.txtMinuta.get_text();
-        disableEnabled = w.cmdIskljuci.get_sensitive();
-        Click(w.cmdIskljuci);
+    again.When<ReminderWindow>([&](ReminderWindow& w) {
+        hours = w.hoursEntry_.get_text();
+        minutes = w.minutesEntry_.get_text();
+        disableEnabled = w.disableButton_.get_sensitive();
+        Click(w.disableButton_);
         openAfterDisable = w.get_visible() && Picture().empty() && !window->Podsjetnik.TimPodsjetnik.Enabled();
-        Click(w.Command2);
+        Click(w.cancelButton_);
     });
     Click(window->cmdAlarm);
     ASSERT_TRUE(again.Finish());
@@ -173,20 +173,20 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
     Open(600000);  // the minutes go by when the test says so
     auto tick = [&] { window->Podsjetnik.TimPodsjetnik.SignalTick().emit(); };
     ModalDriver first;
-    first.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-        w.txtText.set_text("First text");
+    first.When<ReminderWindow>([&](ReminderWindow& w) {
+        w.textEntry_.set_text("First text");
         TypeSpanAndEnable(w, "0", "2");
     });
     Click(window->cmdAlarm);
     ASSERT_TRUE(first.Finish());
     tick();
     ModalDriver edit;
-    edit.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
+    edit.When<ReminderWindow>([&](ReminderWindow& w) {
         ShowActive(w);
-        w.txtText.grab_focus();
-        w.txtText.set_text("");
+        w.textEntry_.grab_focus();
+        w.textEntry_.set_text("");
         TypeText(w, "Second, \"edited\"");
-        Click(w.Command2);
+        Click(w.cancelButton_);
     });
     Click(window->cmdAlarm);
     ASSERT_TRUE(edit.Finish());
@@ -194,8 +194,8 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
     EXPECT_TRUE(window->Podsjetnik.TimPodsjetnik.Enabled());
     std::string shown;
     ModalDriver ring;
-    ring.When<frmGotovo>([&](frmGotovo& w) {
-        shown = w.lblAlarm.get_text();
+    ring.When<AlarmWindow>([&](AlarmWindow& w) {
+        shown = w.alarmLabel_.get_text();
         PressKey(w, GDK_KEY_Return);
     });
     tick();
@@ -207,7 +207,7 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
 TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable) {
     Open(600000);
     ModalDriver start;
-    start.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "1"); });
+    start.When<ReminderWindow>([&](ReminderWindow& w) { TypeSpanAndEnable(w, "0", "1"); });
     Click(window->cmdAlarm);
     ASSERT_TRUE(start.Finish());
 
@@ -227,10 +227,10 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
         mainFocusAfterTick = window->get_focus();
         PressKey(f, GDK_KEY_Escape);
     });
-    driver.When<frmGotovo>([&](frmGotovo& w) {
+    driver.When<AlarmWindow>([&](AlarmWindow& w) {
         alarmOverFavorites = w.get_transient_for() == ShownWindow<favorites::frmFavorite>();
         Screenshot("reminder_alarm_over_favorites");
-        Click(w.cmdOK);
+        Click(w.okButton_);
     });
     Click(window->cmdOmiljene);
     ASSERT_TRUE(driver.Finish());
