@@ -38,7 +38,27 @@ void AboutWindow::BuildControls() {
     set_skip_taskbar_hint(true);
     set_skip_pager_hint(true);
 
-    iconBox_.set_name("picIcon");
+    LoadIcon();
+    WriteTexts();
+    SetUpButton(okButton_, "cmdOK", "OK", "(OK)");
+    PlaceNamed({
+        {&iconBox_, "picIcon", {240, 240, 540, 540}},
+        {&titleLabel_, "lblTitle", {1050, 240, 3885, 600}},
+        {&versionLabel_, "lblVersion", {1050, 990, 3885, 225}},
+        {&descriptionLabel_, "lblDescription", {1050, 1350, 3885, 1170}},
+        {&separator_, "Line1", {0, 2520, kClientWidth, 240}},
+        {&disclaimerLabel_, "lblDisclaimer", {240, 2760, 3870, 825}},
+        {&okButton_, "cmdOK", {4260, 3180, 1260, 405}},
+    });
+    okButton_.signal_clicked().connect(sigc::mem_fun(*this, &AboutWindow::Ok));
+    SetDefaultButton(okButton_);
+    SetCancelButton(okButton_);
+    SetTabOrder({&okButton_});
+    canvas_.show_all();
+    okButton_.grab_focus();
+}
+
+void AboutWindow::LoadIcon() {
     std::string icon = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), companion::kProgramIconFile);
     if (!icon.empty()) {
         try {
@@ -48,50 +68,24 @@ void AboutWindow::BuildControls() {
     }
     iconImage_.get_accessible()->set_name("Orvalis icon");
     iconBox_.add(iconImage_);
-    Place(iconBox_, 240, 240, 540, 540);
+}
 
-    titleLabel_.set_name("lblTitle");
+void AboutWindow::WriteTexts() {
     titleLabel_.set_markup("<span size='x-large' weight='bold'>Orvalis</span>\nbuilt by the Orvalis developers");
-    titleLabel_.set_xalign(0.0f);
-    titleLabel_.set_yalign(0.0f);
     titleLabel_.get_accessible()->set_name("Orvalis, built by the Orvalis developers");
-    Place(titleLabel_, 1050, 240, 3885, 600);
-
-    versionLabel_.set_name("lblVersion");
     // The build's version, as the program's --version and the package give it.
     versionLabel_.set_text(std::string("Version ") + ORVALIS_VERSION);
-    versionLabel_.set_xalign(0.0f);
-    Place(versionLabel_, 1050, 990, 3885, 225);
-
-    descriptionLabel_.set_name("lblDescription");
     descriptionLabel_.set_text(
         "Orvalis is a web browser for the desktop with its own download manager, favorites, a reminder alarm "
         "and voice commands.");
-    descriptionLabel_.set_line_wrap(true);
-    descriptionLabel_.set_max_width_chars(1);  // wraps at its design width
-    descriptionLabel_.set_xalign(0.0f);
-    descriptionLabel_.set_yalign(0.0f);
-    Place(descriptionLabel_, 1050, 1350, 3885, 1170);
-
-    separator_.set_name("Line1");
-    Place(separator_, 0, 2520, kClientWidth, 240);
-
-    disclaimerLabel_.set_name("lblDisclaimer");
     disclaimerLabel_.set_text("Warning: Orvalis comes without any warranty. You use it at your own risk.");
-    disclaimerLabel_.set_line_wrap(true);
-    disclaimerLabel_.set_max_width_chars(1);
-    disclaimerLabel_.set_xalign(0.0f);
-    disclaimerLabel_.set_yalign(0.0f);
-    Place(disclaimerLabel_, 240, 2760, 3870, 825);
-
-    SetUpButton(okButton_, "cmdOK", "OK", "(OK)");
-    Place(okButton_, 4260, 3180, 1260, 405);
-    okButton_.signal_clicked().connect(sigc::mem_fun(*this, &AboutWindow::Ok));
-    SetDefaultButton(okButton_);
-    SetCancelButton(okButton_);
-    SetTabOrder({&okButton_});
-    canvas_.show_all();
-    okButton_.grab_focus();
+    for (Gtk::Label* label : {&titleLabel_, &versionLabel_, &descriptionLabel_, &disclaimerLabel_})
+        label->set_xalign(0.0f);
+    for (Gtk::Label* label : {&titleLabel_, &descriptionLabel_, &disclaimerLabel_}) label->set_yalign(0.0f);
+    for (Gtk::Label* label : {&descriptionLabel_, &disclaimerLabel_}) {
+        label->set_line_wrap(true);
+        label->set_max_width_chars(1);  // wraps at its design width
+    }
 }
 
 void AboutWindow::Ok() { Close(); }

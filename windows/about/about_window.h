@@ -38,6 +38,8 @@ public:
 
 private:
     void BuildControls();
+    void LoadIcon();
+    void WriteTexts();
     void OnVoiceTick() override;
 };
 

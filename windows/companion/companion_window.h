@@ -42,6 +42,11 @@ struct WindowShape {
     unsigned voiceIntervalMs;
 };
 
+// A place on a client area, in twips.
+struct DesignPlace {
+    int left, top, width, height;
+};
+
 class CompanionWindow : public Gtk::Dialog {
 public:
     explicit CompanionWindow(MainWindowHost& host, const WindowShape& shape)
@@ -142,6 +147,41 @@ protected:
         button.set_tooltip_text(tooltip);
         button.get_accessible()->set_name(caption);
         button.set_focus_on_click(true);
+    }
+    // A control with its widget name and its design place (in twips).
+    struct NamedPlace {
+        Gtk::Widget* widget;
+        const char* name;
+        DesignPlace place;
+    };
+    // Names and places `controls`, in this order (the order they lie over one another).
+    void PlaceNamed(std::initializer_list<NamedPlace> controls) {
+        for (const NamedPlace& c : controls) {
+            c.widget->set_name(c.name);
+            Place(*c.widget, c.place.left, c.place.top, c.place.width, c.place.height);
+        }
+    }
+    // A push button of the window with its design place (in twips).
+    struct ButtonPlace {
+        Gtk::Button* button;
+        const char* name;
+        const char* caption;
+        const char* tooltip;
+        int left, top, width, height;
+    };
+    // The window's push buttons, set up and placed.
+    void PlaceButtons(std::initializer_list<ButtonPlace> buttons) {
+        for (const ButtonPlace& b : buttons) {
+            SetUpButton(*b.button, b.name, b.caption, b.tooltip);
+            Place(*b.button, b.left, b.top, b.width, b.height);
+        }
+    }
+    // A caption of the window, flush left at its design place.
+    void PlaceCaption(Gtk::Label& label, const char* name, const char* text, int left, int top, int width, int height) {
+        label.set_name(name);
+        label.set_text(text);
+        label.set_xalign(0.0f);
+        Place(label, left, top, width, height);
     }
     // The Tab order of the client area's controls.
     void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { platform::SetFocusChain(canvas_, order); }

@@ -17,9 +17,9 @@ public:
 
     DownloadJob& Job() { return job_; }
 
-    Gtk::Label lblName, lblState, lblFigures, reasonLabel_;
-    Gtk::ProgressBar barProgress;
-    Gtk::Button cmdCancel, cmdResume, cmdOpenFolder;
+    Gtk::Label nameLabel_, stateLabel_, figuresLabel_, reasonLabel_;
+    Gtk::ProgressBar progressBar_;
+    Gtk::Button cancelButton_, resumeButton_, openFolderButton_;
 
     sigc::signal<void>& SignalCancel() { return cancel_; }
     sigc::signal<void>& SignalResume() { return resume_; }

@@ -60,12 +60,11 @@ void FavoritesWindow::BuildControls() {
     pageList_.onDblClick = [this](int index) { OpenPage(index); };
     Place(pageList_, 270, 1335, 5700, 2835);
 
-    SetUpButton(saveButton_, "Command1", "Save", "Save page (Save)");
-    Place(saveButton_, 6270, 180, 1455, 450);
-    SetUpButton(deleteButton_, "cmdBrisi", "Delete", "Delete page (Delete)");
-    Place(deleteButton_, 6270, 735, 1455, 450);
-    SetUpButton(cancelButton_, "Command2", "Cancel", "(Cancel)");
-    Place(cancelButton_, 6270, 1290, 1455, 450);
+    PlaceButtons({
+        {&saveButton_, "Command1", "Save", "Save page (Save)", 6270, 180, 1455, 450},
+        {&deleteButton_, "cmdBrisi", "Delete", "Delete page (Delete)", 6270, 735, 1455, 450},
+        {&cancelButton_, "Command2", "Cancel", "(Cancel)", 6270, 1290, 1455, 450},
+    });
 
     saveButton_.signal_clicked().connect(sigc::mem_fun(*this, &FavoritesWindow::Save));
     deleteButton_.signal_clicked().connect(sigc::mem_fun(*this, &FavoritesWindow::Delete));

@@ -24,18 +24,18 @@ namespace {
 constexpr int kClientWidth = 5835, kClientHeight = 5610;
 constexpr int kScreenLeft = 4515, kScreenTop = 3885;
 
-struct TwipRect {
-    int left, top, width, height;
-};
+using companion::DesignPlace;
 
 // Frames, and the places of the controls inside them (relative to the frame's top left).
-constexpr TwipRect kMyPageFrame{90, 60, 5655, 1665};
-constexpr TwipRect kStatusBarFrame{90, 1830, 5655, 975};
-constexpr TwipRect kHistoryFrame{90, 2910, 2745, 885};
-constexpr TwipRect kDownloaderFrame{2970, 2910, 2775, 885};
-constexpr TwipRect kExtensionsFrame{90, 3870, 5655, 1065};
+constexpr DesignPlace kMyPageFrame{90, 60, 5655, 1665};
+constexpr DesignPlace kStatusBarFrame{90, 1830, 5655, 975};
+constexpr DesignPlace kHistoryFrame{90, 2910, 2745, 885};
+constexpr DesignPlace kDownloaderFrame{2970, 2910, 2775, 885};
+constexpr DesignPlace kExtensionsFrame{90, 3870, 5655, 1065};
 
-constexpr TwipRect In(const TwipRect& frame, TwipRect r) { return {frame.left + r.left, frame.top + r.top, r.width, r.height}; }
+constexpr DesignPlace In(const DesignPlace& frame, DesignPlace r) {
+    return {frame.left + r.left, frame.top + r.top, r.width, r.height};
+}
 
 // The voice words of the window's poller, in the order they are tested.
 const companion::VoiceWord<OptionsWindow> kVoiceWords[] = {
@@ -91,13 +91,7 @@ void OptionsWindow::BuildControls() {
 }
 
 void OptionsWindow::PlaceControls() {
-    struct Control {
-        Gtk::Widget* widget;
-        const char* name;
-        TwipRect place;
-    };
-    // Frames first: the controls lie over them.
-    const Control controls[] = {
+    PlaceNamed({
         {&myPageFrame_, "Frame1", kMyPageFrame},
         {&statusBarFrame_, "Frame2", kStatusBarFrame},
         {&historyFrame_, "Frame3", kHistoryFrame},
@@ -116,11 +110,7 @@ void OptionsWindow::PlaceControls() {
         {&phpBox_, "chkPHP", In(kExtensionsFrame, {3030, 570, 2115, 255})},
         {&okButton_, "CmdOK", {1560, 5070, 1305, 435}},
         {&cancelButton_, "CmdCansel", {2940, 5070, 1305, 435}},
-    };
-    for (const Control& c : controls) {
-        c.widget->set_name(c.name);
-        Place(*c.widget, c.place.left, c.place.top, c.place.width, c.place.height);
-    }
+    });
 
     myPageLabel_.set_xalign(0.0f);
     myPageLabel_.set_yalign(0.0f);

@@ -38,64 +38,14 @@ ReminderWindow::ReminderWindow(companion::MainWindowHost& host, Countdown& count
 }
 
 void ReminderWindow::BuildControls() {
-    textLabel_.set_name("lblPodsjeti");
-    textLabel_.set_text("Remind me:");
-    textLabel_.set_xalign(0.0f);
-    Place(textLabel_, 120, 90, 2400, 255);
-
-    textEntry_.set_name("txtText");
-    textEntry_.set_text("Disconnect");  // only a suggestion; nothing gives it a meaning
-    textEntry_.set_max_length(kReminderTextLength);
-    textEntry_.set_width_chars(1);
-    textEntry_.get_accessible()->set_name("Remind me:");
-    textLabel_.set_mnemonic_widget(textEntry_);
-    Place(textEntry_, 120, 375, 4440, 345);
-
-    timeFrame_.set_name("fraVrijeme");
-    Place(timeFrame_, 120, 795, 4440, 810);
-
-    hoursEntry_.set_name("txtSat");
-    hoursEntry_.set_text("0");
-    hoursEntry_.set_alignment(1.0f);
-    hoursEntry_.set_width_chars(1);  // its design width, not the theme's
-    hoursEntry_.get_accessible()->set_name("Time left: hours");
-    Place(hoursEntry_, 360, 1095, 900, 345);
-    hoursLabel_.set_name("lblSat");
-    hoursLabel_.set_text("h");
-    hoursLabel_.set_xalign(0.0f);
-    Place(hoursLabel_, 1320, 1140, 240, 255);
-
-    minutesEntry_.set_name("txtMinuta");
-    minutesEntry_.set_text("0");
-    minutesEntry_.set_alignment(1.0f);
-    minutesEntry_.set_width_chars(1);
-    minutesEntry_.get_accessible()->set_name("Time left: minutes");
-    Place(minutesEntry_, 1680, 1095, 900, 345);
-    minutesLabel_.set_name("lblMinuta");
-    minutesLabel_.set_text("m");
-    minutesLabel_.set_xalign(0.0f);
-    Place(minutesLabel_, 2640, 1140, 240, 255);
-
-    // Room beside the fields, inside the frame, for what is wrong with them; empty until then.
-    problemLabel_.set_name("lblProblem");
-    problemLabel_.set_xalign(0.0f);
-    problemLabel_.set_line_wrap(true);
-    Pango::AttrList red;
-    auto colour = Pango::Attribute::create_attr_foreground(0xB000, 0, 0);
-    red.insert(colour);
-    problemLabel_.set_attributes(red);
-    problemLabel_.get_accessible()->set_name(" ");
-    Place(problemLabel_, 2940, 975, 1560, 570);
-    for (Gtk::Entry* box : {&hoursEntry_, &minutesEntry_})
-        box->signal_changed().connect([this] { MarkProblem(nullptr, ""); });
-
-    SetUpButton(enableButton_, "cmdUkljuci", "Enable", "(Enable)");
-    Place(enableButton_, 120, 1785, 1380, 450);
-    SetUpButton(disableButton_, "cmdIskljuci", "Disable", "(Disable)");
-    Place(disableButton_, 1650, 1785, 1380, 450);
-    SetUpButton(cancelButton_, "Command2", "Cancel", "(Cancel)");
-    Place(cancelButton_, 3180, 1785, 1380, 450);
-
+    PlaceText();
+    PlaceTime();
+    PlaceProblemLine();
+    PlaceButtons({
+        {&enableButton_, "cmdUkljuci", "Enable", "(Enable)", 120, 1785, 1380, 450},
+        {&disableButton_, "cmdIskljuci", "Disable", "(Disable)", 1650, 1785, 1380, 450},
+        {&cancelButton_, "Command2", "Cancel", "(Cancel)", 3180, 1785, 1380, 450},
+    });
     enableButton_.signal_clicked().connect(sigc::mem_fun(*this, &ReminderWindow::Enable));
     disableButton_.signal_clicked().connect(sigc::mem_fun(*this, &ReminderWindow::Disable));
     cancelButton_.signal_clicked().connect(sigc::mem_fun(*this, &ReminderWindow::Cancel));
@@ -106,9 +56,62 @@ void ReminderWindow::BuildControls() {
     enableButton_.grab_focus();
 }
 
+void ReminderWindow::PlaceText() {
+    PlaceCaption(textLabel_, "lblPodsjeti", "Remind me:", 120, 90, 2400, 255);
+    textEntry_.set_name("txtText");
+    textEntry_.set_text("Disconnect");  // only a suggestion; nothing gives it a meaning
+    textEntry_.set_max_length(kReminderTextLength);
+    textEntry_.set_width_chars(1);
+    textEntry_.get_accessible()->set_name("Remind me:");
+    textLabel_.set_mnemonic_widget(textEntry_);
+    Place(textEntry_, 120, 375, 4440, 345);
+}
+
+void ReminderWindow::PlaceTime() {
+    timeFrame_.set_name("fraVrijeme");
+    Place(timeFrame_, 120, 795, 4440, 810);
+    struct Field {
+        Gtk::Entry* entry;
+        const char* name;
+        const char* spoken;
+        int left;
+        Gtk::Label* unit;
+        const char* unitName;
+        const char* unitText;
+        int unitLeft;
+    };
+    const Field fields[] = {
+        {&hoursEntry_, "txtSat", "Time left: hours", 360, &hoursLabel_, "lblSat", "h", 1320},
+        {&minutesEntry_, "txtMinuta", "Time left: minutes", 1680, &minutesLabel_, "lblMinuta", "m", 2640},
+    };
+    for (const Field& f : fields) {
+        f.entry->set_name(f.name);
+        f.entry->set_text("0");
+        f.entry->set_alignment(1.0f);
+        f.entry->set_width_chars(1);  // its design width, not the theme's
+        f.entry->get_accessible()->set_name(f.spoken);
+        Place(*f.entry, f.left, 1095, 900, 345);
+        PlaceCaption(*f.unit, f.unitName, f.unitText, f.unitLeft, 1140, 240, 255);
+        f.entry->signal_changed().connect([this] { MarkProblem(nullptr, ""); });
+    }
+}
+
+// Room beside the fields, inside the frame, for what is wrong with them; empty until then.
+void ReminderWindow::PlaceProblemLine() {
+    problemLabel_.set_name("lblProblem");
+    problemLabel_.set_xalign(0.0f);
+    problemLabel_.set_line_wrap(true);
+    Pango::AttrList red;
+    auto colour = Pango::Attribute::create_attr_foreground(0xB000, 0, 0);
+    red.insert(colour);
+    problemLabel_.set_attributes(red);
+    problemLabel_.get_accessible()->set_name(" ");
+    Place(problemLabel_, 2940, 975, 1560, 570);
+}
+
 void ReminderWindow::Load() {
     companion::ArmVoice(host_, voiceTimer);
-    if (!countdown_.TimPodsjetnik.Enabled()) disableButton_.set_sensitive(false);
+    if (!countdown_.timer.Enabled()) disableButton_.set_sensitive(false);
     try {
         settings::LineFileReader file(TextFile(host_));
         // A line far too long for a reminder text (a foreign file) is passed over unread.
@@ -133,8 +136,8 @@ void ReminderWindow::Enable() {
         MarkProblem(hours ? &hoursEntry_ : &minutesEntry_, hours ? kHoursOutOfRange : kTimeTooLong);
         return;
     }
-    countdown_.txtKraj = *span.minutes;
-    if (countdown_.txtKraj == 0) {
+    countdown_.minutesLeft = *span.minutes;
+    if (countdown_.minutesLeft == 0) {
         MarkProblem(&hoursEntry_, kNoTime);
         return;
     }
@@ -162,7 +165,7 @@ void ReminderWindow::OnClose() {
     std::string text = textEntry_.get_text();
     std::replace(text.begin(), text.end(), '\r', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
-    countdown_.txtZaPosjetnik = text;
+    countdown_.alarmText = text;
     try {
         settings::WriteLineFile(TextFile(host_), {text});
     } catch (const settings::FileError& e) {

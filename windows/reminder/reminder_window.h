@@ -51,6 +51,9 @@ public:
 
 private:
     void BuildControls();
+    void PlaceText();
+    void PlaceTime();
+    void PlaceProblemLine();
     void Load();
     void OnClose() override;
     void OnVoiceTick() override;

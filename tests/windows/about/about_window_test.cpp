@@ -159,10 +159,10 @@ TEST_F(Toolbar, SavePageAsksTheBrowserAndIgnoresItsErrors) {
 }
 
 TEST_F(Toolbar, TimersAndTheBrowserGoOnWhileACompanionWindowIsUp) {
-    window->Podsjetnik.txtKraj = -1;
+    window->Podsjetnik.minutesLeft = -1;
     window->Podsjetnik.Start();
     int ticks = 0;
-    sigc::connection count = window->Podsjetnik.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
+    sigc::connection count = window->Podsjetnik.timer.SignalTick().connect([&] { ++ticks; });
     ModalDriver driver;
     driver.When<AboutWindow>([&](AboutWindow&) { window->Browser().Navigate2("http://while-modal.example/"); });
     driver.WhenTrue([&] { return ticks >= 1; }, [&] { PressKey(*ShownWindow<AboutWindow>(), GDK_KEY_Escape); });

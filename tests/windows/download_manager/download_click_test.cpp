@@ -71,7 +71,7 @@ gboolean AlarmDue(gpointer data) {
     auto* s = static_cast<Sequence*>(data);
     s->steps.push_back("alarm due");
     g_timeout_add(20, &InsideAlarm, s);
-    s->main->Podsjetnik.TimPodsjetnik_Timer();
+    s->main->Podsjetnik.Tick();
     s->steps.push_back("alarm closed");
     s->alarmClosed = true;
     return G_SOURCE_REMOVE;
@@ -95,8 +95,8 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     StandInBrowser* browser = stand.get();
     main_window::InternetE main(main_window::StartupContext{files.Path(), ""}, std::move(stand));
     main.show();
-    main.Podsjetnik.txtKraj = 1;
-    main.Podsjetnik.txtZaPosjetnik = "Tea";
+    main.Podsjetnik.minutesLeft = 1;
+    main.Podsjetnik.alarmText = "Tea";
 
     // The hand-off shows the manager not modal, as a link to a listed file does.
     browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
@@ -119,7 +119,7 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     EXPECT_EQ(s.steps, (std::vector<std::string>{"download handler returned", "alarm due", "alarm open",
                                                  "manager closed", "alarm closed"}));
     EXPECT_EQ(main.OpenDownloadManager(), nullptr);
-    EXPECT_FALSE(main.Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(main.Podsjetnik.timer.Enabled());
     main.close();
     DrainMainLoop();
     Downloads().Empty();

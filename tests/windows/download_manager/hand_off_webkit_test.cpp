@@ -315,7 +315,7 @@ TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_TRUE(Downloads().Folder().Read(names[i]) == bytes[i]) << names[i];
     for (download_manager::DownloadRow* row : m->Rows())
-        if (&row->Job() != &m->ViewJob()) EXPECT_EQ(row->lblState.get_text(), download_manager::kDoneText);
+        if (&row->Job() != &m->ViewJob()) EXPECT_EQ(row->stateLabel_.get_text(), download_manager::kDoneText);
     // The first download goes on, in the window's own part.
     EXPECT_EQ(m->statusLabel_.get_text(), download_manager::kConnectedText);
     EXPECT_EQ(m->urlEntry_.get_text(), stalling.Url("/files/big.zip"));

@@ -126,30 +126,30 @@ TEST_F(Manager, EachDownloadHasItsOwnRowCancelAndResume) {
     EXPECT_TRUE(Downloads().Folder().Read("row-b.bin") == b);
     DownloadRow& row = *RowOf(slow);
     ASSERT_TRUE(RunUntil([&] { return FileSize(Downloads().File("row-a.bin.part")) > 40000; }));
-    ASSERT_TRUE(RunUntil([&] { return row.lblFigures.get_text().find(" KB/s") != std::string::npos; }))
-        << row.lblFigures.get_text();
-    ASSERT_TRUE(Press(row.cmdCancel));
+    ASSERT_TRUE(RunUntil([&] { return row.figuresLabel_.get_text().find(" KB/s") != std::string::npos; }))
+        << row.figuresLabel_.get_text();
+    ASSERT_TRUE(Press(row.cancelButton_));
     ASSERT_TRUE(RunUntil([&] { return !slow.Downloading(); }));
-    EXPECT_EQ(row.lblState.get_text(), download_manager::kCancelledText);
+    EXPECT_EQ(row.stateLabel_.get_text(), download_manager::kCancelledText);
     EXPECT_FALSE(Downloads().Folder().Exists("row-a.bin"));
     const int64_t kept = FileSize(Downloads().File("row-a.bin.part"));
     EXPECT_GT(kept, 40000);
-    EXPECT_EQ(RowOf(quick)->lblState.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(RowOf(quick)->stateLabel_.get_text(), download_manager::kDoneText);
     Screenshot("manager-row-cancelled");
-    ASSERT_TRUE(Press(row.cmdResume));
+    ASSERT_TRUE(Press(row.resumeButton_));
     ASSERT_TRUE(RunUntil([&] { return slow.Downloading(); }));
     EXPECT_EQ(slow.Reason(), download_manager::ResumeText(kept));
-    ASSERT_TRUE(RunUntil([&] { return slow.Succeeded(); }, 30000)) << row.lblState.get_text();
+    ASSERT_TRUE(RunUntil([&] { return slow.Succeeded(); }, 30000)) << row.stateLabel_.get_text();
     EXPECT_TRUE(Downloads().Folder().Read("row-a.bin") == a);
     EXPECT_FALSE(Downloads().Folder().Exists("row-a.bin.part"));
     EXPECT_FALSE(Downloads().Folder().Exists(".row-a.bin.part.orvalis-partial"));
     const auto log = server_->RangeLogLines("/slow/row-a.bin");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(0u, log[1].find("/slow/row-a.bin 206 " + std::to_string(300000 - kept))) << log[1];
-    EXPECT_FALSE(row.cmdCancel.is_sensitive());
-    EXPECT_FALSE(row.cmdResume.is_sensitive());
+    EXPECT_FALSE(row.cancelButton_.is_sensitive());
+    EXPECT_FALSE(row.resumeButton_.is_sensitive());
     // Open folder shows the folder the file went to, with the desktop's file manager.
-    ASSERT_TRUE(Press(row.cmdOpenFolder));
+    ASSERT_TRUE(Press(row.openFolderButton_));
     EXPECT_TRUE(RunUntil([&] { return !Opener().Shown().empty(); }, 10000));
     EXPECT_EQ(Opener().Shown(), Downloads().Path().substr(0, Downloads().Path().size() - 1));
 }
@@ -171,8 +171,8 @@ TEST_F(Manager, AtMostThreeRunAndTheRestStartInOrder) {
         jobs.push_back(&job);
     }
     EXPECT_EQ(window_->Queue().Running(), 3);
-    EXPECT_EQ(RowOf(*jobs[3])->lblState.get_text(), download_manager::kQueuedText);
-    EXPECT_EQ(RowOf(*jobs[4])->lblState.get_text(), download_manager::kQueuedText);
+    EXPECT_EQ(RowOf(*jobs[3])->stateLabel_.get_text(), download_manager::kQueuedText);
+    EXPECT_EQ(RowOf(*jobs[4])->stateLabel_.get_text(), download_manager::kQueuedText);
     Screenshot("manager-three-at-once");
     int most = 0;
     ASSERT_TRUE(RunUntil([&] {
@@ -329,9 +329,9 @@ TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
     Open();
     ASSERT_EQ(window_->Rows().size(), 1u);
     DownloadRow& row = *window_->Rows().front();
-    EXPECT_EQ(row.lblState.get_text(), download_manager::kUnfinishedText);
+    EXPECT_EQ(row.stateLabel_.get_text(), download_manager::kUnfinishedText);
     EXPECT_EQ(row.Job().FinalName(), elsewhere.File("chosen.bin"));
-    ASSERT_TRUE(Press(row.cmdResume));
+    ASSERT_TRUE(Press(row.resumeButton_));
     ASSERT_TRUE(RunUntil([&] { return row.Job().Succeeded(); }, 30000));
     EXPECT_TRUE(elsewhere.Read("chosen.bin") == bytes);
     EXPECT_FALSE(elsewhere.Exists("chosen.bin.part"));

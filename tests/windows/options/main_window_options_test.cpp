@@ -99,7 +99,7 @@ TEST(OptionsFromMainWindow, DeleteAllEmptiesTheListAtOnceAndShutdownWritesTheLis
         ASSERT_NE(f.Question(), nullptr);  // asked first
         EXPECT_EQ(t.window->History().Entries().size(), 2u);
         ASSERT_TRUE(ShowActive(*f.Question()));
-        Click(*f.Question()->cmdDelete);
+        Click(*f.Question()->deleteButton_);
         listDuring = t.window->History().Entries();  // at once, while the window closes
     }));
     EXPECT_TRUE(listDuring.empty());
@@ -126,7 +126,7 @@ TEST(OptionsFromMainWindow, AReadOnlyProgramFolderLeavesTheMainWindowUntouched) 
             f.downloaderBox_.clicked();
             f.deleteAllBox_.clicked();
             f.okButton_.clicked();
-            if (f.Question()) Click(*f.Question()->cmdDelete);
+            if (f.Question()) Click(*f.Question()->deleteButton_);
             openAfterOk = f.get_visible() && !f.Closed();
             f.cancelButton_.clicked();
         }));

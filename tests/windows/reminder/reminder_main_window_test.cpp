@@ -39,7 +39,7 @@ protected:
         context.reminderMinuteMs = minuteMs;
         window = std::make_unique<main_window::InternetE>(context, std::move(stand));
         ShowActive(*window);
-        ticks = window->Podsjetnik.TimPodsjetnik.SignalTick().connect([this] { ++tickCount; });
+        ticks = window->Podsjetnik.timer.SignalTick().connect([this] { ++tickCount; });
     }
     void TearDown() override {
         ticks.disconnect();
@@ -81,11 +81,11 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
             TypeSpanAndEnable(w, hours, minutes);
         });
         driver.When<AlarmWindow>([&](AlarmWindow& w) {
-            leftWhenRinging = window->Podsjetnik.txtKraj;
+            leftWhenRinging = window->Podsjetnik.minutesLeft;
             ticksBefore = tickCount;
             shown = w.alarmLabel_.get_text();
             pictureWhenRinging = Picture();
-            timerOnWhenRinging = window->Podsjetnik.TimPodsjetnik.Enabled();
+            timerOnWhenRinging = window->Podsjetnik.timer.Enabled();
             if (hours == std::string("1")) Screenshot("reminder_alarm_over_main_window");
             Click(w.okButton_);
         });
@@ -97,7 +97,7 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         EXPECT_EQ(pictureWhenRinging, folder.File("Stopwatch.png"));
         EXPECT_TRUE(timerOnWhenRinging);
         ASSERT_TRUE(RunUntil([&] { return tickCount == 90; }, 5000));
-        EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+        EXPECT_FALSE(window->Podsjetnik.timer.Enabled());
         EXPECT_EQ(Picture(), "");
         // No tick moved the focus.
         EXPECT_EQ(focusCalls() - focusBefore, 0);
@@ -137,18 +137,18 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
     ModalDriver driver;
     driver.When<ReminderWindow>([&](ReminderWindow& w) {
         TypeSpanAndEnable(w, "0", "0");
-        stillOpen = w.get_visible() && !window->Podsjetnik.TimPodsjetnik.Enabled() && Picture().empty();
+        stillOpen = w.get_visible() && !window->Podsjetnik.timer.Enabled() && Picture().empty();
         TypeSpanAndEnable(w, "0", "-5");
     });
     Click(window->cmdAlarm);
     ASSERT_TRUE(driver.Finish());
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->Podsjetnik.timer.Enabled());
     EXPECT_NE(Picture(), "");
     // Far past its span in ticks, it has not rung.
     ASSERT_TRUE(RunUntil([&] { return tickCount >= 40; }, 20000));
     EXPECT_EQ(ShownWindow<AlarmWindow>(), nullptr);
-    EXPECT_LE(window->Podsjetnik.txtKraj, -45);
+    EXPECT_LE(window->Podsjetnik.minutesLeft, -45);
     // Reopened: "0", "0", Disable enabled; Disable keeps the window open and ends the reminder.
     std::string hours, minutes;
     bool disableEnabled = false, openAfterDisable = false;
@@ -158,7 +158,7 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
         minutes = w.minutesEntry_.get_text();
         disableEnabled = w.disableButton_.get_sensitive();
         Click(w.disableButton_);
-        openAfterDisable = w.get_visible() && Picture().empty() && !window->Podsjetnik.TimPodsjetnik.Enabled();
+        openAfterDisable = w.get_visible() && Picture().empty() && !window->Podsjetnik.timer.Enabled();
         Click(w.cancelButton_);
     });
     Click(window->cmdAlarm);
@@ -171,7 +171,7 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
 
 TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWithIt) {
     Open(600000);  // the minutes go by when the test says so
-    auto tick = [&] { window->Podsjetnik.TimPodsjetnik.SignalTick().emit(); };
+    auto tick = [&] { window->Podsjetnik.timer.SignalTick().emit(); };
     ModalDriver first;
     first.When<ReminderWindow>([&](ReminderWindow& w) {
         w.textEntry_.set_text("First text");
@@ -191,7 +191,7 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
     Click(window->cmdAlarm);
     ASSERT_TRUE(edit.Finish());
     EXPECT_EQ(folder.Read("Text.ini"), "Second, \"edited\"\r\n");
-    EXPECT_TRUE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->Podsjetnik.timer.Enabled());
     std::string shown;
     ModalDriver ring;
     ring.When<AlarmWindow>([&](AlarmWindow& w) {
@@ -201,7 +201,7 @@ TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWith
     tick();
     ASSERT_TRUE(ring.Finish());
     EXPECT_EQ(shown, "Second, \"edited\"");
-    EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->Podsjetnik.timer.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable) {
@@ -220,7 +220,7 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
         ShowActive(f);
         f.txtStrZaSacuvat.grab_focus();
         mainFocusBeforeTick = window->get_focus();
-        window->Podsjetnik.TimPodsjetnik.SignalTick().emit();  // the last minute passes
+        window->Podsjetnik.timer.SignalTick().emit();  // the last minute passes
         // After the alarm: the favorites window is still up and still has its focus widget.
         favoritesOpenAfter = f.get_visible();
         favoritesKeptItsFocus = f.get_focus() == &f.txtStrZaSacuvat;
@@ -238,7 +238,7 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
     EXPECT_TRUE(favoritesOpenAfter);
     EXPECT_TRUE(favoritesKeptItsFocus);
     EXPECT_EQ(mainFocusAfterTick, mainFocusBeforeTick);
-    EXPECT_FALSE(window->Podsjetnik.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->Podsjetnik.timer.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
@@ -255,8 +255,8 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     // counts is that a main window without the focus does not take it, and that neither
     // window's own focus moves.
     const bool mainActiveBefore = window->is_active();
-    window->Podsjetnik.txtKraj = 5;
-    window->Podsjetnik.TimPodsjetnik.SignalTick().emit();
+    window->Podsjetnik.minutesLeft = 5;
+    window->Podsjetnik.timer.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
@@ -264,7 +264,7 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     // Minimised (the request goes to the window manager, where there is one): the same.
     window->iconify();
     DrainMainLoop();
-    window->Podsjetnik.TimPodsjetnik.SignalTick().emit();
+    window->Podsjetnik.timer.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);

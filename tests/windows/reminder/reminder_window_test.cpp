@@ -55,8 +55,8 @@ TEST_F(ReminderWindow, OpensWithTheSavedTextZeroesAndFocusOnEnable) {
         ASSERT_TRUE(CloseByCloseBox(w));
         // Closing by the close box saves the text (and hands it to the countdown).
         EXPECT_EQ(folder.Read("Text.ini"), c.shown + "\r\n") << c.label;
-        EXPECT_EQ(countdown.txtZaPosjetnik, c.shown);
-        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        EXPECT_EQ(countdown.alarmText, c.shown);
+        EXPECT_FALSE(countdown.timer.Enabled());
         std::remove(folder.File("Text.ini").c_str());
     }
 }
@@ -104,7 +104,7 @@ TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
     PressKey(w, GDK_KEY_Escape);
     DrainMainLoop();
     EXPECT_TRUE(w.get_visible());
-    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(countdown.timer.Enabled());
 }
 
 TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTheFields) {
@@ -126,7 +126,7 @@ TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTh
         {"0", "40000", &reminder::ReminderWindow::minutesEntry_, reminder::kTimeTooLong, false},
         {"546", "8", &reminder::ReminderWindow::minutesEntry_, reminder::kTimeTooLong, false},
     };
-    countdown.txtKraj = 7;
+    countdown.minutesLeft = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " m");
         reminder::ReminderWindow w(host, countdown);
@@ -143,7 +143,7 @@ TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTh
         Click(w.enableButton_);
         DrainMainLoop();
         EXPECT_TRUE(w.get_visible());
-        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        EXPECT_FALSE(countdown.timer.Enabled());
         EXPECT_EQ(host.statusPicture, "");
         EXPECT_FALSE(folder.Exists("Text.ini"));
         EXPECT_EQ(w.problemLabel_.get_text(), c.problem);
@@ -155,10 +155,10 @@ TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTh
         EXPECT_EQ(end - start, static_cast<int>(box.get_text().size()));
         EXPECT_EQ(box.get_accessible()->get_description(), c.problem);
         if (c.stored) {
-            EXPECT_EQ(countdown.txtKraj, 0);
-            countdown.txtKraj = 7;
+            EXPECT_EQ(countdown.minutesLeft, 0);
+            countdown.minutesLeft = 7;
         } else {
-            EXPECT_EQ(countdown.txtKraj, 7);  // nothing stored
+            EXPECT_EQ(countdown.minutesLeft, 7);  // nothing stored
         }
         if (&c == &cases[3]) Screenshot("reminder_bad_input");
         // Typing into the box takes the message away.
@@ -177,10 +177,10 @@ TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
         Click(w.enableButton_);
         EXPECT_FALSE(w.get_visible());
     }
-    EXPECT_EQ(countdown.txtKraj, 55);
-    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_EQ(countdown.minutesLeft, 55);
+    EXPECT_TRUE(countdown.timer.Enabled());
     EXPECT_NE(host.statusPicture, "");
-    EXPECT_EQ(countdown.txtZaPosjetnik, "Stretch");
+    EXPECT_EQ(countdown.alarmText, "Stretch");
     EXPECT_EQ(folder.Read("Text.ini"), "Stretch\r\n");
     // Reopened while it runs: zeroes, the saved text, and Disable, which keeps the window open.
     reminder::ReminderWindow w(host, countdown);
@@ -191,9 +191,9 @@ TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
     ASSERT_TRUE(w.disableButton_.get_sensitive());
     Click(w.disableButton_);
     EXPECT_TRUE(w.get_visible());
-    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(countdown.timer.Enabled());
     EXPECT_EQ(host.statusPicture, "");
-    EXPECT_EQ(countdown.txtKraj, 55);
+    EXPECT_EQ(countdown.minutesLeft, 55);
 }
 
 TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
@@ -207,13 +207,13 @@ TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
     w.minutesEntry_.set_text("3");
     host.speechText = "Enable ";
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
-    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(countdown.timer.Enabled());
     EXPECT_EQ(host.speechText, "");
 
     reminder::ReminderWindow again(host, countdown);
     ShowActive(again);
     host.speechText = "disable";
-    ASSERT_TRUE(RunUntil([&] { return !countdown.TimPodsjetnik.Enabled(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return !countdown.timer.Enabled(); }, 5000));
     EXPECT_TRUE(again.get_visible());
     host.speechText = "Cancel";
     ASSERT_TRUE(RunUntil([&] { return !again.get_visible(); }, 5000));

@@ -39,8 +39,8 @@ TEST(FileAssociation, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsW
         a.Title = c.title;
         a.Class = c.cls;
         a.AppCommand = c.command;
-        a.Extension = ".htm";       // not required
-        a.DefaultIcon = "/i.png";   // not required
+        a.Extension = ".htm";      // not required
+        a.DefaultIcon = "/i.png";  // not required
         try {
             a.Associate();
             ADD_FAILURE() << "no error for " << c.number;

@@ -44,7 +44,7 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
 
     struct Place {
         Gtk::Widget* widget;
-        const char* caption;  // the control's caption and accessible name
+        const char* caption;           // the control's caption and accessible name
         int left, top, width, height;  // twips, within the window
     };
     const Place places[] = {
@@ -112,8 +112,8 @@ TEST(OptionsWindow, TabGoesThroughTheControlsInOrder) {
                                           &f.myPageEntry_};
     for (Gtk::Widget* next : expected) {
         PressKey(f, GDK_KEY_Tab);
-        EXPECT_EQ(f.get_focus(), next) << (f.get_focus() ? f.get_focus()->get_name().raw() : "none")
-                                       << " instead of " << next->get_name();
+        EXPECT_EQ(f.get_focus(), next) << (f.get_focus() ? f.get_focus()->get_name().raw() : "none") << " instead of "
+                                       << next->get_name();
     }
 }
 
@@ -164,7 +164,8 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
         {"as loaded", MojaOf("http://a/", "True", " 1 "), false, false, MojaOf("http://a/", "True", " 1 "), true},
         {"date chosen", MojaOf("http://a/", "True", " 1 "), true, false, MojaOf("http://a/", "False", " 1 "), true},
         {"0 loaded", MojaOf("http://a/", "True", " 0 "), false, false, MojaOf("http://a/", "True", " 0 "), false},
-        {"2 loaded stays 2 and ticks the switch", MojaOf("x", "False", "2"), false, false, MojaOf("x", "True", " 2 "), true},
+        {"2 loaded stays 2 and ticks the switch", MojaOf("x", "False", "2"), false, false, MojaOf("x", "True", " 2 "),
+         true},
         {"2 clicked becomes 0", MojaOf("x", "True", "2"), false, true, MojaOf("x", "True", " 0 "), false},
         {"7 loaded: the box kept its tick", MojaOf("x", "True", "7"), false, false, MojaOf("x", "True", " 1 "), true},
         {"no file", "", false, true, MojaOf("", "True", " 0 "), false},
@@ -207,7 +208,7 @@ TEST(OptionsWindow, DeleteAllAsksThenEmptiesTheHistoryAndLeavesAnEmptyFile) {
     EXPECT_TRUE(ShowActive(*f.Question()));
     EXPECT_FALSE(t.Closed());
     EXPECT_EQ(t.host.historyCleared, 0);
-    Click(*f.Question()->cmdDelete);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(f.Question(), nullptr);
     EXPECT_EQ(t.host.historyCleared, 1);
@@ -233,10 +234,10 @@ TEST(OptionsWindow, DeleteAllQuestionCancelledKeepsEverythingAndTheWindowOpen) {
         ASSERT_TRUE(ShowActive(*q)) << route;
         EXPECT_EQ(q->get_title(), "Delete all");
         if (std::string(route) == "Cancel") Screenshot("options_delete_all_question");
-        EXPECT_EQ(q->lblQuestion.get_text(), kDeleteAllQuestion);
-        for (auto* box : {&q->chkCookies, &q->chkSiteData, &q->chkCache}) EXPECT_FALSE(box->get_active()) << route;
+        EXPECT_EQ(q->questionLabel_.get_text(), kDeleteAllQuestion);
+        for (auto* box : {&q->cookiesBox_, &q->siteDataBox_, &q->cacheBox_}) EXPECT_FALSE(box->get_active()) << route;
         if (std::string(route) == "Cancel") {
-            Click(*q->cmdCancel);
+            Click(*q->cancelButton_);
         } else if (std::string(route) == "Esc") {
             PressKey(*q, GDK_KEY_Escape);
         } else {
@@ -271,10 +272,10 @@ TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
         DeleteAllQuestion* q = f.Question();
         ASSERT_NE(q, nullptr);
         ASSERT_TRUE(ShowActive(*q));
-        if (c.cookies) Click(q->chkCookies);
-        if (c.siteData) Click(q->chkSiteData);
-        if (c.cache) Click(q->chkCache);
-        Click(*q->cmdDelete);
+        if (c.cookies) Click(q->cookiesBox_);
+        if (c.siteData) Click(q->siteDataBox_);
+        if (c.cache) Click(q->cacheBox_);
+        Click(*q->deleteButton_);
         EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000)) << c.kinds;
         EXPECT_EQ(t.host.historyCleared, 1);
         EXPECT_EQ(t.host.browser.calls, std::vector<std::string>{"ClearWebsiteData " + std::to_string(c.kinds)});
@@ -288,8 +289,8 @@ TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
     f.okButton_.clicked();
     ASSERT_NE(f.Question(), nullptr);
     ASSERT_TRUE(ShowActive(*f.Question()));
-    Click(f.Question()->chkCookies);
-    Click(*f.Question()->cmdDelete);
+    Click(f.Question()->cookiesBox_);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.host.statusText, kWebsiteDataNotClearedText);
 }
@@ -389,7 +390,7 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         ASSERT_TRUE(readOnly.Effective());
         f.okButton_.clicked();
         ASSERT_NE(f.Question(), nullptr);
-        Click(*f.Question()->cmdDelete);
+        Click(*f.Question()->deleteButton_);
         DrainMainLoop();
         EXPECT_FALSE(t.Closed());
         EXPECT_FALSE(f.Closed());
@@ -403,7 +404,7 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
     // The cause mended, OK again goes through (asking again).
     f.okButton_.clicked();
     ASSERT_NE(f.Question(), nullptr);
-    Click(*f.Question()->cmdDelete);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.Moja(), MojaOf("http://after/", "False", " 0 "));
     EXPECT_FALSE(t.host.downloadSwitch);
