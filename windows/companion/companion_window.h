@@ -9,6 +9,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -182,6 +184,12 @@ protected:
         label.set_text(text);
         label.set_xalign(0.0f);
         Place(label, left, top, width, height);
+    }
+    // A text box of the window at its design place, and the name a screen reader calls it by.
+    void PlaceEntry(Gtk::Entry& entry, const char* name, const char* spoken, int left, int top, int width, int height) {
+        entry.set_name(name);
+        entry.get_accessible()->set_name(spoken);
+        Place(entry, left, top, width, height);
     }
     // The Tab order of the client area's controls.
     void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { platform::SetFocusChain(canvas_, order); }

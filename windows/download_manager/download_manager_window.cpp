@@ -85,14 +85,9 @@ void DownloadManagerWindow::BuildControls() {
 }
 
 void DownloadManagerWindow::PlaceDesignControls() {
-    SetUpLabel({&urlLabel_, "Label1", "Enter URL:", ""});
-    urlLabel_.set_xalign(0.0f);
-    Place(urlLabel_, 120, 120, 2670, 195);
-
-    urlEntry_.set_name("txtURL");
-    urlEntry_.get_accessible()->set_name("Enter URL:");
+    PlaceCaption(urlLabel_, "Label1", "Enter URL:", 120, 120, 2670, 195);
+    PlaceEntry(urlEntry_, "txtURL", "Enter URL:", 120, 360, 6615, 285);
     urlLabel_.set_mnemonic_widget(urlEntry_);
-    Place(urlEntry_, 120, 360, 6615, 285);
 
     saveInFrame_.set_name("fraSaveIn");
     saveInFrame_.SetSize(3255, 1455);

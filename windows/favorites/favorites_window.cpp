@@ -48,10 +48,8 @@ void FavoritesWindow::BuildControls() {
 
     // The controls lie over their frames' inner areas, so that all of them are children of the
     // client area and take part in one Tab order.
-    nameEntry_.set_name("txtStrZaSacuvat");
-    nameEntry_.get_accessible()->set_name("Save page as:");
+    PlaceEntry(nameEntry_, "txtStrZaSacuvat", "Save page as:", 270, 420, 5700, 360);
     nameEntry_.set_activates_default(true);
-    Place(nameEntry_, 270, 420, 5700, 360);
 
     pageList_.set_name("lstStranice");
     pageList_.View().set_name("lstStraniceView");

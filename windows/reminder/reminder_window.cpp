@@ -58,13 +58,11 @@ void ReminderWindow::BuildControls() {
 
 void ReminderWindow::PlaceText() {
     PlaceCaption(textLabel_, "lblPodsjeti", "Remind me:", 120, 90, 2400, 255);
-    textEntry_.set_name("txtText");
+    PlaceEntry(textEntry_, "txtText", "Remind me:", 120, 375, 4440, 345);
     textEntry_.set_text("Disconnect");  // only a suggestion; nothing gives it a meaning
     textEntry_.set_max_length(kReminderTextLength);
     textEntry_.set_width_chars(1);
-    textEntry_.get_accessible()->set_name("Remind me:");
     textLabel_.set_mnemonic_widget(textEntry_);
-    Place(textEntry_, 120, 375, 4440, 345);
 }
 
 void ReminderWindow::PlaceTime() {
@@ -85,12 +83,10 @@ void ReminderWindow::PlaceTime() {
         {&minutesEntry_, "txtMinuta", "Time left: minutes", 1680, &minutesLabel_, "lblMinuta", "m", 2640},
     };
     for (const Field& f : fields) {
-        f.entry->set_name(f.name);
+        PlaceEntry(*f.entry, f.name, f.spoken, f.left, 1095, 900, 345);
         f.entry->set_text("0");
         f.entry->set_alignment(1.0f);
         f.entry->set_width_chars(1);  // its design width, not the theme's
-        f.entry->get_accessible()->set_name(f.spoken);
-        Place(*f.entry, f.left, 1095, 900, 345);
         PlaceCaption(*f.unit, f.unitName, f.unitText, f.unitLeft, 1140, 240, 255);
         f.entry->signal_changed().connect([this] { MarkProblem(nullptr, ""); });
     }
