@@ -10,6 +10,7 @@
 #include "windows/download_manager/download_figures.h"
 #include "windows/download_manager/download_folder.h"
 #include "windows/download_manager/download_folders.h"
+#include "windows/download_manager/reason_label.h"
 #include "windows/download_manager/unfinished_downloads.h"
 
 namespace orvalis::download_manager {
@@ -160,21 +161,12 @@ void DownloadManagerWindow::PlaceButtons() {
 void DownloadManagerWindow::BuildBelow() {
     below_.set_name("below");
     get_content_area()->pack_start(below_, Gtk::PACK_SHRINK);
-    reasonLabel_.set_name("lblReason");
-    reasonLabel_.set_xalign(0.0f);
-    reasonLabel_.set_line_wrap(true);
-    reasonLabel_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    // As wide as the window less its margins, never wider (a wrapping label asks for the width
-    // of its whole text otherwise), and as tall as its lines need.
-    reasonLabel_.set_size_request(TwipsToPixels(kClientWidth) - 16, -1);
-    reasonLabel_.set_max_width_chars((TwipsToPixels(kClientWidth) - 16) / 12);
-    reasonLabel_.set_selectable(true);
-    reasonLabel_.set_can_focus(false);
+    // As wide as the window less its margins.
+    SetUpReasonLabel(reasonLabel_, TwipsToPixels(kClientWidth) - 16);
     reasonLabel_.set_margin_start(8);
     reasonLabel_.set_margin_end(8);
     reasonLabel_.set_margin_bottom(6);
     reasonLabel_.get_accessible()->set_name("Why");
-    reasonLabel_.set_no_show_all(true);
     below_.pack_start(reasonLabel_, Gtk::PACK_SHRINK);
     rowsScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     rowsScroll_.set_propagate_natural_height(true);

@@ -4,6 +4,7 @@
 #include <glibmm/miscutils.h>
 
 #include "windows/download_manager/download_figures.h"
+#include "windows/download_manager/reason_label.h"
 
 namespace orvalis::download_manager {
 
@@ -15,6 +16,19 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     set_name("downloadRow");
     get_style_context()->add_class("download-row");
     set_border_width(4);
+    BuildTop();
+    BuildTexts();
+    BuildButtons();
+    job_.SignalStatus().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
+    job_.SignalProgress().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
+    job_.SignalSpeed().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
+    job_.SignalCleared().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
+    show_all();
+    Refresh();
+}
+
+// The name and the state on one line, the bar below them.
+void DownloadRow::BuildTop() {
     nameLabel_.set_name("lblName");
     nameLabel_.set_xalign(0.0f);
     nameLabel_.set_hexpand(true);
@@ -29,27 +43,22 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
 
     progressBar_.set_name("barProgress");
     pack_start(progressBar_, Gtk::PACK_SHRINK);
+}
 
+// The figures, then the reason in full: nothing of it depends on a tooltip or on the screen's
+// width. It is as wide as the list's rows (the window's width less its margins).
+void DownloadRow::BuildTexts() {
     figuresLabel_.set_name("lblFigures");
     figuresLabel_.set_xalign(0.0f);
     figuresLabel_.set_hexpand(true);
     figuresLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
-    // The reason in full, wrapped: nothing of it depends on a tooltip or on the screen's width.
-    reasonLabel_.set_name("lblReason");
-    reasonLabel_.set_xalign(0.0f);
-    reasonLabel_.set_line_wrap(true);
-    reasonLabel_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    // As wide as the list's rows (the window's width less its margins), never wider: the
-    // height it needs is that of its lines at this width.
-    reasonLabel_.set_size_request(kRowTextWidth, -1);
-    reasonLabel_.set_max_width_chars(kRowTextWidth / 12);
+    SetUpReasonLabel(reasonLabel_, kRowTextWidth);
     reasonLabel_.set_hexpand(true);
-    reasonLabel_.set_selectable(true);
-    reasonLabel_.set_can_focus(false);
-    reasonLabel_.set_no_show_all(true);
     pack_start(figuresLabel_, Gtk::PACK_SHRINK);
     pack_start(reasonLabel_, Gtk::PACK_SHRINK);
+}
 
+void DownloadRow::BuildButtons() {
     cancelButton_.set_name("cmdCancel");
     cancelButton_.set_label("Cancel");
     resumeButton_.set_name("cmdResume");
@@ -62,16 +71,9 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
         bottom_.pack_start(*b, Gtk::PACK_SHRINK);
     }
     pack_start(bottom_, Gtk::PACK_SHRINK);
-
     cancelButton_.signal_clicked().connect([this] { cancel_.emit(); });
     resumeButton_.signal_clicked().connect([this] { resume_.emit(); });
     openFolderButton_.signal_clicked().connect(sigc::mem_fun(*this, &DownloadRow::OpenFolder));
-    job_.SignalStatus().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
-    job_.SignalProgress().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
-    job_.SignalSpeed().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
-    job_.SignalCleared().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
-    show_all();
-    Refresh();
 }
 
 void DownloadRow::Refresh() {

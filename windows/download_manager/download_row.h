@@ -28,6 +28,9 @@ public:
     void Refresh();
 
 private:
+    void BuildTop();
+    void BuildTexts();
+    void BuildButtons();
     void OpenFolder();
 
     DownloadJob& job_;
