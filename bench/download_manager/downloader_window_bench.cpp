@@ -95,25 +95,25 @@ double LongestInterval(const std::vector<gint64>& at) {
     return longest;
 }
 
-bool Ended(const download_manager::frmDownloader& window) {
-    const std::string s = window.lblStatus.get_text();
+bool Ended(const download_manager::DownloadManagerWindow& window) {
+    const std::string s = window.statusLabel_.get_text();
     return s == download_manager::kDoneText || (s == download_manager::kFailedText && !window.RemoteFile->IsConnected());
 }
 
-int Unanswered(download_manager::frmDownloader& window) {
+int Unanswered(download_manager::DownloadManagerWindow& window) {
     testing::UnansweredListener host;
     if (!host.Listening()) {
         std::fprintf(stderr, "bench: no listener for the unanswered connect\n");
         return 1;
     }
-    window.txtURL.set_text("http://127.0.0.1:" + std::to_string(host.Port()) + "/big.bin");
+    window.urlEntry_.set_text("http://127.0.0.1:" + std::to_string(host.Port()) + "/big.bin");
     LoopGapMeter loop;
     const gint64 start = g_get_monotonic_time();
-    window.cmdFetch.clicked();
-    testing::RunUntil([&] { return window.lblStatus.get_text() == download_manager::kFailedText; }, 60000);
+    window.downloadButton_.clicked();
+    testing::RunUntil([&] { return window.statusLabel_.get_text() == download_manager::kFailedText; }, 60000);
     loop.Stop();
     std::printf("connect_s=%.3f status=\"%s\" loop_p99_ms=%.1f loop_max_ms=%.1f busy_p99_ms=%.1f busy_max_ms=%.1f\n",
-                static_cast<double>(g_get_monotonic_time() - start) / 1e6, window.lblStatus.get_text().c_str(),
+                static_cast<double>(g_get_monotonic_time() - start) / 1e6, window.statusLabel_.get_text().c_str(),
                 loop.Percentile(0.99), loop.Max(), loop.BusyPercentile(0.99), loop.BusyMax());
     return 0;
 }
@@ -132,43 +132,45 @@ int main(int argc, char** argv) {
     testing::TempFolder programFolder;
     testing::StandInHost host(programFolder.Path());
     host.address = url;
-    download_manager::frmDownloader window(host);
+    download_manager::DownloadManagerWindow window(host);
     window.ShowModeless();
     testing::RunUntil([&] { return window.get_mapped(); });
     testing::RunUntil([] { return false; }, 300);
     testing::TempFolder downloads;
-    window.txtFilename.set_text(unanswered ? downloads.Path() + "/never.bin" : file);
+    window.fileNameEntry_.set_text(unanswered ? downloads.Path() + "/never.bin" : file);
     if (unanswered) return Unanswered(window);
 
     std::vector<double> latencies;
     gint64 sentAt = 0;
-    window.txtURL.signal_button_press_event().connect([&](GdkEventButton*) {
-        if (sentAt) latencies.push_back((g_get_monotonic_time() - sentAt) / 1000.0);
-        sentAt = 0;
-        return false;
-    }, false);
+    window.urlEntry_.signal_button_press_event().connect(
+        [&](GdkEventButton*) {
+            if (sentAt) latencies.push_back((g_get_monotonic_time() - sentAt) / 1000.0);
+            sentAt = 0;
+            return false;
+        },
+        false);
     sigc::connection clicker = Glib::signal_timeout().connect([&] {
         if (sentAt) return true;  // the previous click has not arrived yet
         sentAt = g_get_monotonic_time();
-        testing::ClickAt(window.txtURL, 20, 5);
+        testing::ClickAt(window.urlEntry_, 20, 5);
         return true;
     }, static_cast<unsigned>(interval));
 
     // When the speed figure's timer runs and when the progress text changes.
     std::vector<gint64> speedTicks, progressChanges;
-    window.tmBrzine.SignalTick().connect([&] { speedTicks.push_back(g_get_monotonic_time()); });
-    window.lblDownloadStatus.property_label().signal_changed().connect(
+    window.speedTimer.SignalTick().connect([&] { speedTicks.push_back(g_get_monotonic_time()); });
+    window.progressLabel_.property_label().signal_changed().connect(
         [&] { progressChanges.push_back(g_get_monotonic_time()); });
 
     LoopGapMeter loop;
     const gint64 start = g_get_monotonic_time();
-    window.cmdFetch.clicked();
+    window.downloadButton_.clicked();
     const bool done = testing::RunUntil([&] { return Ended(window); }, 600000);
     const double wall = (g_get_monotonic_time() - start) / 1e6;
     loop.Stop();
     clicker.disconnect();
-    if (!done || window.lblStatus.get_text() != download_manager::kDoneText) {
-        std::fprintf(stderr, "bench: the download did not succeed (%s)\n", window.lblStatus.get_text().c_str());
+    if (!done || window.statusLabel_.get_text() != download_manager::kDoneText) {
+        std::fprintf(stderr, "bench: the download did not succeed (%s)\n", window.statusLabel_.get_text().c_str());
         return 1;
     }
     std::error_code ec;

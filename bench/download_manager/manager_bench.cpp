@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     Gtk::Main kit(argc, argv);
     testing::TempFolder program;
     testing::StandInHost host(program.Path());
-    download_manager::frmDownloader window(host);
+    download_manager::DownloadManagerWindow window(host);
     window.ShowModeless();
     testing::RunUntil([&] { return window.get_mapped(); });
     std::vector<download_manager::DownloadJob*> jobs;

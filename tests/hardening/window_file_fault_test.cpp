@@ -52,24 +52,26 @@ struct FileWindow {
 };
 void PrintTo(const FileWindow& w, std::ostream* out) { *out << w.name; }
 
-favorites::frmFavorite& Favorites(companion::CompanionWindow& w) { return dynamic_cast<favorites::frmFavorite&>(w); }
-reminder::frmPodsjetnik& Reminder(companion::CompanionWindow& w) { return dynamic_cast<reminder::frmPodsjetnik&>(w); }
+favorites::FavoritesWindow& Favorites(companion::CompanionWindow& w) {
+    return dynamic_cast<favorites::FavoritesWindow&>(w);
+}
+reminder::ReminderWindow& Reminder(companion::CompanionWindow& w) { return dynamic_cast<reminder::ReminderWindow&>(w); }
 
 const FileWindow kFavorites{
     "Favorites",
     favorites::kFavoritesFile,
     "FavoritesWarning",
-    [](StandInHost& host, reminder::Countdown&) { return std::make_unique<favorites::frmFavorite>(host); },
+    [](StandInHost& host, reminder::Countdown&) { return std::make_unique<favorites::FavoritesWindow>(host); },
     [](companion::CompanionWindow& w) {
         auto& f = Favorites(w);
         std::string names;
-        for (int i = 0; i < f.lstStranice.ListCount(); ++i) names += (i ? "|" : "") + f.lstStranice.List(i);
+        for (int i = 0; i < f.pageList_.ListCount(); ++i) names += (i ? "|" : "") + f.pageList_.List(i);
         return names;
     },
     [](companion::CompanionWindow& w) {
         auto& f = Favorites(w);
-        f.txtStrZaSacuvat.set_text("New");
-        Click(f.Command1);
+        f.nameEntry_.set_text("New");
+        Click(f.saveButton_);
     },
     "A\r\nhttp://a/\r\nB\r\nhttp://b/\r\n",
     "A|B",
@@ -81,10 +83,10 @@ const FileWindow kReminder{
     reminder::kReminderTextFile,
     "ReminderWarning",
     [](StandInHost& host, reminder::Countdown& countdown) {
-        return std::make_unique<reminder::frmPodsjetnik>(host, countdown);
+        return std::make_unique<reminder::ReminderWindow>(host, countdown);
     },
-    [](companion::CompanionWindow& w) { return std::string(Reminder(w).txtText.get_text()); },
-    [](companion::CompanionWindow& w) { Reminder(w).txtText.set_text("Call Ana"); },
+    [](companion::CompanionWindow& w) { return std::string(Reminder(w).textEntry_.get_text()); },
+    [](companion::CompanionWindow& w) { Reminder(w).textEntry_.set_text("Call Ana"); },
     "Tea at five\r\n",
     "Tea at five",
     "Call Ana\r\n",
@@ -238,8 +240,8 @@ TEST_P(AbsurdWindowFile, OpensAtOnceAndNothingCrashes) {
         // the first line as the reminder text.
         if (std::string(kind.name) == kFavorites.name) {
             auto& f = Favorites(*w.window);
-            EXPECT_EQ(static_cast<std::size_t>(f.lstStranice.ListCount()), favorites::kFavoritesCapacity);
-            EXPECT_EQ(f.lstStranice.List(0), "http://example.com/page/0");
+            EXPECT_EQ(static_cast<std::size_t>(f.pageList_.ListCount()), favorites::kFavoritesCapacity);
+            EXPECT_EQ(f.pageList_.List(0), "http://example.com/page/0");
         } else {
             EXPECT_EQ(shown, "http://example.com/page/0");
         }

@@ -6,30 +6,39 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <vector>
+
 #include "windows/about/etched_line.h"
+#include "windows/companion/command_words.h"
 #include "windows/companion/companion_window.h"
 
 namespace orvalis::about {
 
-class frmAbout : public companion::CompanionWindow {
+class AboutWindow : public companion::CompanionWindow {
 public:
     // Creates the window and runs its load.
-    explicit frmAbout(companion::MainWindowHost& host);
+    explicit AboutWindow(companion::MainWindowHost& host);
 
-    Gtk::EventBox picIcon;  // the icon on its cyan ground
-    Gtk::Image imgIcon;
-    Gtk::Label lblTitle;
-    Gtk::Label lblVersion;
-    Gtk::Label lblDescription;
-    EtchedLine Line1;
-    Gtk::Label lblDisclaimer;
-    Gtk::Button cmdOK;
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
 
-    void cmdOK_Click();
+    Gtk::EventBox iconBox_;  // the icon on its cyan ground
+    Gtk::Image iconImage_;
+    Gtk::Label titleLabel_;
+    Gtk::Label versionLabel_;
+    Gtk::Label descriptionLabel_;
+    EtchedLine separator_;
+    Gtk::Label disclaimerLabel_;
+    Gtk::Button okButton_;
+
+    void Ok();
+
 
 private:
     void BuildControls();
-    void timSpeech_Timer() override;
+    void LoadIcon();
+    void WriteTexts();
+    void OnVoiceTick() override;
 };
 
 }  // namespace orvalis::about

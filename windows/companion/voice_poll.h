@@ -4,15 +4,17 @@
 // case and all; every row that matches acts. Each comparison reads the text afresh, since an
 // action may change it.
 #include <string>
+#include <vector>
 
+#include "windows/companion/command_words.h"
 #include "windows/companion/main_window_host.h"
 
 namespace orvalis::companion {
 
-// One word and the action it performs (the handler of the button it stands for).
+// One word of the list and the action it performs (the handler of the button it stands for).
 template <class Window>
 struct VoiceWord {
-    const char* word;
+    const CommandWord* word;
     void (Window::*action)();
 };
 
@@ -30,11 +32,19 @@ template <class Window, std::size_t N>
 void PollVoice(MainWindowHost& host, Window& window, const VoiceWord<Window> (&table)[N], bool emptyAfter) {
     bool acted = false;
     for (const auto& row : table)
-        if (VoiceKey(host.SpeechText()) == row.word) {
+        if (Says(*row.word, VoiceKey(host.SpeechText()))) {
             (window.*row.action)();
             acted = true;
         }
     if (emptyAfter) DoneWithSpeech(host, acted);
+}
+
+// The words of a window's table, in its order.
+template <class Window, std::size_t N>
+std::vector<const CommandWord*> WordsOf(const VoiceWord<Window> (&table)[N]) {
+    std::vector<const CommandWord*> words;
+    for (const auto& row : table) words.push_back(row.word);
+    return words;
 }
 
 }  // namespace orvalis::companion

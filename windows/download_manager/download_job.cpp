@@ -27,7 +27,7 @@ std::string IdleReason(int seconds) {
 
 DownloadJob::DownloadJob(companion::MainWindowHost& host, int idleLimitSeconds)
     : host_(host), idleLimitSeconds_(idleLimitSeconds) {
-    tmBrzine.SignalTick().connect(sigc::mem_fun(*this, &DownloadJob::SpeedTick));
+    speedTimer.SignalTick().connect(sigc::mem_fun(*this, &DownloadJob::SpeedTick));
     CreateConnection();
 }
 
@@ -45,7 +45,7 @@ void DownloadJob::CreateConnection() {
 void DownloadJob::Release() {
     progressRefresh_.disconnect();
     idleTimer_.disconnect();
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     queued_ = false;
     // Releasing the connection closes its socket and its file and raises no event.
     RemoteFile.reset();
@@ -66,7 +66,7 @@ void DownloadJob::ForgetLastFile() {
     receivedKB = 0;
     speed.Reset();
     speedKBs_ = 0;
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
 }
 
 // --- starting ------------------------------------------------------------------------------
@@ -86,6 +86,41 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     if (!RemoteFile) return "";
     queued_ = false;
     used_ = true;
+    SetUpConnection();
+    // A running download is aborted: its part and record stay, so the choice below finds them.
+    restarting_ = true;
+    RemoteFile->Disconnect();
+    restarting_ = false;
+    if (!RemoteFile) return "";
+    bool reserved = false;
+    const std::string file = ChooseFile(url, typed, reserved);
+    engine::DataConnection& c = *RemoteFile;
+    c.SetFilename(file);
+    // Its folder is looked in at the next start, should the download stop before its end.
+    if (IsFetchableUrl(url)) RememberFolderOf(host_.SettingsFolder(), finalName_);
+    c.SetHttpUser("");
+    c.SetHttpPass("");
+    c.SetUseHttpAuthorization(true);
+    const std::optional<engine::ResumePoint> resume = SetUpResume(file, url);
+    lastUrl_ = url;
+    downloadFailed_ = false;  // the aborted download's failure above was its last word
+    stopping_ = false;
+    idleTimedOut_ = false;
+    reservedName_ = reserved ? file : "";
+    recordPending_ = true;
+    resumeNote_ = resume ? ResumeText(resume->from) : "";
+    StartFigures(resume);
+    downloading_ = true;
+    SetReason(resumeNote_);
+    c.FetchURLString(url);
+    // A failure FetchURLString raises at once (an address it refuses, a file it cannot make)
+    // has run its handler here.
+    if (!RemoteFile) return finalName_;
+    c.SetMaxDownload(-1);
+    return finalName_;
+}
+
+void DownloadJob::SetUpConnection() {
     const ProxyIni proxy = ReadProxyIni(host_.SettingsFolder());
     engine::DataConnection& c = *RemoteFile;
     c.SetDownloadType(0);
@@ -101,43 +136,37 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     c.SetAutoRedirect(true);
     c.SetAllowCache(false);
     c.SetUseResume(false);
-    // A running download is aborted: its part and record stay, so the choice below finds them.
-    restarting_ = true;
-    c.Disconnect();
-    restarting_ = false;
-    if (!RemoteFile) return "";
-    // The name: a repeat of the last download goes over its own file; a part of this address
-    // goes on; a name taken by the user's file (or another download's part) gives way to a
-    // free "stem (n).ext".
+}
+
+// The name: a repeat of the last download goes over its own file; a part of this address goes
+// on; a name taken by the user's file (or another download's part) gives way to a free
+// "stem (n).ext". Returns the file written to.
+std::string DownloadJob::ChooseFile(const std::string& url, const std::string& typed, bool& reserved) {
     const std::string final = SaveInPath(DownloadFolder(), typed);
-    std::string file = final;
-    bool reserved = false;
     replaceFinal_ = false;
-    if (TakesPart(final)) {
-        MoveOldPartial(final, url);
-        if (final == lastFinal_ && url == lastUrl_) {
-            finalName_ = final;
-            replaceFinal_ = true;
-        } else if (!IsFetchableUrl(url)) {
-            finalName_ = final;  // refused before any file is touched
-        } else {
-            const PartChoice choice = ChoosePartFile(final, url);
-            finalName_ = choice.final;
-            reserved = choice.reserved;
-        }
-        partName_ = PartFileOf(finalName_);
-        file = partName_;
-    } else {
+    if (!TakesPart(final)) {
         finalName_ = partName_ = final;
+        return final;
     }
-    c.SetFilename(file);
-    // Its folder is looked in at the next start, should the download stop before its end.
-    if (IsFetchableUrl(url)) RememberFolderOf(host_.SettingsFolder(), finalName_);
-    c.SetHttpUser("");
-    c.SetHttpPass("");
-    c.SetUseHttpAuthorization(true);
-    // A part that holds the first part of this very address goes on from its end; anything
-    // else is written anew, and a record of an earlier download there no longer describes it.
+    MoveOldPartial(final, url);
+    if (final == lastFinal_ && url == lastUrl_) {
+        finalName_ = final;
+        replaceFinal_ = true;
+    } else if (!IsFetchableUrl(url)) {
+        finalName_ = final;  // refused before any file is touched
+    } else {
+        const PartChoice choice = ChoosePartFile(final, url);
+        finalName_ = choice.final;
+        reserved = choice.reserved;
+    }
+    partName_ = PartFileOf(finalName_);
+    return partName_;
+}
+
+// A part that holds the first part of this very address goes on from its end; anything else is
+// written anew, and a record of an earlier download there no longer describes it.
+std::optional<engine::ResumePoint> DownloadJob::SetUpResume(const std::string& file, const std::string& url) {
+    engine::DataConnection& c = *RemoteFile;
     const std::optional<engine::ResumePoint> resume = engine::FindResumePoint(file, url);
     if (!resume) engine::ForgetPartialDownload(file);
     c.SetResumeFrom(resume ? resume->from : 0);
@@ -145,18 +174,15 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     c.SetResumeLength(resume ? resume->length : -1);
     c.SetUseResume(true);
     c.SetPacketSize(10000);
-    lastUrl_ = url;
-    downloadFailed_ = false;  // the aborted download's failure above was its last word
-    stopping_ = false;
-    idleTimedOut_ = false;
-    reservedName_ = reserved ? file : "";
-    recordPending_ = true;
-    resumeNote_ = resume ? ResumeText(resume->from) : "";
-    // The figures of this try: from nothing, or from what the part holds; the speed counts only
-    // what arrives now.
+    return resume;
+}
+
+// The figures of this try: from nothing, or from what the part holds; the speed counts only
+// what arrives now.
+void DownloadJob::StartFigures(const std::optional<engine::ResumePoint>& resume) {
     speed.Reset();
     speedKBs_ = 0;
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     receivedBytes_ = resume ? resume->from : 0;
     length_ = resume ? resume->length : -1;
     receivedKB = KilobyteFigure(receivedBytes_);
@@ -165,14 +191,6 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     EmitProgress();
     speed_signal_.emit();
     ArmIdleTimer();
-    downloading_ = true;
-    SetReason(resumeNote_);
-    c.FetchURLString(url);
-    // A failure FetchURLString raises at once (an address it refuses, a file it cannot make)
-    // has run its handler here.
-    if (!RemoteFile) return finalName_;
-    c.SetMaxDownload(-1);
-    return finalName_;
 }
 
 void DownloadJob::Stop() {
@@ -251,7 +269,7 @@ void DownloadJob::DownloadEnded(bool failed) {
     idleTimer_.disconnect();
     if (progressPending_) EmitProgress();
     // Nothing arrives any more: the speed says so.
-    tmBrzine.SetEnabled(false);
+    speedTimer.SetEnabled(false);
     ShowSpeed(0);
     if (failed) ReleaseUnusedReservation(reservedName_);
     reservedName_.clear();
@@ -349,7 +367,7 @@ void DownloadJob::BytesReceived(int64_t count) {
     // A refused reply's error page is no part of the file: it moves no figure.
     if (downloadFailed_) return;
     if (recordPending_) NoteFirstDelivery();
-    tmBrzine.SetEnabled(true);
+    speedTimer.SetEnabled(true);
     receivedBytes_ = count;
     receivedKB = KilobyteFigure(count);
     length_ = RemoteFile ? RemoteFile->DownloadLength() : -1;

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/data_connection.h"
+#include "engine/partial_download.h"
 #include "windows/download_manager/speed_meter.h"
 #include "windows/companion/main_window_host.h"
 #include "desktop/gui_timer.h"
@@ -67,7 +69,7 @@ public:
     std::unique_ptr<engine::DataConnection> RemoteFile;
     double receivedKB = 0;
     SpeedMeter speed;
-    platform::GuiTimer tmBrzine{1000};
+    platform::GuiTimer speedTimer{1000};
 
     // From Start (or Queue) to the download's end.
     bool Downloading() const { return downloading_; }
@@ -106,6 +108,12 @@ public:
 
 private:
     void CreateConnection();
+    // Start's steps: the connection's settings, the file to write, where it resumes, and the
+    // figures of the new try.
+    void SetUpConnection();
+    std::string ChooseFile(const std::string& url, const std::string& typed, bool& reserved);
+    std::optional<engine::ResumePoint> SetUpResume(const std::string& file, const std::string& url);
+    void StartFigures(const std::optional<engine::ResumePoint>& resume);
     void SetStatus(const char* text, const std::string& reason);
     void SetReason(const std::string& reason);
     void EmitProgress();

@@ -2,18 +2,16 @@
 
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
-#include <gtkmm/buttonbox.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 
+#include "desktop/twips.h"
+#include "windows/companion/voice_poll.h"
 #include "windows/download_manager/download_figures.h"
 #include "windows/download_manager/download_folder.h"
 #include "windows/download_manager/download_folders.h"
+#include "windows/download_manager/reason_label.h"
 #include "windows/download_manager/unfinished_downloads.h"
-#include "core/folder_lookup.h"
-#include "desktop/twips.h"
 
 namespace orvalis::download_manager {
 
@@ -27,214 +25,149 @@ constexpr int kClientWidth = 6855, kClientHeight = 2910;
 constexpr int kListHeight = 330;
 
 // The window's voice words, tested in this order at every tick of its poller.
-struct VoiceWord {
-    const char* word;
-    void (frmDownloader::*action)();
-};
-constexpr VoiceWord kVoiceWords[] = {
-    {"OK", &frmDownloader::Download},
-    {"Cancel", &frmDownloader::Cancel},
-    {"cancel", &frmDownloader::Cancel},
+const companion::VoiceWord<DownloadManagerWindow> kVoiceWords[] = {
+    {&companion::kOK, &DownloadManagerWindow::Download},
+    {&companion::kCancel, &DownloadManagerWindow::Cancel},
 };
 
-// A recognised phrase as the pollers compare it: the text with its outer spaces removed
-// (other blank characters stay).
-std::string SpeechKey(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// A label of the design's part: its widget name, its text, and what a screen reader calls it
+// ("" for a caption, which speaks for itself).
+struct LabelSetUp {
+    Gtk::Label* label;
+    const char* name;
+    const char* text;
+    const char* accessibleName;
+};
 
-// Escape would close the dialog through its "close" key binding; neither Enter nor Escape
-// does anything in this window.
-void StopCloseBinding(GtkDialog* dialog, gpointer) { g_signal_stop_emission_by_name(dialog, "close"); }
-
-// Cyan window, frames and labels; light cyan buttons with a flat face; the text boxes and
-// labels at their design heights, which the theme's padding would otherwise exceed. One
-// provider for every window of the kind.
-constexpr char kStyle[] = R"css(
-#frmDownloader, #frmDownloader #canvas, #frmDownloader #below { background-color: #00FFFF; }
-#frmDownloader label, #frmDownloader entry, #frmDownloader button, #frmDownloader frame > label {
-    font-family: "Liberation Sans"; font-size: 8.25pt; }
-#frmDownloader label { background-color: transparent; min-height: 0; }
-#frmDownloader entry { min-height: 0; padding-top: 0; padding-bottom: 0; }
-#frmDownloader frame > border { border-color: #008080; }
-#frmDownloader button { background-color: #C0FFFF; background-image: none; padding: 0 4px; min-height: 0;
-                        min-width: 0; }
-#frmDownloader button:hover { background-color: #D8FFFF; }
-#frmDownloader button:active { background-color: #A0F0F0; }
-#frmDownloader #lblReason { color: #800000; }
-#frmDownloader .download-row { background-color: #E0FFFF; border-bottom: 1px solid #008080; }
-#frmDownloader .download-name { font-weight: bold; }
-#frmDownloader progressbar trough, #frmDownloader progressbar progress { min-height: 8px; }
-)css";
-
-Glib::RefPtr<Gtk::CssProvider>& SharedStyle() {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    return provider;
-}
-int& StyleUsers() {
-    static int users = 0;
-    return users;
+void SetUpLabel(const LabelSetUp& s) {
+    s.label->set_name(s.name);
+    s.label->set_text(s.text);
+    if (*s.accessibleName) s.label->get_accessible()->set_name(s.accessibleName);
 }
 
 }  // namespace
 
-frmDownloader::frmDownloader(companion::MainWindowHost& host, int idleLimitSeconds, int simultaneous)
-    : viewJob_(host, idleLimitSeconds),
-      tmBrzine(viewJob_.tmBrzine),
+DownloadManagerWindow::DownloadManagerWindow(companion::MainWindowHost& host, int idleLimitSeconds, int simultaneous)
+    : CompanionWindow(host, {"frmDownloader", "Download manager", kClientWidth, kClientHeight, 1000}),
+      viewJob_(host, idleLimitSeconds),
+      speedTimer(viewJob_.speedTimer),
       RemoteFile(viewJob_.RemoteFile),
       receivedKB(viewJob_.receivedKB),
       speed(viewJob_.speed),
-      host_(host),
-      canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)),
       idleLimitSeconds_(idleLimitSeconds),
       queue_(simultaneous) {
     BuildControls();
-    ApplyStyle();
     ConnectHandlers();
-    Form_Load();
+    Load();
 }
 
-frmDownloader::~frmDownloader() {
+DownloadManagerWindow::~DownloadManagerWindow() {
     // Gone without closing (its owner went first): the downloads stop all the same, and the
     // parts written stay.
-    if (loaded_) Form_Unload();
-    if (--StyleUsers() == 0) {
-        Gtk::StyleContext::remove_provider_for_screen(get_screen(), SharedStyle());
-        SharedStyle().reset();
-    }
+    RunClosingSteps();
 }
 
-void frmDownloader::Place(Gtk::Widget& widget, int left, int top, int width, int height) {
-    canvas_.put(widget, TwipsToPixels(left), TwipsToPixels(top));
-    widget.set_size_request(TwipsToPixels(width), TwipsToPixels(height));
+std::vector<const companion::CommandWord*> DownloadManagerWindow::VoiceWords() {
+    return companion::WordsOf(kVoiceWords);
 }
 
-void frmDownloader::BuildControls() {
-    set_name("frmDownloader");
-    set_title("Download manager");
-    // A fixed single border with a minimise box and no maximise box.
-    set_resizable(false);
+void DownloadManagerWindow::BuildControls() {
+    // Never modal, and a fixed single border with a minimise box and no maximise box.
+    set_modal(false);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_NORMAL);
+    set_position(Gtk::WIN_POS_NONE);
     set_border_width(0);
-    std::string icon = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), "Orvalis.png");
-    if (!icon.empty()) {
-        try {
-            set_icon_from_file(icon);
-        } catch (const Glib::Error&) {
-        }
-    }
-    Gtk::Box* content = get_content_area();
-    content->set_border_width(0);
-    content->set_spacing(0);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    // No buttons of the dialog's own: its button row takes no room.
-    if (Gtk::ButtonBox* actions = get_action_area()) {
-        actions->set_no_show_all(true);
-        actions->hide();
-    }
-#pragma GCC diagnostic pop
-    content->pack_start(canvas_, Gtk::PACK_SHRINK);
+    SetProgramIcon();
+    gtk_box_set_child_packing(get_content_area()->gobj(), GTK_WIDGET(canvas_.gobj()), FALSE, FALSE, 0, GTK_PACK_START);
     canvas_.set_name("canvas");
-    canvas_.set_size_request(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
-
-    Label1.set_name("Label1");
-    Label1.set_text("Enter URL:");
-    Label1.set_xalign(0.0f);
-    Place(Label1, 120, 120, 2670, 195);
-
-    txtURL.set_name("txtURL");
-    txtURL.get_accessible()->set_name("Enter URL:");
-    Label1.set_mnemonic_widget(txtURL);
-    Place(txtURL, 120, 360, 6615, 285);
-
-    fraSaveIn.set_name("fraSaveIn");
-    fraSaveIn.SetSize(3255, 1455);
-    Place(fraSaveIn, 120, 720, 3255, 1455);
-    Picture1.set_name("Picture1");
-    Picture1.get_accessible()->set_name("Save in");
-    fraSaveIn.Place(Picture1, 480, 480, 2655, 675);
-    txtFilename.set_name("txtFilename");
-    txtFilename.set_text(DownloadFolder());
-    txtFilename.get_accessible()->set_name("Save in");
-    Picture1.put(txtFilename, TwipsToPixels(120), TwipsToPixels(120));
-    txtFilename.set_size_request(TwipsToPixels(2415), TwipsToPixels(285));
-    // The theme's entries ask for 150 pixels of text at least; these are narrower by design.
-    for (Gtk::Entry* entry : {&txtURL, &txtFilename}) entry->set_width_chars(0);
-    // The folder chooser, beside the name, in the frame's margin.
-    cmdChooseFolder.set_name("cmdChooseFolder");
-    cmdChooseFolder.set_label("...");
-    cmdChooseFolder.set_tooltip_text("Choose the folder");
-    cmdChooseFolder.get_accessible()->set_name("Choose the folder");
-    fraSaveIn.Place(cmdChooseFolder, 90, 600, 390, 285);
-
-    fraStatus.set_name("fraStatus");
-    fraStatus.SetSize(3255, 2055);
-    Place(fraStatus, 3480, 720, 3255, 2055);
-    lblDownloadStatus.set_name("lblDownloadStatus");
-    lblDownloadStatus.set_text(kInitialProgressText);
-    lblDownloadStatus.get_accessible()->set_name("Downloaded");
-    fraStatus.Place(lblDownloadStatus, 120, 240, 3015, 255);
-    picProgress.set_name("picProgress");
-    picProgress.get_accessible()->set_name("Download progress");
-    fraStatus.Place(picProgress, 120, 600, 3015, 255);
-    Label2.set_name("Label2");
-    Label2.set_text("Status:");
-    fraStatus.Place(Label2, 120, 960, 615, 255);
-    lblStatus.set_name("lblStatus");
-    lblStatus.set_text(kWaitingText);
-    lblStatus.get_accessible()->set_name("Status");
-    fraStatus.Place(lblStatus, 840, 960, 2295, 255);
-    Label3.set_name("Label3");
-    Label3.set_text("Speed:");
-    fraStatus.Place(Label3, 120, 1440, 615, 255);
-    lblBrzina.set_name("lblBrzina");
-    lblBrzina.set_text("0");
-    lblBrzina.get_accessible()->set_name("Speed");
-    fraStatus.Place(lblBrzina, 840, 1440, 2175, 255);
-    Label4.set_name("Label4");
-    Label4.set_text("KB/s");
-    fraStatus.Place(Label4, 2520, 1440, 615, 255);
-    for (Gtk::Label* label : {&lblDownloadStatus, &Label2, &lblStatus, &Label3, &lblBrzina, &Label4}) {
-        label->set_xalign(0.0f);
-        label->set_yalign(0.0f);
-        label->set_ellipsize(Pango::ELLIPSIZE_END);
-    }
-
-    cmdFetch.set_name("cmdFetch");
-    cmdFetch.set_label("Download");
-    cmdFetch.set_tooltip_text("(OK)");
-    cmdFetch.get_accessible()->set_name("Download (OK)");
-    Place(cmdFetch, 120, 2400, 1455, 375);
-    cmdPrekini.set_name("cmdPrekini");
-    cmdPrekini.set_label("Cancel");
-    cmdPrekini.set_tooltip_text("(Cancel)");
-    cmdPrekini.get_accessible()->set_name("Cancel (Cancel)");
-    Place(cmdPrekini, 1680, 2400, 1575, 375);
-    for (Gtk::Button* button : {&cmdFetch, &cmdPrekini, &cmdChooseFolder}) button->set_focus_on_click(false);
+    PlaceDesignControls();
     canvas_.show_all();
+    BuildBelow();
+}
 
-    // Below the design's part: the reason, in full, wrapped to the window's width; then the list.
+void DownloadManagerWindow::PlaceDesignControls() {
+    PlaceCaption(urlLabel_, "Label1", "Enter URL:", 120, 120, 2670, 195);
+    PlaceEntry(urlEntry_, "txtURL", "Enter URL:", 120, 360, 6615, 285);
+    urlLabel_.set_mnemonic_widget(urlEntry_);
+
+    saveInFrame_.set_name("fraSaveIn");
+    saveInFrame_.SetSize(3255, 1455);
+    Place(saveInFrame_, 120, 720, 3255, 1455);
+    saveInBox_.set_name("Picture1");
+    saveInBox_.get_accessible()->set_name("Save in");
+    saveInFrame_.Place(saveInBox_, 480, 480, 2655, 675);
+    fileNameEntry_.set_name("txtFilename");
+    fileNameEntry_.set_text(DownloadFolder());
+    fileNameEntry_.get_accessible()->set_name("Save in");
+    saveInBox_.put(fileNameEntry_, TwipsToPixels(120), TwipsToPixels(120));
+    fileNameEntry_.set_size_request(TwipsToPixels(2415), TwipsToPixels(285));
+    // The theme's entries ask for 150 pixels of text at least; these are narrower by design.
+    for (Gtk::Entry* entry : {&urlEntry_, &fileNameEntry_}) entry->set_width_chars(0);
+    // The folder chooser, beside the name, in the frame's margin.
+    chooseFolderButton_.set_name("cmdChooseFolder");
+    chooseFolderButton_.set_label("...");
+    chooseFolderButton_.set_tooltip_text("Choose the folder");
+    chooseFolderButton_.get_accessible()->set_name("Choose the folder");
+    saveInFrame_.Place(chooseFolderButton_, 90, 600, 390, 285);
+
+    PlaceStatusFrame();
+    PlaceButtons();
+}
+
+void DownloadManagerWindow::PlaceStatusFrame() {
+    statusFrame_.set_name("fraStatus");
+    statusFrame_.SetSize(3255, 2055);
+    Place(statusFrame_, 3480, 720, 3255, 2055);
+    struct InFrame {
+        LabelSetUp setUp;
+        int left, top, width, height;
+    };
+    const InFrame labels[] = {
+        {{&progressLabel_, "lblDownloadStatus", kInitialProgressText, "Downloaded"}, 120, 240, 3015, 255},
+        {{&statusCaption_, "Label2", "Status:", ""}, 120, 960, 615, 255},
+        {{&statusLabel_, "lblStatus", kWaitingText, "Status"}, 840, 960, 2295, 255},
+        {{&speedCaption_, "Label3", "Speed:", ""}, 120, 1440, 615, 255},
+        {{&speedLabel_, "lblBrzina", "0", "Speed"}, 840, 1440, 2175, 255},
+        {{&speedUnitLabel_, "Label4", "KB/s", ""}, 2520, 1440, 615, 255},
+    };
+    for (const InFrame& l : labels) {
+        SetUpLabel(l.setUp);
+        statusFrame_.Place(*l.setUp.label, l.left, l.top, l.width, l.height);
+        l.setUp.label->set_xalign(0.0f);
+        l.setUp.label->set_yalign(0.0f);
+        l.setUp.label->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+    progressPicture_.set_name("picProgress");
+    progressPicture_.get_accessible()->set_name("Download progress");
+    statusFrame_.Place(progressPicture_, 120, 600, 3015, 255);
+}
+
+void DownloadManagerWindow::PlaceButtons() {
+    downloadButton_.set_name("cmdFetch");
+    downloadButton_.set_label("Download");
+    downloadButton_.set_tooltip_text("(OK)");
+    downloadButton_.get_accessible()->set_name("Download (OK)");
+    Place(downloadButton_, 120, 2400, 1455, 375);
+    cancelButton_.set_name("cmdPrekini");
+    cancelButton_.set_label("Cancel");
+    cancelButton_.set_tooltip_text("(Cancel)");
+    cancelButton_.get_accessible()->set_name("Cancel (Cancel)");
+    Place(cancelButton_, 1680, 2400, 1575, 375);
+    for (Gtk::Button* button : {&downloadButton_, &cancelButton_, &chooseFolderButton_})
+        button->set_focus_on_click(false);
+}
+
+// Below the design's part: the reason, in full, wrapped to the window's width; then the list.
+void DownloadManagerWindow::BuildBelow() {
     below_.set_name("below");
-    content->pack_start(below_, Gtk::PACK_SHRINK);
-    lblReason.set_name("lblReason");
-    lblReason.set_xalign(0.0f);
-    lblReason.set_line_wrap(true);
-    lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    // As wide as the window less its margins, never wider (a wrapping label asks for the width
-    // of its whole text otherwise), and as tall as its lines need.
-    lblReason.set_size_request(TwipsToPixels(kClientWidth) - 16, -1);
-    lblReason.set_max_width_chars((TwipsToPixels(kClientWidth) - 16) / 12);
-    lblReason.set_selectable(true);
-    lblReason.set_can_focus(false);
-    lblReason.set_margin_start(8);
-    lblReason.set_margin_end(8);
-    lblReason.set_margin_bottom(6);
-    lblReason.get_accessible()->set_name("Why");
-    lblReason.set_no_show_all(true);
-    below_.pack_start(lblReason, Gtk::PACK_SHRINK);
+    get_content_area()->pack_start(below_, Gtk::PACK_SHRINK);
+    // As wide as the window less its margins.
+    SetUpReasonLabel(reasonLabel_, TwipsToPixels(kClientWidth) - 16);
+    reasonLabel_.set_margin_start(8);
+    reasonLabel_.set_margin_end(8);
+    reasonLabel_.set_margin_bottom(6);
+    reasonLabel_.get_accessible()->set_name("Why");
+    below_.pack_start(reasonLabel_, Gtk::PACK_SHRINK);
     rowsScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     rowsScroll_.set_propagate_natural_height(true);
     rowsScroll_.set_max_content_height(kListHeight);
@@ -250,24 +183,11 @@ void frmDownloader::BuildControls() {
     below_.show();
 }
 
-void frmDownloader::ApplyStyle() {
-    if (StyleUsers()++ == 0) {
-        SharedStyle() = Gtk::CssProvider::create();
-        SharedStyle()->load_from_data(kStyle);
-        Gtk::StyleContext::add_provider_for_screen(get_screen(), SharedStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-}
-
-void frmDownloader::ConnectHandlers() {
-    txtURL.signal_changed().connect(sigc::mem_fun(*this, &frmDownloader::txtURL_Change));
-    cmdFetch.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdFetch_Click));
-    cmdPrekini.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdPrekini_Click));
-    cmdChooseFolder.signal_clicked().connect(sigc::mem_fun(*this, &frmDownloader::cmdChooseFolder_Click));
-    timSpeech.SignalTick().connect(sigc::mem_fun(*this, &frmDownloader::timSpeech_Timer));
-    // Before anything else that listens (a modal run's own handler among them), so the close
-    // box always runs the unload.
-    signal_delete_event().connect(sigc::mem_fun(*this, &frmDownloader::Form_Delete), false);
-    g_signal_connect(gobj(), "close", G_CALLBACK(StopCloseBinding), nullptr);
+void DownloadManagerWindow::ConnectHandlers() {
+    urlEntry_.signal_changed().connect(sigc::mem_fun(*this, &DownloadManagerWindow::OnUrlChanged));
+    downloadButton_.signal_clicked().connect(sigc::mem_fun(*this, &DownloadManagerWindow::Download));
+    cancelButton_.signal_clicked().connect(sigc::mem_fun(*this, &DownloadManagerWindow::Cancel));
+    chooseFolderButton_.signal_clicked().connect(sigc::mem_fun(*this, &DownloadManagerWindow::ChooseFolder));
     BindViewJob();
     queue_.SignalStarted().connect([this](DownloadJob& job) {
         if (&job == &viewJob_) ShowFilename(job.FinalName());
@@ -275,27 +195,24 @@ void frmDownloader::ConnectHandlers() {
     });
 }
 
-void frmDownloader::BindViewJob() {
-    viewJob_.SignalStatus().connect(sigc::mem_fun(*this, &frmDownloader::ShowViewStatus));
-    viewJob_.SignalProgress().connect(sigc::mem_fun(*this, &frmDownloader::ShowViewProgress));
-    viewJob_.SignalCleared().connect([this] { picProgress.Clear(); });
-    viewJob_.SignalSpeed().connect([this] { lblBrzina.set_text(NumberText(viewJob_.SpeedKBs())); });
+void DownloadManagerWindow::BindViewJob() {
+    viewJob_.SignalStatus().connect(sigc::mem_fun(*this, &DownloadManagerWindow::ShowViewStatus));
+    viewJob_.SignalProgress().connect(sigc::mem_fun(*this, &DownloadManagerWindow::ShowViewProgress));
+    viewJob_.SignalCleared().connect([this] { progressPicture_.Clear(); });
+    viewJob_.SignalSpeed().connect([this] { speedLabel_.set_text(NumberText(viewJob_.SpeedKBs())); });
     viewJob_.SignalEnded().connect([this](bool whole) { DownloadEnded(viewJob_, whole); });
 }
 
 // --- load and unload ----------------------------------------------------------------------
 
-void frmDownloader::Form_Load() {
-    txtURL.set_text(host_.AddressText());
-    loaded_ = true;
+void DownloadManagerWindow::Load() {
+    urlEntry_.set_text(host_.AddressText());
     speed.Reset();
-    companion::ArmVoice(host_, timSpeech);
+    companion::ArmVoice(host_, voiceTimer);
     ListUnfinished();
 }
 
-void frmDownloader::Form_Unload() {
-    loaded_ = false;
-    timSpeech.SetEnabled(false);
+void DownloadManagerWindow::OnClose() {
     if (chooser_) chooser_->hide();
     // Releasing a connection closes its socket and its file and raises no event; a name
     // reserved for a download that never wrote a byte goes with it.
@@ -303,22 +220,15 @@ void frmDownloader::Form_Unload() {
     for (auto& job : jobs_) job->Release();
 }
 
-bool frmDownloader::Form_Delete(GdkEventAny*) {
-    Cancel();
-    return true;
-}
+void DownloadManagerWindow::Cancel() { Close(); }
 
-void frmDownloader::Cancel() {
-    if (loaded_) Form_Unload();
-    if (get_visible()) {
-        hide();
-        closed_.emit();
-    }
-}
+void DownloadManagerWindow::OnLeftScreen() { closed_.emit(); }
+
+void DownloadManagerWindow::OnVoiceTick() { companion::PollVoice(host_, *this, kVoiceWords, true); }
 
 // --- showing --------------------------------------------------------------------------------
 
-void frmDownloader::ShowModeless() {
+void DownloadManagerWindow::ShowModeless() {
     // A window group of its own: a modal window of the program (another companion window)
     // blocks only the windows of its group, so this one stays usable over it.
     ownGroup_ = Gtk::WindowGroup::create();
@@ -327,8 +237,8 @@ void frmDownloader::ShowModeless() {
     present();
 }
 
-bool frmDownloader::TakeAddress(const std::string& address) {
-    if (!loaded_) return false;
+bool DownloadManagerWindow::TakeAddress(const std::string& address) {
+    if (!IsOpen()) return false;
     if (viewJob_.Downloading()) {
         AddDownload(address);
         return true;
@@ -343,18 +253,18 @@ bool frmDownloader::TakeAddress(const std::string& address) {
         RemoveRow(viewJob_);
         AddRow(job);
     }
-    txtURL.set_text(address);
+    urlEntry_.set_text(address);
     // The previous download's file is the user's now, like any other.
     viewJob_.ForgetLastFile();
-    picProgress.Clear();
-    lblDownloadStatus.set_text(kInitialProgressText);
+    progressPicture_.Clear();
+    progressLabel_.set_text(kInitialProgressText);
     ShowViewStatus();
-    lblBrzina.set_text("0");
+    speedLabel_.set_text("0");
     UpdateList();
     return true;
 }
 
-DownloadJob& frmDownloader::AddDownload(const std::string& address) {
+DownloadJob& DownloadManagerWindow::AddDownload(const std::string& address) {
     auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
     DownloadJob& job = *owned;
     jobs_.push_back(std::move(owned));
@@ -367,13 +277,13 @@ DownloadJob& frmDownloader::AddDownload(const std::string& address) {
 
 // --- the list -------------------------------------------------------------------------------
 
-std::vector<DownloadRow*> frmDownloader::Rows() const {
+std::vector<DownloadRow*> DownloadManagerWindow::Rows() const {
     std::vector<DownloadRow*> rows;
     for (const auto& row : rows_) rows.push_back(row.get());
     return rows;
 }
 
-DownloadRow& frmDownloader::AddRow(DownloadJob& job) {
+DownloadRow& DownloadManagerWindow::AddRow(DownloadJob& job) {
     auto row = std::make_unique<DownloadRow>(job);
     DownloadRow& r = *row;
     r.SignalCancel().connect([&job] { job.Stop(); });
@@ -383,14 +293,14 @@ DownloadRow& frmDownloader::AddRow(DownloadJob& job) {
     return r;
 }
 
-void frmDownloader::RemoveRow(DownloadJob& job) {
+void DownloadManagerWindow::RemoveRow(DownloadJob& job) {
     auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return &row->Job() == &job; });
     if (it == rows_.end()) return;
     rowsBox_.remove(**it);
     rows_.erase(it);
 }
 
-void frmDownloader::UpdateList() {
+void DownloadManagerWindow::UpdateList() {
     // The download on show has its row once it is under way; the list shows when it holds
     // anything besides that one.
     const bool viewRow = std::any_of(rows_.begin(), rows_.end(), [&](const auto& r) { return &r->Job() == &viewJob_; });
@@ -403,7 +313,7 @@ void frmDownloader::UpdateList() {
     rowsScroll_.set_visible(others > 0);
 }
 
-void frmDownloader::ListUnfinished() {
+void DownloadManagerWindow::ListUnfinished() {
     for (const std::string& folder : FoldersOfDownloads(host_.SettingsFolder())) {
         for (const UnfinishedDownload& u : FindUnfinishedDownloads(folder)) {
             auto owned = std::make_unique<DownloadJob>(host_, idleLimitSeconds_);
@@ -417,7 +327,7 @@ void frmDownloader::ListUnfinished() {
     UpdateList();
 }
 
-void frmDownloader::DropUnfinishedOf(DownloadJob& started) {
+void DownloadManagerWindow::DropUnfinishedOf(DownloadJob& started) {
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         DownloadJob& job = **it;
         if (&job != &started && !job.Downloading() && job.StatusText() == kUnfinishedText &&
@@ -432,7 +342,7 @@ void frmDownloader::DropUnfinishedOf(DownloadJob& started) {
     UpdateList();
 }
 
-void frmDownloader::Resume(DownloadJob& job) {
+void DownloadManagerWindow::Resume(DownloadJob& job) {
     if (&job == &viewJob_) {
         Download();
         return;
@@ -440,27 +350,27 @@ void frmDownloader::Resume(DownloadJob& job) {
     if (queue_.Request(job, job.Url(), job.FinalName())) DropUnfinishedOf(job);
 }
 
-bool frmDownloader::InFront() const { return is_active() || (chooser_ && chooser_->is_active()); }
+bool DownloadManagerWindow::InFront() const { return is_active() || (chooser_ && chooser_->is_active()); }
 
-void frmDownloader::DownloadEnded(DownloadJob& job, bool whole) {
+void DownloadManagerWindow::DownloadEnded(DownloadJob& job, bool whole) {
     // Whoever is not looking at the window hears of it from the desktop.
     if (whole && !InFront()) host_.NotifyDownloadFinished(job.FinalName());
 }
 
 // --- controls ---------------------------------------------------------------------------------
 
-std::string frmDownloader::Folder() const { return chosenFolder_.empty() ? DownloadFolder() : chosenFolder_; }
+std::string DownloadManagerWindow::Folder() const { return chosenFolder_.empty() ? DownloadFolder() : chosenFolder_; }
 
-void frmDownloader::ShowFilename(const std::string& name) {
-    if (txtFilename.get_text() != name) txtFilename.set_text(name);
-    txtFilename.set_tooltip_text(name);
+void DownloadManagerWindow::ShowFilename(const std::string& name) {
+    if (fileNameEntry_.get_text() != name) fileNameEntry_.set_text(name);
+    fileNameEntry_.set_tooltip_text(name);
     // The end of the path is the file's name: that is the part to see.
-    if (!txtFilename.has_focus()) txtFilename.set_position(-1);
+    if (!fileNameEntry_.has_focus()) fileNameEntry_.set_position(-1);
 }
 
-void frmDownloader::txtURL_Change() { ShowFilename(ProposedFilename(Folder(), txtURL.get_text().raw())); }
+void DownloadManagerWindow::OnUrlChanged() { ShowFilename(ProposedFilename(Folder(), urlEntry_.get_text().raw())); }
 
-void frmDownloader::cmdChooseFolder_Click() {
+void DownloadManagerWindow::ChooseFolder() {
     if (chooser_ && chooser_->get_visible()) {
         chooser_->present();
         return;
@@ -470,7 +380,7 @@ void frmDownloader::cmdChooseFolder_Click() {
     chooser_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
     chooser_->add_button("Select", Gtk::RESPONSE_ACCEPT);
     chooser_->set_modal(true);
-    const std::string current = SaveInPath(Folder(), txtFilename.get_text().raw());
+    const std::string current = SaveInPath(Folder(), fileNameEntry_.get_text().raw());
     chooser_->set_current_folder(Glib::path_get_dirname(current));
     chooser_->signal_response().connect([this](int response) {
         if (response == Gtk::RESPONSE_ACCEPT) {
@@ -478,9 +388,9 @@ void frmDownloader::cmdChooseFolder_Click() {
             if (!folder.empty()) {
                 if (folder.back() != '/') folder += '/';
                 chosenFolder_ = folder;
-                const std::string typed = SaveInPath(DownloadFolder(), txtFilename.get_text().raw());
+                const std::string typed = SaveInPath(DownloadFolder(), fileNameEntry_.get_text().raw());
                 std::string name = Glib::path_get_basename(typed);
-                if (typed.empty() || typed.back() == '/') name = ProposedName(txtURL.get_text().raw());
+                if (typed.empty() || typed.back() == '/') name = ProposedName(urlEntry_.get_text().raw());
                 ShowFilename(folder + name);
             }
         }
@@ -490,10 +400,10 @@ void frmDownloader::cmdChooseFolder_Click() {
     chooser_->show();
 }
 
-void frmDownloader::Download() {
+void DownloadManagerWindow::Download() {
     if (!RemoteFile) return;
-    const std::string url = txtURL.get_text().raw();
-    const std::string typed = txtFilename.get_text().raw();
+    const std::string url = urlEntry_.get_text().raw();
+    const std::string typed = fileNameEntry_.get_text().raw();
     if (queue_.Request(viewJob_, url, typed)) {
         if (!RemoteFile) return;  // its failure's handler may have closed the window
         ShowFilename(viewJob_.FinalName());
@@ -504,41 +414,28 @@ void frmDownloader::Download() {
     UpdateList();
 }
 
-// --- timers -----------------------------------------------------------------------------------
-
-void frmDownloader::timSpeech_Timer() {
-    // Each comparison reads the recognised text afresh: an action may change it.
-    bool acted = false;
-    for (const VoiceWord& row : kVoiceWords)
-        if (SpeechKey(host_.SpeechText()) == row.word) {
-            (this->*row.action)();
-            acted = true;
-        }
-    companion::DoneWithSpeech(host_, acted);
-}
-
 // --- the download on show ---------------------------------------------------------------------
 
-void frmDownloader::ShowViewStatus() {
+void DownloadManagerWindow::ShowViewStatus() {
     const std::string& text = viewJob_.StatusText();
     // A whole file whose name was taken meanwhile went to the next free one.
     if (viewJob_.Succeeded()) ShowFilename(viewJob_.FinalName());
-    if (lblStatus.get_text() != text) lblStatus.set_text(text);
+    if (statusLabel_.get_text() != text) statusLabel_.set_text(text);
     // Why it failed (or where a resumed download goes on): below, in plain view, and for
     // whoever hovers over the state or asks a screen reader.
     const std::string& reason = viewJob_.Reason();
     if (reason.empty())
-        lblStatus.set_has_tooltip(false);
+        statusLabel_.set_has_tooltip(false);
     else
-        lblStatus.set_tooltip_text(reason);
-    lblStatus.get_accessible()->set_description(reason);
-    lblReason.set_text(reason);
-    lblReason.set_visible(!reason.empty());
+        statusLabel_.set_tooltip_text(reason);
+    statusLabel_.get_accessible()->set_description(reason);
+    reasonLabel_.set_text(reason);
+    reasonLabel_.set_visible(!reason.empty());
 }
 
-void frmDownloader::ShowViewProgress() {
-    lblDownloadStatus.set_text(viewJob_.ProgressText());
-    if (viewJob_.Length() > 0) picProgress.FillBox(viewJob_.ReceivedBytes(), viewJob_.Length());
+void DownloadManagerWindow::ShowViewProgress() {
+    progressLabel_.set_text(viewJob_.ProgressText());
+    if (viewJob_.Length() > 0) progressPicture_.FillBox(viewJob_.ReceivedBytes(), viewJob_.Length());
 }
 
 }  // namespace orvalis::download_manager

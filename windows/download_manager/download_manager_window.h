@@ -12,7 +12,6 @@
 // every download stops and the part of each file written so far stays.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
@@ -31,13 +30,12 @@
 #include "windows/download_manager/download_row.h"
 #include "windows/download_manager/progress_picture.h"
 #include "windows/download_manager/speed_meter.h"
-#include "windows/companion/main_window_host.h"
-#include "desktop/design_canvas.h"
-#include "desktop/gui_timer.h"
+#include "windows/companion/command_words.h"
+#include "windows/companion/companion_window.h"
 
 namespace orvalis::download_manager {
 
-class frmDownloader : public Gtk::Dialog {
+class DownloadManagerWindow : public companion::CompanionWindow {
     // The download the design's controls show; first, since the state below refers to it.
     DownloadJob viewJob_;
 
@@ -45,28 +43,30 @@ public:
     // Builds the window and runs its load. Not shown yet: see ShowModeless.
     // `idleLimitSeconds`: how long a download may go without a byte before it fails.
     // `simultaneous`: how many downloads run at once.
-    explicit frmDownloader(companion::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds,
-                           int simultaneous = kSimultaneousDownloads);
-    ~frmDownloader() override;
-    frmDownloader(const frmDownloader&) = delete;
-    frmDownloader& operator=(const frmDownloader&) = delete;
+    explicit DownloadManagerWindow(companion::MainWindowHost& host, int idleLimitSeconds = kIdleLimitSeconds,
+                                   int simultaneous = kSimultaneousDownloads);
+    ~DownloadManagerWindow() override;
+    DownloadManagerWindow(const DownloadManagerWindow&) = delete;
+    DownloadManagerWindow& operator=(const DownloadManagerWindow&) = delete;
 
-    // --- controls, named as the window's design names them ---
-    Gtk::Label Label1;
-    Gtk::Entry txtURL;
-    CaptionFrame fraSaveIn{"Save in"};
-    Gtk::Fixed Picture1;
-    Gtk::Entry txtFilename;
-    CaptionFrame fraStatus{"Status"};
-    Gtk::Label lblDownloadStatus;
-    ProgressPicture picProgress;
-    Gtk::Label Label2, lblStatus, Label3, lblBrzina, Label4;
-    Gtk::Button cmdFetch, cmdPrekini;
-    platform::GuiTimer& tmBrzine;
-    platform::GuiTimer timSpeech{1000};
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
+
+    // --- controls ---
+    Gtk::Label urlLabel_;
+    Gtk::Entry urlEntry_;
+    CaptionFrame saveInFrame_{"Save in"};
+    Gtk::Fixed saveInBox_;
+    Gtk::Entry fileNameEntry_;
+    CaptionFrame statusFrame_{"Status"};
+    Gtk::Label progressLabel_;
+    ProgressPicture progressPicture_;
+    Gtk::Label statusCaption_, statusLabel_, speedCaption_, speedLabel_, speedUnitLabel_;
+    Gtk::Button downloadButton_, cancelButton_;
+    platform::GuiTimer& speedTimer;
     // Beyond the design: a folder chooser beside the file's name, and the reason in plain view.
-    Gtk::Button cmdChooseFolder;
-    Gtk::Label lblReason;
+    Gtk::Button chooseFolderButton_;
+    Gtk::Label reasonLabel_;
 
     // --- state of the download on show ---
     std::unique_ptr<engine::DataConnection>& RemoteFile;
@@ -77,11 +77,13 @@ public:
     // window is never modal: browsing goes on while it downloads.
     void ShowModeless();
     // Between its load and its unload.
-    bool IsOpen() const { return loaded_; }
+    bool IsOpen() const { return !Closed(); }
     // What the toolkit says: modal over its parent, and holding the input grab a modal loop
     // would take (for checks that nothing made it so).
     bool ShownModal() const { return get_modal(); }
-    bool InModalLoop() const { return gtk_grab_get_current() == GTK_WIDGET(const_cast<frmDownloader*>(this)->gobj()); }
+    bool InModalLoop() const {
+        return gtk_grab_get_current() == GTK_WIDGET(const_cast<DownloadManagerWindow*>(this)->gobj());
+    }
 
     // --- operations, the same for a click and for the voice command ---
     void Download();
@@ -110,22 +112,23 @@ public:
     // Emitted once the window has unloaded and gone from the screen.
     sigc::signal<void>& SignalClosed() { return closed_; }
 
+
 private:
     void BuildControls();
-    void Place(Gtk::Widget& widget, int left, int top, int width, int height);
-    void ApplyStyle();
+    void PlaceDesignControls();
+    void PlaceStatusFrame();
+    void PlaceButtons();
+    void BuildBelow();
     void ConnectHandlers();
     void BindViewJob();
 
-    void Form_Load();
-    void Form_Unload();
-    bool Form_Delete(GdkEventAny* event);
+    void Load();
+    void OnClose() override;
+    void OnLeftScreen() override;
+    void OnVoiceTick() override;
 
-    void txtURL_Change();
-    void cmdFetch_Click() { Download(); }
-    void cmdPrekini_Click() { Cancel(); }
-    void cmdChooseFolder_Click();
-    void timSpeech_Timer();
+    void OnUrlChanged();
+    void ChooseFolder();
 
     // The folder new names are proposed in: the one chosen, else the download folder.
     std::string Folder() const;
@@ -144,8 +147,6 @@ private:
     void DownloadEnded(DownloadJob& job, bool whole);
     bool InFront() const;
 
-    companion::MainWindowHost& host_;
-    platform::DesignCanvas canvas_;
     Gtk::Box below_{Gtk::ORIENTATION_VERTICAL};
     Gtk::ScrolledWindow rowsScroll_;
     Gtk::Box rowsBox_{Gtk::ORIENTATION_VERTICAL};
@@ -153,7 +154,6 @@ private:
     std::unique_ptr<Gtk::FileChooserDialog> chooser_;
     std::string chosenFolder_;
     int idleLimitSeconds_;
-    bool loaded_ = false;
     sigc::signal<void> closed_;
     DownloadQueue queue_;
     // The downloads of the list besides the one on show, and the rows (which refer to them, so

@@ -4,6 +4,7 @@
 #include <glibmm/miscutils.h>
 
 #include "windows/download_manager/download_figures.h"
+#include "windows/download_manager/reason_label.h"
 
 namespace orvalis::download_manager {
 
@@ -15,57 +16,9 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     set_name("downloadRow");
     get_style_context()->add_class("download-row");
     set_border_width(4);
-    lblName.set_name("lblName");
-    lblName.set_xalign(0.0f);
-    lblName.set_hexpand(true);
-    lblName.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
-    lblName.get_style_context()->add_class("download-name");
-    lblState.set_name("lblState");
-    lblState.set_xalign(1.0f);
-    top_.pack_start(lblName, Gtk::PACK_EXPAND_WIDGET);
-    top_.pack_end(lblState, Gtk::PACK_SHRINK);
-    top_.set_spacing(8);
-    pack_start(top_, Gtk::PACK_SHRINK);
-
-    barProgress.set_name("barProgress");
-    pack_start(barProgress, Gtk::PACK_SHRINK);
-
-    lblFigures.set_name("lblFigures");
-    lblFigures.set_xalign(0.0f);
-    lblFigures.set_hexpand(true);
-    lblFigures.set_ellipsize(Pango::ELLIPSIZE_END);
-    // The reason in full, wrapped: nothing of it depends on a tooltip or on the screen's width.
-    lblReason.set_name("lblReason");
-    lblReason.set_xalign(0.0f);
-    lblReason.set_line_wrap(true);
-    lblReason.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    // As wide as the list's rows (the window's width less its margins), never wider: the
-    // height it needs is that of its lines at this width.
-    lblReason.set_size_request(kRowTextWidth, -1);
-    lblReason.set_max_width_chars(kRowTextWidth / 12);
-    lblReason.set_hexpand(true);
-    lblReason.set_selectable(true);
-    lblReason.set_can_focus(false);
-    lblReason.set_no_show_all(true);
-    pack_start(lblFigures, Gtk::PACK_SHRINK);
-    pack_start(lblReason, Gtk::PACK_SHRINK);
-
-    cmdCancel.set_name("cmdCancel");
-    cmdCancel.set_label("Cancel");
-    cmdResume.set_name("cmdResume");
-    cmdResume.set_label("Resume");
-    cmdOpenFolder.set_name("cmdOpenFolder");
-    cmdOpenFolder.set_label("Open folder");
-    bottom_.set_spacing(6);
-    for (Gtk::Button* b : {&cmdCancel, &cmdResume, &cmdOpenFolder}) {
-        b->set_focus_on_click(false);
-        bottom_.pack_start(*b, Gtk::PACK_SHRINK);
-    }
-    pack_start(bottom_, Gtk::PACK_SHRINK);
-
-    cmdCancel.signal_clicked().connect([this] { cancel_.emit(); });
-    cmdResume.signal_clicked().connect([this] { resume_.emit(); });
-    cmdOpenFolder.signal_clicked().connect(sigc::mem_fun(*this, &DownloadRow::OpenFolder));
+    BuildTop();
+    BuildTexts();
+    BuildButtons();
     job_.SignalStatus().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
     job_.SignalProgress().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
     job_.SignalSpeed().connect(sigc::mem_fun(*this, &DownloadRow::Refresh));
@@ -74,29 +27,78 @@ DownloadRow::DownloadRow(DownloadJob& job) : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
     Refresh();
 }
 
+// The name and the state on one line, the bar below them.
+void DownloadRow::BuildTop() {
+    nameLabel_.set_name("lblName");
+    nameLabel_.set_xalign(0.0f);
+    nameLabel_.set_hexpand(true);
+    nameLabel_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    nameLabel_.get_style_context()->add_class("download-name");
+    stateLabel_.set_name("lblState");
+    stateLabel_.set_xalign(1.0f);
+    top_.pack_start(nameLabel_, Gtk::PACK_EXPAND_WIDGET);
+    top_.pack_end(stateLabel_, Gtk::PACK_SHRINK);
+    top_.set_spacing(8);
+    pack_start(top_, Gtk::PACK_SHRINK);
+
+    progressBar_.set_name("barProgress");
+    pack_start(progressBar_, Gtk::PACK_SHRINK);
+}
+
+// The figures, then the reason in full: nothing of it depends on a tooltip or on the screen's
+// width. It is as wide as the list's rows (the window's width less its margins).
+void DownloadRow::BuildTexts() {
+    figuresLabel_.set_name("lblFigures");
+    figuresLabel_.set_xalign(0.0f);
+    figuresLabel_.set_hexpand(true);
+    figuresLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+    SetUpReasonLabel(reasonLabel_, kRowTextWidth);
+    reasonLabel_.set_hexpand(true);
+    pack_start(figuresLabel_, Gtk::PACK_SHRINK);
+    pack_start(reasonLabel_, Gtk::PACK_SHRINK);
+}
+
+void DownloadRow::BuildButtons() {
+    cancelButton_.set_name("cmdCancel");
+    cancelButton_.set_label("Cancel");
+    resumeButton_.set_name("cmdResume");
+    resumeButton_.set_label("Resume");
+    openFolderButton_.set_name("cmdOpenFolder");
+    openFolderButton_.set_label("Open folder");
+    bottom_.set_spacing(6);
+    for (Gtk::Button* b : {&cancelButton_, &resumeButton_, &openFolderButton_}) {
+        b->set_focus_on_click(false);
+        bottom_.pack_start(*b, Gtk::PACK_SHRINK);
+    }
+    pack_start(bottom_, Gtk::PACK_SHRINK);
+    cancelButton_.signal_clicked().connect([this] { cancel_.emit(); });
+    resumeButton_.signal_clicked().connect([this] { resume_.emit(); });
+    openFolderButton_.signal_clicked().connect(sigc::mem_fun(*this, &DownloadRow::OpenFolder));
+}
+
 void DownloadRow::Refresh() {
     const std::string name = Glib::path_get_basename(job_.FinalName().empty() ? job_.Url() : job_.FinalName());
-    lblName.set_text(name);
-    lblName.set_tooltip_text(job_.FinalName());
-    lblState.set_text(job_.StatusText());
+    nameLabel_.set_text(name);
+    nameLabel_.set_tooltip_text(job_.FinalName());
+    stateLabel_.set_text(job_.StatusText());
     std::string figures = job_.ProgressText();
     // The speed once a second has been measured.
     if (job_.Downloading() && !job_.Queued() && job_.speed.sampleCount > 0)
         figures += ", " + SpeedText(job_.SpeedKBs());
-    lblFigures.set_text(figures);
+    figuresLabel_.set_text(figures);
     const int64_t length = job_.Length();
-    barProgress.set_fraction(length > 0 ? std::min(1.0, static_cast<double>(job_.ReceivedBytes()) / length) : 0.0);
-    lblReason.set_text(job_.Reason());
-    lblReason.set_visible(!job_.Reason().empty());
+    progressBar_.set_fraction(length > 0 ? std::min(1.0, static_cast<double>(job_.ReceivedBytes()) / length) : 0.0);
+    reasonLabel_.set_text(job_.Reason());
+    reasonLabel_.set_visible(!job_.Reason().empty());
     const bool running = job_.Downloading();
-    cmdCancel.set_sensitive(running);
-    cmdResume.set_sensitive(!running && !job_.Succeeded() && !job_.Url().empty());
-    cmdOpenFolder.set_sensitive(!job_.FinalName().empty());
+    cancelButton_.set_sensitive(running);
+    resumeButton_.set_sensitive(!running && !job_.Succeeded() && !job_.Url().empty());
+    openFolderButton_.set_sensitive(!job_.FinalName().empty());
     // A screen reader names each button with the file it acts on.
-    cmdCancel.get_accessible()->set_name("Cancel " + name);
-    cmdResume.get_accessible()->set_name("Resume " + name);
-    cmdOpenFolder.get_accessible()->set_name("Open folder of " + name);
-    barProgress.get_accessible()->set_name("Progress of " + name);
+    cancelButton_.get_accessible()->set_name("Cancel " + name);
+    resumeButton_.get_accessible()->set_name("Resume " + name);
+    openFolderButton_.get_accessible()->set_name("Open folder of " + name);
+    progressBar_.get_accessible()->set_name("Progress of " + name);
     get_accessible()->set_name(name + ": " + job_.StatusText());
 }
 

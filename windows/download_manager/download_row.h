@@ -17,9 +17,9 @@ public:
 
     DownloadJob& Job() { return job_; }
 
-    Gtk::Label lblName, lblState, lblFigures, lblReason;
-    Gtk::ProgressBar barProgress;
-    Gtk::Button cmdCancel, cmdResume, cmdOpenFolder;
+    Gtk::Label nameLabel_, stateLabel_, figuresLabel_, reasonLabel_;
+    Gtk::ProgressBar progressBar_;
+    Gtk::Button cancelButton_, resumeButton_, openFolderButton_;
 
     sigc::signal<void>& SignalCancel() { return cancel_; }
     sigc::signal<void>& SignalResume() { return resume_; }
@@ -28,6 +28,9 @@ public:
     void Refresh();
 
 private:
+    void BuildTop();
+    void BuildTexts();
+    void BuildButtons();
     void OpenFolder();
 
     DownloadJob& job_;

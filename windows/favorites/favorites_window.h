@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "windows/favorites/list_box.h"
+#include "windows/companion/command_words.h"
 #include "windows/companion/companion_window.h"
 
 namespace orvalis::favorites {
@@ -19,37 +20,41 @@ inline constexpr char kFavoritesFile[] = "Favorite.ini";
 // How many favorites the list holds, as many as the address box's list.
 inline constexpr std::size_t kFavoritesCapacity = 32767;
 
-class frmFavorite : public companion::CompanionWindow {
+class FavoritesWindow : public companion::CompanionWindow {
 public:
     // Creates the window and runs its load (the file read into the lists).
-    explicit frmFavorite(companion::MainWindowHost& host);
+    explicit FavoritesWindow(companion::MainWindowHost& host);
+
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
 
     // --- controls ---
-    Gtk::Frame fraSacuvaj, fraStranice;
-    Gtk::Entry txtStrZaSacuvat;  // the name the page is saved under
-    ListBox lstStranice;         // the saved names, in file order, then in the order of saving
-    Gtk::Button Command1;        // Save (the default button)
-    Gtk::Button cmdBrisi;        // Delete
-    Gtk::Button Command2;        // Cancel (the cancel button)
+    Gtk::Frame saveAsFrame_, savedPagesFrame_;
+    Gtk::Entry nameEntry_;    // the name the page is saved under
+    ListBox pageList_;        // the saved names, in file order, then in the order of saving
+    Gtk::Button saveButton_;  // the default button
+    Gtk::Button deleteButton_;
+    Gtk::Button cancelButton_;  // the cancel button
 
     // Never shown: the file's lines, favorite k's name at 2k and its address at 2k + 1.
-    std::vector<std::string> lstTemp;
+    std::vector<std::string> fileLines_;
 
     // --- operations, the same for a click, a key and a voice word ---
-    void Command1_Click();  // Save: adds the page, or gives an existing name this page
-    void cmdBrisi_Click();  // Delete
-    void Command2_Click();  // Cancel: closes, undoing what came after the last Save
-    void lstStranice_DblClick(int index);
+    void Save();               // adds the page, or gives an existing name this page
+    void Delete();             // the selected favorite
+    void Cancel();             // closes, undoing what came after the last Save
+    void OpenPage(int index);  // a double click on a name
+
 
 private:
     void BuildControls();
-    void Form_Load();
-    void Form_Unload() override;
-    void timSpeech_Timer() override;
+    void Load();
+    void OnClose() override;
+    void OnVoiceTick() override;
     std::string FilePath() const;
 
-    std::vector<std::string> atOpening_;  // lstTemp as the load left it
-    std::vector<std::string> kept_;       // lstTemp as the last Save (or the load) left it
+    std::vector<std::string> atOpening_;  // fileLines_ as the load left it
+    std::vector<std::string> kept_;       // fileLines_ as the last Save (or the load) left it
     bool cancelled_ = false;              // closed by Cancel: kept_ is what is written
 };
 

@@ -140,7 +140,7 @@ public:
     // then, and the address went nowhere.
     bool ShowDownloadManagerModeless();
     // The open download manager window, or nullptr.
-    download_manager::frmDownloader* OpenDownloadManager() const;
+    download_manager::DownloadManagerWindow* OpenDownloadManager() const;
     // Opens the download manager, not modal, when the download folder holds unfinished
     // downloads (run once the window has loaded).
     void OfferUnfinishedDownloads();
@@ -287,9 +287,9 @@ private:
     // main window opens it both ways; last member, so it goes first, while everything it
     // may reach of this window still lives.
     bool BringDownloadManagerForward();
-    download_manager::frmDownloader& NewDownloadManager();
+    download_manager::DownloadManagerWindow& NewDownloadManager();
     void ReleaseDownloadManager();
-    std::unique_ptr<download_manager::frmDownloader> downloader_;
+    std::unique_ptr<download_manager::DownloadManagerWindow> downloader_;
 };
 
 }  // namespace orvalis::main_window

@@ -26,9 +26,9 @@ void MainWindow::OpenAfterThisEvent(void (MainWindow::*open)()) {
 // --- Favorites ---------------------------------------------------------------------------
 
 void MainWindow::Favorites() {
-    favorites::frmFavorite frm(*this);
+    favorites::FavoritesWindow frm(*this);
     // The current address is the suggested name.
-    frm.txtStrZaSacuvat.set_text(AddressText());
+    frm.nameEntry_.set_text(AddressText());
     frm.ShowModal();
     browser_->SetFocus();
 }
@@ -38,8 +38,8 @@ void MainWindow::Favorites() {
 void MainWindow::Options() {
     // The window is created (and its load run) before the date mode is shown in it, so the
     // choice reflects the clock panel as it is, not what Moja.ini says.
-    options::frmSetings form(*this);
-    if (ClockStyle() == platform::kPanelDate) form.optDatum.set_active(true);
+    options::OptionsWindow form(*this);
+    if (ClockStyle() == platform::kPanelDate) form.dateOption_.set_active(true);
     form.ShowModal();
     Browser().SetFocus();
 }
@@ -47,7 +47,7 @@ void MainWindow::Options() {
 // --- Alarm -------------------------------------------------------------------------------
 
 void MainWindow::Alarm() {
-    reminder::frmPodsjetnik frm(*this, reminder_);
+    reminder::ReminderWindow frm(*this, reminder_);
     frm.ShowModal();
 }
 
@@ -57,7 +57,7 @@ void MainWindow::Alarm() {
 // An opener that meets the open window brings it to the front (the hand-off also hands it the
 // link, see ShowDownloadManagerModeless).
 
-download_manager::frmDownloader* MainWindow::OpenDownloadManager() const {
+download_manager::DownloadManagerWindow* MainWindow::OpenDownloadManager() const {
     return downloader_ && downloader_->IsOpen() ? downloader_.get() : nullptr;
 }
 
@@ -67,8 +67,8 @@ bool MainWindow::BringDownloadManagerForward() {
     return true;
 }
 
-download_manager::frmDownloader& MainWindow::NewDownloadManager() {
-    downloader_ = std::make_unique<download_manager::frmDownloader>(*this);
+download_manager::DownloadManagerWindow& MainWindow::NewDownloadManager() {
+    downloader_ = std::make_unique<download_manager::DownloadManagerWindow>(*this);
     // Destroyed only after the handler that closed it has returned.
     downloader_->SignalClosed().connect(
         [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::ReleaseDownloadManager)); });
@@ -86,7 +86,7 @@ void MainWindow::DownloadManager() {
 }
 
 bool MainWindow::ShowDownloadManagerModeless() {
-    if (download_manager::frmDownloader* open = OpenDownloadManager()) {
+    if (download_manager::DownloadManagerWindow* open = OpenDownloadManager()) {
         // A second link is not lost: a window with nothing under way takes it as if opened
         // with it; beside a running download it joins the list as a download of its own.
         const bool taken = open->TakeAddress(AddressText());
@@ -100,8 +100,8 @@ bool MainWindow::ShowDownloadManagerModeless() {
 void MainWindow::OfferUnfinishedDownloads() {
     // Downloads a previous run left unfinished (closed, killed, cut off) wait in the list.
     if (OpenDownloadManager() || !download_manager::AnyUnfinishedDownloads(SettingsFolder())) return;
-    download_manager::frmDownloader& m = NewDownloadManager();
-    m.txtURL.set_text("");
+    download_manager::DownloadManagerWindow& m = NewDownloadManager();
+    m.urlEntry_.set_text("");
     m.ShowModeless();
     // Beside the main window, which keeps the keyboard: the user may be typing an address.
     present();
@@ -110,7 +110,7 @@ void MainWindow::OfferUnfinishedDownloads() {
 // --- About -------------------------------------------------------------------------------
 
 void MainWindow::About() {
-    about::frmAbout frm(*this);
+    about::AboutWindow frm(*this);
     frm.ShowModal();
 }
 

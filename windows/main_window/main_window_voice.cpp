@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/program_folder.h"
+#include "windows/companion/command_words.h"
+#include "windows/companion/voice_poll.h"
 #include "windows/main_window/main_window.h"
 #include "voice/recognizer/command_recognizer.h"
 
@@ -66,12 +68,7 @@ void MainWindow::OnPhraseRecognized(const std::string& phrase) {
 
 // speechText_ as the pollers compare it: its leading and trailing blanks removed (other white
 // space stays).
-std::string MainWindow::SpeechKey() const {
-    std::string text = speechText_.get_text();
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string MainWindow::SpeechKey() const { return companion::VoiceKey(speechText_.get_text()); }
 
 bool MainWindow::WindowInFront() const {
     for (Gtk::Window* top : Gtk::Window::list_toplevels())
@@ -83,36 +80,41 @@ namespace {
 
 // A row acts as a click on its button does; "exit" has no button.
 struct Row {
-    std::vector<const char*> words;
+    const companion::CommandWord* word;
     Gtk::Button MainWindow::*button;
 };
 
 // The main window's voice words, in the order its poller tests them.
 const Row kRows[] = {
-    {{"back", "Back"}, &MainWindow::backButton_},
-    {{"forward", "Forward"}, &MainWindow::forwardButton_},
-    {{"refresh"}, &MainWindow::refreshButton_},
-    {{"home", "Home"}, &MainWindow::homeButton_},
-    {{"stop", "Stop"}, &MainWindow::stopButton_},
-    {{"my", "My"}, &MainWindow::myPageButton_},
-    {{"Favorites", "favorites"}, &MainWindow::favoritesButton_},
-    {{"options", "Options"}, &MainWindow::optionsButton_},
-    {{"alarm", "Alarm"}, &MainWindow::alarmButton_},
-    {{"Download", "download"}, &MainWindow::downloadManagerButton_},
-    {{"Save", "save"}, &MainWindow::savePageButton_},
-    {{"About", "about"}, &MainWindow::aboutButton_},
-    {{"Exit", "exit"}, nullptr},
-    {{"Open", "open"}, &MainWindow::openButton_},
+    {&companion::kBack, &MainWindow::backButton_},
+    {&companion::kForward, &MainWindow::forwardButton_},
+    {&companion::kRefresh, &MainWindow::refreshButton_},
+    {&companion::kHome, &MainWindow::homeButton_},
+    {&companion::kStop, &MainWindow::stopButton_},
+    {&companion::kMy, &MainWindow::myPageButton_},
+    {&companion::kFavorites, &MainWindow::favoritesButton_},
+    {&companion::kOptions, &MainWindow::optionsButton_},
+    {&companion::kAlarm, &MainWindow::alarmButton_},
+    {&companion::kDownload, &MainWindow::downloadManagerButton_},
+    {&companion::kSave, &MainWindow::savePageButton_},
+    {&companion::kAbout, &MainWindow::aboutButton_},
+    {&companion::kExit, nullptr},
+    {&companion::kOpen, &MainWindow::openButton_},
 };
 
 bool IsMainWord(const std::string& key) {
     for (const Row& row : kRows)
-        for (const char* word : row.words)
-            if (key == word) return true;
+        if (companion::Says(*row.word, key)) return true;
     return false;
 }
 
 }  // namespace
+
+std::vector<const companion::CommandWord*> MainWindowVoiceWords() {
+    std::vector<const companion::CommandWord*> words;
+    for (const Row& row : kRows) words.push_back(row.word);
+    return words;
+}
 
 bool MainWindow::SpeechWaitsForMain() const {
     std::string waiting = speechText_.get_text();
@@ -137,16 +139,12 @@ void MainWindow::PollSpeech() {
     // In this order; every row that matches acts, each reading the field afresh, since an
     // action (a window whose load empties the field) changes what the later rows see.
     for (const Row& row : kRows) {
-        std::string key = SpeechKey();
-        for (const char* word : row.words) {
-            if (key != word) continue;
-            if (row.button)
-                // The button's click, whether or not it is greyed out at this moment.
-                (this->*row.button).clicked();
-            else
-                ExitProgram();
-            break;
-        }
+        if (!companion::Says(*row.word, SpeechKey())) continue;
+        if (row.button)
+            // The button's click, whether or not it is greyed out at this moment.
+            (this->*row.button).clicked();
+        else
+            ExitProgram();
     }
     // What matched nothing (another phrase, or two run together) is dropped.
     speechText_.set_text("");

@@ -19,10 +19,10 @@ public:
     // for Delete, anything else for Cancel, Esc or the close box.
     explicit DeleteAllQuestion(Gtk::Window& parent);
 
-    Gtk::Label lblQuestion;
-    Gtk::CheckButton chkCookies, chkSiteData, chkCache;  // unticked: nothing beyond the history
-    Gtk::Button* cmdDelete = nullptr;
-    Gtk::Button* cmdCancel = nullptr;
+    Gtk::Label questionLabel_;
+    Gtk::CheckButton cookiesBox_, siteDataBox_, cacheBox_;  // unticked: nothing beyond the history
+    Gtk::Button* deleteButton_ = nullptr;
+    Gtk::Button* cancelButton_ = nullptr;
 
     // The ticked kinds as platform::WebsiteData flags.
     unsigned WebsiteDataKinds() const;

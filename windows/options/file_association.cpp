@@ -8,21 +8,21 @@ constexpr char kSource[] = "Associate Class";
 
 // The required properties, in the order they are checked.
 struct Requirement {
-    std::string CAssociate::*property;
+    std::string FileAssociation::*property;
     int number;
     const char* description;
 };
 const Requirement kRequired[] = {
-    {&CAssociate::Title, 922, "Associate Class - Application title not specified"},
-    {&CAssociate::Class, 926, "Associate Class - Application Class name not specified"},
-    {&CAssociate::AppCommand, 930, "Associate Class - Command line of the program not specified"},
+    {&FileAssociation::Title, 922, "Associate Class - Application title not specified"},
+    {&FileAssociation::Class, 926, "Associate Class - Application Class name not specified"},
+    {&FileAssociation::AppCommand, 930, "Associate Class - Command line of the program not specified"},
 };
 
 }  // namespace
 
-std::string CAssociate::OpenCommand(const std::string& appCommand) { return "\"" + appCommand + "\" \"%1\""; }
+std::string FileAssociation::OpenCommand(const std::string& appCommand) { return "\"" + appCommand + "\" \"%1\""; }
 
-void CAssociate::Associate() {
+void FileAssociation::Associate() {
     for (const auto& r : kRequired)
         if ((this->*r.property).empty()) throw AssociateError(r.number, kSource, r.description);
 

@@ -22,9 +22,9 @@ private:
     std::string source_;
 };
 
-class CAssociate {
+class FileAssociation {
 public:
-    explicit CAssociate(platform::Registry& registry) : registry_(registry) {}
+    explicit FileAssociation(platform::Registry& registry) : registry_(registry) {}
 
     // The five properties, empty on a new object.
     std::string Title;        // display name of the file type (the class key's value)

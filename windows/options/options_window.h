@@ -4,8 +4,6 @@
 // Each opening creates it afresh; its load reads Moja.ini, and OK writes it and applies the
 // settings to the main window.
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -13,13 +11,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "windows/companion/main_window_host.h"
+#include "core/registry.h"
+#include "windows/companion/command_words.h"
+#include "windows/companion/companion_window.h"
 #include "windows/options/delete_all_question.h"
 #include "windows/options/value_check_box.h"
-#include "desktop/design_canvas.h"
-#include "desktop/gui_timer.h"
-#include "core/registry.h"
 
 namespace orvalis::options {
 
@@ -31,63 +29,60 @@ inline constexpr char kSettingsPanelFailedText[] = "The network settings panel c
 // was asked to clear besides the history.
 inline constexpr char kWebsiteDataNotClearedText[] = "Cookies, site data or cache could not be deleted";
 
-// What MakeAssociate registers: one class for every extension, the program folder's
+// What AssociateExtension registers: one class for every extension, the program folder's
 // executable and its icon.
 inline constexpr char kAssociationClass[] = "A sample extension.NewExt";
 inline constexpr char kProgramFile[] = "Orvalis";
-inline constexpr char kIconFile[] = "Orvalis.png";
+inline constexpr const char* kIconFile = companion::kProgramIconFile;
 
-class frmSetings : public Gtk::Dialog {
+class OptionsWindow : public companion::CompanionWindow {
 public:
     // Creates the window with its controls at their first values, modal to the main window,
     // and runs its load. `registry` receives the associations; null: the desktop's registry.
-    explicit frmSetings(companion::MainWindowHost& host, platform::Registry* registry = nullptr);
-    ~frmSetings() override;
+    explicit OptionsWindow(companion::MainWindowHost& host, platform::Registry* registry = nullptr);
 
-    // --- controls, named as the window's design names them ---
-    Gtk::Frame Frame1;  // "My Page"
-    Gtk::Label Label1;
-    Gtk::Entry TextMoja;
-    Gtk::Button cmdInternetSet;
-    Gtk::Frame Frame2;  // "Status bar"
-    Gtk::RadioButton optSat, optDatum;
-    Gtk::Frame Frame3;  // "Page History"
-    ValueCheckBox chkIzbrisi;
-    Gtk::Frame frameDownloader;
-    ValueCheckBox chkDownloader;
-    Gtk::Frame Frame4;  // "Associate extensions"
-    ValueCheckBox chkHTML, chkHTM, chkSHTML, chkPHP;
-    Gtk::Button CmdOK, CmdCansel;
-    platform::GuiTimer timSpeech{500};
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
 
-    // Shows the window modal; returns when it has closed.
-    void ShowModal();
-    // True once OK or Cancel has closed the window.
-    bool Unloaded() const { return unloaded_; }
+    // --- controls ---
+    Gtk::Frame myPageFrame_;
+    Gtk::Label myPageLabel_;
+    Gtk::Entry myPageEntry_;
+    Gtk::Button networkSettingsButton_;
+    Gtk::Frame statusBarFrame_;
+    Gtk::RadioButton watchOption_, dateOption_;
+    Gtk::Frame historyFrame_;
+    ValueCheckBox deleteAllBox_;
+    Gtk::Frame downloaderFrame_;
+    ValueCheckBox downloaderBox_;
+    Gtk::Frame extensionsFrame_;
+    ValueCheckBox htmlBox_, htmBox_, shtmlBox_, phpBox_;
+    Gtk::Button okButton_, cancelButton_;
 
-    // Associates the extension `NovaExtension` (without its dot) with the program. Throws
+    // Associates the extension `extension` (without its dot) with the program. Throws
     // AssociateError.
-    void MakeAssociate(const std::string& NovaExtension);
+    void AssociateExtension(const std::string& extension);
 
     // The question "Delete all" asks while it is up, else null.
     DeleteAllQuestion* Question() { return question_.get(); }
     // --- handlers: the same for a click, a key and a voice command ---
-    void CmdOK_Click();
-    void CmdCansel_Click();
-    void cmdInternetSet_Click();
-    void timSpeech_Timer();
+    void Ok();
+    void Cancel();
+    void OpenNetworkSettings();
+
 
 protected:
-    bool on_delete_event(GdkEventAny* event) override;
+    // Enter presses OK wherever the focus stands, except on another push button.
     bool on_key_press_event(GdkEventKey* event) override;
 
 private:
     void BuildControls();
-    void ApplyStyle();
-    void SetFocusOrder();
+    void PlaceControls();
+    void SetAccessibleNames();
     void ConnectHandlers();
-    void Form_Load();
-    void Unload();
+    void Load();
+    void OnClose() override;
+    void OnVoiceTick() override;
     // "Delete all" asks before anything is done; its answer applies OK or leaves all as it is.
     void AskDeleteAll();
     void DropQuestion();
@@ -95,12 +90,8 @@ private:
     void ApplyOk(bool deleteHistory, unsigned websiteData);
     platform::Registry& Registry();
 
-    companion::MainWindowHost& host_;
     platform::Registry* registry_;
     std::unique_ptr<platform::Registry> ownRegistry_;
-    platform::DesignCanvas canvas_;
-    Glib::RefPtr<Gtk::CssProvider> css_;
-    bool unloaded_ = false;
     std::unique_ptr<DeleteAllQuestion> question_;  // while "Delete all" is being asked
 };
 

@@ -5,24 +5,29 @@
 #include <gtkmm/label.h>
 
 #include <string>
+#include <vector>
 
+#include "windows/companion/command_words.h"
 #include "windows/companion/companion_window.h"
 
 namespace orvalis::reminder {
 
-class frmGotovo : public companion::CompanionWindow {
+class AlarmWindow : public companion::CompanionWindow {
 public:
     // Creates the window and runs its load; `text` is the reminder text it shows.
-    frmGotovo(companion::MainWindowHost& host, const std::string& text);
+    AlarmWindow(companion::MainWindowHost& host, const std::string& text);
 
-    Gtk::Label lblAlarm;
-    Gtk::Button cmdOK;
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
 
-    void cmdOK_Click();
+    Gtk::Label alarmLabel_;
+    Gtk::Button okButton_;
+
+    void Ok();
 
 private:
-    void Form_Load(const std::string& text);
-    void timSpeech_Timer() override;
+    void Load(const std::string& text);
+    void OnVoiceTick() override;
 };
 
 }  // namespace orvalis::reminder

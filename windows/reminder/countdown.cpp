@@ -10,20 +10,20 @@ namespace {
 constexpr char kAlarmPicture[] = "Stopwatch.png";
 }
 
-Countdown::Countdown(companion::MainWindowHost& host, unsigned intervalMs) : TimPodsjetnik(intervalMs), host_(host) {
-    TimPodsjetnik.SignalTick().connect(sigc::mem_fun(*this, &Countdown::TimPodsjetnik_Timer));
+Countdown::Countdown(companion::MainWindowHost& host, unsigned intervalMs) : timer(intervalMs), host_(host) {
+    timer.SignalTick().connect(sigc::mem_fun(*this, &Countdown::Tick));
 }
 
 void Countdown::Start() {
     // A new span counts from the moment it is given, also when a reminder was running.
-    TimPodsjetnik.SetEnabled(false);
-    TimPodsjetnik.SetEnabled(true);
+    timer.SetEnabled(false);
+    timer.SetEnabled(true);
     ShowPicture(true);
 }
 
 void Countdown::Stop() {
     ShowPicture(false);
-    TimPodsjetnik.SetEnabled(false);
+    timer.SetEnabled(false);
 }
 
 void Countdown::ShowPicture(bool shown) {
@@ -36,13 +36,13 @@ void Countdown::ShowPicture(bool shown) {
         host_.SetStatusPicture("", "");
 }
 
-void Countdown::TimPodsjetnik_Timer() {
-    --txtKraj;
-    if (txtKraj == 0) {
+void Countdown::Tick() {
+    --minutesLeft;
+    if (minutesLeft == 0) {
         // Ringing: the timer and the picture stay until the alarm window has been closed.
-        frmGotovo alarm(host_, txtZaPosjetnik);
+        AlarmWindow alarm(host_, alarmText);
         alarm.ShowModal();
-        TimPodsjetnik.SetEnabled(false);
+        timer.SetEnabled(false);
         ShowPicture(false);
     }
     // A tick moves no focus: what the user is typing (in the address box or anywhere else)

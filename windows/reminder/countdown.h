@@ -20,11 +20,11 @@ public:
     Countdown& operator=(const Countdown&) = delete;
 
     // On exactly while a reminder counts down.
-    platform::GuiTimer TimPodsjetnik;
+    platform::GuiTimer timer;
     // Minutes left; counted down as a plain number once the reminder has started.
-    long long txtKraj = 0;
+    long long minutesLeft = 0;
     // The text the alarm window shows.
-    std::string txtZaPosjetnik;
+    std::string alarmText;
 
     // Switches the countdown on (the current minute starts afresh) and shows the picture.
     void Start();
@@ -34,7 +34,8 @@ public:
 
     // One tick: a minute less; at 0 the alarm window, modal, and then the countdown ends. No
     // focus moves.
-    void TimPodsjetnik_Timer();
+    void Tick();
+
 
 private:
     void ShowPicture(bool shown);

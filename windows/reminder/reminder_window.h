@@ -7,7 +7,9 @@
 #include <gtkmm/label.h>
 
 #include <string>
+#include <vector>
 
+#include "windows/companion/command_words.h"
 #include "windows/companion/companion_window.h"
 #include "windows/reminder/countdown.h"
 
@@ -23,32 +25,38 @@ inline constexpr char kHoursOutOfRange[] = "Hours: from -546 to 546";
 inline constexpr char kTimeTooLong[] = "That time is too long";
 inline constexpr char kNoTime[] = "Give a time other than 0 h 0 m";
 
-class frmPodsjetnik : public companion::CompanionWindow {
+class ReminderWindow : public companion::CompanionWindow {
 public:
     // Creates the window and runs its load. `countdown` is the main window's.
-    frmPodsjetnik(companion::MainWindowHost& host, Countdown& countdown);
+    ReminderWindow(companion::MainWindowHost& host, Countdown& countdown);
 
-    Gtk::Label lblPodsjeti;  // "Remind me:"
-    Gtk::Entry txtText;      // the reminder text
-    Gtk::Frame fraVrijeme;   // "Time left:"
-    Gtk::Entry txtSat;       // hours
-    Gtk::Label lblSat;       // "h"
-    Gtk::Entry txtMinuta;    // minutes
-    Gtk::Label lblMinuta;    // "m"
-    Gtk::Label lblProblem;   // beside the fields: what is wrong with the time given, if anything
-    Gtk::Button cmdUkljuci;  // Enable
-    Gtk::Button cmdIskljuci; // Disable
-    Gtk::Button Command2;    // Cancel
+    // The words its voice poller answers to, in the order it tests them.
+    static std::vector<const companion::CommandWord*> VoiceWords();
 
-    void cmdUkljuci_Click();
-    void cmdIskljuci_Click();
-    void Command2_Click();
+    Gtk::Label textLabel_;       // "Remind me:"
+    Gtk::Entry textEntry_;       // the reminder text
+    Gtk::Frame timeFrame_;       // "Time left:"
+    Gtk::Entry hoursEntry_;      // hours
+    Gtk::Label hoursLabel_;      // "h"
+    Gtk::Entry minutesEntry_;    // minutes
+    Gtk::Label minutesLabel_;    // "m"
+    Gtk::Label problemLabel_;    // beside the fields: what is wrong with the time given, if anything
+    Gtk::Button enableButton_;   // Enable
+    Gtk::Button disableButton_;  // Disable
+    Gtk::Button cancelButton_;   // Cancel
+
+    void Enable();
+    void Disable();
+    void Cancel();
 
 private:
     void BuildControls();
-    void Form_Load();
-    void Form_Unload() override;
-    void timSpeech_Timer() override;
+    void PlaceText();
+    void PlaceTime();
+    void PlaceProblemLine();
+    void Load();
+    void OnClose() override;
+    void OnVoiceTick() override;
     // Selects `box` (if any) for correcting and says what is wrong beside the fields.
     void MarkProblem(Gtk::Entry* box, const char* problem);
 

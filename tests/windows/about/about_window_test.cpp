@@ -23,7 +23,7 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using about::frmAbout;
+using about::AboutWindow;
 using Lines = std::vector<std::string>;
 
 class Toolbar : public ::testing::Test {
@@ -54,56 +54,56 @@ protected:
 TEST_F(Toolbar, AboutOpensModalAndClosesByEnterByEscAndByItsCloseBox) {
     struct Way {
         const char* label;
-        std::function<void(frmAbout&)> close;
+        std::function<void(AboutWindow&)> close;
     };
     const Way ways[] = {
-        {"Enter", [](frmAbout& w) { PressKey(w, GDK_KEY_Return); }},
-        {"Esc", [](frmAbout& w) { PressKey(w, GDK_KEY_Escape); }},
-        {"close box", [](frmAbout& w) { w.close(); }},
-        {"OK", [](frmAbout& w) { Click(w.cmdOK); }},
+        {"Enter", [](AboutWindow& w) { PressKey(w, GDK_KEY_Return); }},
+        {"Esc", [](AboutWindow& w) { PressKey(w, GDK_KEY_Escape); }},
+        {"close box", [](AboutWindow& w) { w.close(); }},
+        {"OK", [](AboutWindow& w) { Click(w.okButton_); }},
     };
     window->addressBox_.Entry().grab_focus();
     for (const Way& way : ways) {
         bool modal = false, focusOnOk = false;
         ModalDriver driver;
-        driver.When<frmAbout>([&](frmAbout& w) {
+        driver.When<AboutWindow>([&](AboutWindow& w) {
             ShowActive(w);
             modal = w.get_modal() && w.get_transient_for() == window.get();
-            focusOnOk = w.get_focus() == &w.cmdOK;
+            focusOnOk = w.get_focus() == &w.okButton_;
             way.close(w);
         });
         Click(window->aboutButton_);  // the window opens once the click has been handled
         ASSERT_TRUE(driver.Finish()) << way.label;
         EXPECT_TRUE(modal) << way.label;
         EXPECT_TRUE(focusOnOk) << way.label;
-        EXPECT_EQ(ShownWindow<frmAbout>(), nullptr) << way.label;
+        EXPECT_EQ(ShownWindow<AboutWindow>(), nullptr) << way.label;
         // The focus is not moved afterwards.
         EXPECT_EQ(window->get_focus(), &window->addressBox_.Entry()) << way.label;
     }
 }
 
 TEST_F(Toolbar, AboutShowsWhatItIs) {
-    frmAbout w(*window);
+    AboutWindow w(*window);
     ShowActive(w);
     Screenshot("about");
     EXPECT_EQ(w.get_title(), "About Orvalis");
     EXPECT_FALSE(w.get_resizable());
     EXPECT_TRUE(w.get_skip_taskbar_hint());
-    EXPECT_EQ(w.lblTitle.get_text().substr(0, 7), "Orvalis");
-    EXPECT_GT(w.lblTitle.get_text().size(), 8u);  // and a credit line
+    EXPECT_EQ(w.titleLabel_.get_text().substr(0, 7), "Orvalis");
+    EXPECT_GT(w.titleLabel_.get_text().size(), 8u);  // and a credit line
     // One version everywhere: what the program itself says it is.
     CommandResult program = RunCommand({std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", "--version"});
     ASSERT_EQ(program.exitStatus, 0);
     EXPECT_EQ(program.out, std::string("Orvalis ") + ORVALIS_VERSION + "\n");
-    EXPECT_EQ(w.lblVersion.get_text(), std::string("Version ") + ORVALIS_VERSION);
-    std::string description = w.lblDescription.get_text();
+    EXPECT_EQ(w.versionLabel_.get_text(), std::string("Version ") + ORVALIS_VERSION);
+    std::string description = w.descriptionLabel_.get_text();
     EXPECT_NE(description.find("web browser"), std::string::npos);
     EXPECT_EQ(description.back(), '.');
-    EXPECT_NE(w.lblDisclaimer.get_text().find("own risk"), std::string::npos);
-    ASSERT_TRUE(w.imgIcon.get_pixbuf());
-    EXPECT_EQ(w.imgIcon.get_pixbuf()->get_width(), 32);
-    EXPECT_EQ(w.cmdOK.get_label(), "OK");
-    EXPECT_EQ(w.cmdOK.get_tooltip_text(), "(OK)");
+    EXPECT_NE(w.disclaimerLabel_.get_text().find("own risk"), std::string::npos);
+    ASSERT_TRUE(w.iconImage_.get_pixbuf());
+    EXPECT_EQ(w.iconImage_.get_pixbuf()->get_width(), 32);
+    EXPECT_EQ(w.okButton_.get_label(), "OK");
+    EXPECT_EQ(w.okButton_.get_tooltip_text(), "(OK)");
     int width = 0, height = 0, x = 0, y = 0;
     w.get_size(width, height);
     EXPECT_EQ(width, 382);  // 5730 x 3690 twips
@@ -116,7 +116,8 @@ TEST_F(Toolbar, AboutShowsWhatItIs) {
     EXPECT_NEAR(x + width / 2, mainX + mainWidth / 2, 2);
     EXPECT_NEAR(y + height / 2, mainY + mainHeight / 2, 2);
     // Every label lies within the window, and nothing overlaps the OK button.
-    for (Gtk::Widget* label : std::vector<Gtk::Widget*>{&w.lblTitle, &w.lblVersion, &w.lblDescription, &w.lblDisclaimer}) {
+    for (Gtk::Widget* label :
+         std::vector<Gtk::Widget*>{&w.titleLabel_, &w.versionLabel_, &w.descriptionLabel_, &w.disclaimerLabel_}) {
         Gtk::Allocation a = label->get_allocation();
         EXPECT_LE(a.get_x() + a.get_width(), 382) << label->get_name();
         EXPECT_LE(a.get_y() + a.get_height(), 246) << label->get_name();
@@ -127,10 +128,10 @@ TEST_F(Toolbar, AboutVoicePoller) {
     window->voiceStartButton_.clicked();  // voice commands on: the main window's poller runs
     ASSERT_TRUE(window->speechTimer_.Enabled());
     window->speechText_.set_text("About ");
-    frmAbout w(*window);
+    AboutWindow w(*window);
     EXPECT_EQ(window->speechText_.get_text(), "");  // its load empties the waiting text
-    EXPECT_TRUE(w.timSpeech.Enabled());
-    EXPECT_EQ(w.timSpeech.Interval(), 500u);
+    EXPECT_TRUE(w.voiceTimer.Enabled());
+    EXPECT_EQ(w.voiceTimer.Interval(), 500u);
     ShowActive(w);
     window->speechTimer_.SetEnabled(false);  // only the About window's poller reads from here on
     for (const char* word : {"ok", "Ok"}) {
@@ -158,15 +159,13 @@ TEST_F(Toolbar, SavePageAsksTheBrowserAndIgnoresItsErrors) {
 }
 
 TEST_F(Toolbar, TimersAndTheBrowserGoOnWhileACompanionWindowIsUp) {
-    window->reminder_.txtKraj = -1;
+    window->reminder_.minutesLeft = -1;
     window->reminder_.Start();
     int ticks = 0;
-    sigc::connection count = window->reminder_.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
+    sigc::connection count = window->reminder_.timer.SignalTick().connect([&] { ++ticks; });
     ModalDriver driver;
-    driver.When<frmAbout>([&](frmAbout&) {
-        window->Browser().Navigate2("http://while-modal.example/");
-    });
-    driver.WhenTrue([&] { return ticks >= 1; }, [&] { PressKey(*ShownWindow<frmAbout>(), GDK_KEY_Escape); });
+    driver.When<AboutWindow>([&](AboutWindow&) { window->Browser().Navigate2("http://while-modal.example/"); });
+    driver.WhenTrue([&] { return ticks >= 1; }, [&] { PressKey(*ShownWindow<AboutWindow>(), GDK_KEY_Escape); });
     Click(window->aboutButton_);
     ASSERT_TRUE(driver.Finish());
     count.disconnect();

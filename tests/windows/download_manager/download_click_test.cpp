@@ -42,7 +42,7 @@ Gtk::Window* ShownModalWindow() {
 struct Sequence {
     std::vector<std::string> steps;
     main_window::MainWindow* main = nullptr;
-    download_manager::frmDownloader* manager = nullptr;
+    download_manager::DownloadManagerWindow* manager = nullptr;
     GtkWidget* fetchButton = nullptr;
     gulong hook = 0;
     bool alarmClosed = false;
@@ -56,7 +56,7 @@ gboolean InsideAlarm(gpointer data) {
     if (!alarm) return G_SOURCE_CONTINUE;
     if (s->manager) {
         s->steps.push_back("alarm open");
-        ClickMiddle(s->manager->cmdPrekini);
+        ClickMiddle(s->manager->cancelButton_);
         s->manager = nullptr;  // from here on it may be freed at any pass of the loop
         return G_SOURCE_CONTINUE;
     }
@@ -71,7 +71,7 @@ gboolean AlarmDue(gpointer data) {
     auto* s = static_cast<Sequence*>(data);
     s->steps.push_back("alarm due");
     g_timeout_add(20, &InsideAlarm, s);
-    s->main->reminder_.TimPodsjetnik_Timer();
+    s->main->reminder_.Tick();
     s->steps.push_back("alarm closed");
     s->alarmClosed = true;
     return G_SOURCE_REMOVE;
@@ -95,23 +95,23 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     StandInBrowser* browser = stand.get();
     main_window::MainWindow main(main_window::StartupContext{files.Path(), ""}, std::move(stand));
     main.show();
-    main.reminder_.txtKraj = 1;
-    main.reminder_.txtZaPosjetnik = "Tea";
+    main.reminder_.minutesLeft = 1;
+    main.reminder_.alarmText = "Tea";
 
     // The hand-off shows the manager not modal, as a link to a listed file does.
     browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
-    download_manager::frmDownloader* manager = main.OpenDownloadManager();
+    download_manager::DownloadManagerWindow* manager = main.OpenDownloadManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return manager->get_mapped() && manager->cmdFetch.get_allocated_width() > 1; }));
+    ASSERT_TRUE(RunUntil([&] { return manager->get_mapped() && manager->downloadButton_.get_allocated_width() > 1; }));
 
     Sequence s;
     s.main = &main;
     s.manager = manager;
-    s.fetchButton = GTK_WIDGET(manager->cmdFetch.gobj());
+    s.fetchButton = GTK_WIDGET(manager->downloadButton_.gobj());
     s.hook = g_signal_add_emission_hook(g_signal_lookup("clicked", GTK_TYPE_BUTTON), 0, &OnClicked, &s, nullptr);
-    manager->cmdFetch.signal_clicked().connect([&s] { s.steps.push_back("download handler returned"); }, true);
+    manager->downloadButton_.signal_clicked().connect([&s] { s.steps.push_back("download handler returned"); }, true);
 
-    ASSERT_TRUE(ClickMiddle(manager->cmdFetch));
+    ASSERT_TRUE(ClickMiddle(manager->downloadButton_));
     ASSERT_TRUE(RunUntil([&] { return s.alarmClosed; }, 30000));
     g_signal_remove_emission_hook(g_signal_lookup("clicked", GTK_TYPE_BUTTON), s.hook);
     DrainMainLoop();
@@ -119,7 +119,7 @@ TEST(DownloadClick, TheHandlerReturnsBeforeADueAlarmOpensAndCancellingOverTheAla
     EXPECT_EQ(s.steps, (std::vector<std::string>{"download handler returned", "alarm due", "alarm open",
                                                  "manager closed", "alarm closed"}));
     EXPECT_EQ(main.OpenDownloadManager(), nullptr);
-    EXPECT_FALSE(main.reminder_.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(main.reminder_.timer.Enabled());
     main.close();
     DrainMainLoop();
     Downloads().Empty();

@@ -36,7 +36,7 @@ ORVALIS_TEST_DOWNLOAD_FOLDER();
 namespace orvalis::testing {
 namespace {
 
-using download_manager::frmDownloader;
+using download_manager::DownloadManagerWindow;
 
 // The tooltip window GTK shows on the display, once it is mapped; nullptr while none is.
 Gtk::Window* ShownTooltip() {
@@ -86,33 +86,36 @@ protected:
     // Opens the window with `address` in the main window's address box, shown not modal.
     void Open(const std::string& address, int idleLimitSeconds = download_manager::kIdleLimitSeconds) {
         host_.address = address;
-        window_ = std::make_unique<frmDownloader>(host_, idleLimitSeconds);
-        window_->lblStatus.property_label().signal_changed().connect(
-            [this] { statuses_.push_back(window_->lblStatus.get_text()); });
+        window_ = std::make_unique<DownloadManagerWindow>(host_, idleLimitSeconds);
+        window_->statusLabel_.property_label().signal_changed().connect(
+            [this] { statuses_.push_back(window_->statusLabel_.get_text()); });
         window_->ShowModeless();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped(); }));
     }
     // Download pressed, then the main loop runs until the download has ended.
     bool DownloadAndWait(int timeoutMs = 30000) {
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         return RunUntil([&] { return Ended(); }, timeoutMs);
     }
     // Download pressed again in the same window: the main loop runs until this download has
     // shown its first state and ended (the previous one's end is on show until then).
     bool DownloadAgainAndWait() {
         statuses_.clear();
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         return RunUntil([&] { return statuses_.size() >= 2 && Ended(); }, 30000);
     }
     bool Ended() {
-        return window_->lblStatus.get_text() == download_manager::kDoneText ||
-               (window_->lblStatus.get_text() == download_manager::kFailedText && !window_->RemoteFile->IsConnected());
+        return window_->statusLabel_.get_text() == download_manager::kDoneText ||
+               (window_->statusLabel_.get_text() == download_manager::kFailedText &&
+                !window_->RemoteFile->IsConnected());
     }
-    std::string Progress() { return window_->lblDownloadStatus.get_text(); }
-    std::string StatusTooltip() { return window_->lblStatus.get_has_tooltip() ? window_->lblStatus.get_tooltip_text() : ""; }
+    std::string Progress() { return window_->progressLabel_.get_text(); }
+    std::string StatusTooltip() {
+        return window_->statusLabel_.get_has_tooltip() ? window_->statusLabel_.get_tooltip_text() : "";
+    }
 
     StandInHost host_{TempFolderPath()};
-    std::unique_ptr<frmDownloader> window_;
+    std::unique_ptr<DownloadManagerWindow> window_;
     std::vector<std::string> statuses_;
 
 private:
@@ -125,41 +128,42 @@ private:
 TEST_F(DownloaderWindow, LoadsWithTheAddressAndItsProposedFileName) {
     Open(server_->Url("/files/setup.exe"));
     EXPECT_EQ(window_->get_title(), "Download manager");
-    EXPECT_EQ(window_->txtURL.get_text(), server_->Url("/files/setup.exe"));
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "setup.exe");
-    EXPECT_EQ(window_->Label1.get_text(), "Enter URL:");
-    EXPECT_EQ(window_->lblDownloadStatus.get_text(), "Downloaded 0 KB from 0 KB");
-    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
-    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
-    EXPECT_EQ(window_->Label4.get_text(), "KB/s");
-    EXPECT_EQ(window_->cmdFetch.get_label(), "Download");
-    EXPECT_EQ(window_->cmdPrekini.get_label(), "Cancel");
-    EXPECT_EQ(window_->cmdFetch.get_tooltip_text(), "(OK)");
-    EXPECT_EQ(window_->cmdPrekini.get_tooltip_text(), "(Cancel)");
-    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
-    EXPECT_FALSE(window_->tmBrzine.Enabled());
-    EXPECT_FALSE(window_->timSpeech.Enabled());
+    EXPECT_EQ(window_->urlEntry_.get_text(), server_->Url("/files/setup.exe"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().Path() + "setup.exe");
+    EXPECT_EQ(window_->urlLabel_.get_text(), "Enter URL:");
+    EXPECT_EQ(window_->progressLabel_.get_text(), "Downloaded 0 KB from 0 KB");
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Waiting....");
+    EXPECT_EQ(window_->speedLabel_.get_text(), "0");
+    EXPECT_EQ(window_->speedUnitLabel_.get_text(), "KB/s");
+    EXPECT_EQ(window_->downloadButton_.get_label(), "Download");
+    EXPECT_EQ(window_->cancelButton_.get_label(), "Cancel");
+    EXPECT_EQ(window_->downloadButton_.get_tooltip_text(), "(OK)");
+    EXPECT_EQ(window_->cancelButton_.get_tooltip_text(), "(Cancel)");
+    EXPECT_EQ(window_->progressPicture_.Covered(), 0.0);
+    EXPECT_FALSE(window_->speedTimer.Enabled());
+    EXPECT_FALSE(window_->voiceTimer.Enabled());
     EXPECT_FALSE(window_->get_resizable());
     EXPECT_FALSE(window_->ShownModal());
     // Every control has a name a screen reader can speak.
-    frmDownloader& w = *window_;
+    DownloadManagerWindow& w = *window_;
     for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
-             &w.Label1, &w.txtURL, &w.fraSaveIn, &w.Picture1, &w.txtFilename, &w.fraStatus, &w.lblDownloadStatus,
-             &w.picProgress, &w.Label2, &w.lblStatus, &w.Label3, &w.lblBrzina, &w.Label4, &w.cmdFetch, &w.cmdPrekini})
+             &w.urlLabel_, &w.urlEntry_, &w.saveInFrame_, &w.saveInBox_, &w.fileNameEntry_, &w.statusFrame_,
+             &w.progressLabel_, &w.progressPicture_, &w.statusCaption_, &w.statusLabel_, &w.speedCaption_,
+             &w.speedLabel_, &w.speedUnitLabel_, &w.downloadButton_, &w.cancelButton_})
         EXPECT_FALSE(std::string(control->get_accessible()->get_name()).empty()) << control->get_name();
-    EXPECT_EQ(std::string(w.cmdFetch.get_accessible()->get_name()), "Download (OK)");
-    EXPECT_EQ(std::string(w.txtURL.get_accessible()->get_name()), "Enter URL:");
+    EXPECT_EQ(std::string(w.downloadButton_.get_accessible()->get_name()), "Download (OK)");
+    EXPECT_EQ(std::string(w.urlEntry_.get_accessible()->get_name()), "Enter URL:");
 }
 
 TEST_F(DownloaderWindow, EveryChangeOfTheAddressProposesTheNameAnew) {
     Open("no slash");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path());
-    window_->txtURL.set_text("http://h/dir/");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "index.html");
-    window_->txtURL.set_text("http://h/dir/a.zip");
-    window_->txtFilename.set_text("/somewhere/typed.zip");
-    window_->txtURL.set_text("http://h/dir/a.zi");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "a.zi");
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().Path());
+    window_->urlEntry_.set_text("http://h/dir/");
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().Path() + "index.html");
+    window_->urlEntry_.set_text("http://h/dir/a.zip");
+    window_->fileNameEntry_.set_text("/somewhere/typed.zip");
+    window_->urlEntry_.set_text("http://h/dir/a.zi");
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().Path() + "a.zi");
 }
 
 TEST_F(DownloaderWindow, ControlsSitAtTheirDesignPlaces) {
@@ -174,12 +178,18 @@ TEST_F(DownloaderWindow, ControlsSitAtTheirDesignPlaces) {
         w.translate_coordinates(*window_->get_child(), 0, 0, x, y);
         return std::array<int, 4>{x, y, w.get_allocated_width(), w.get_allocated_height()};
     };
-    for (Case c : {Case{&window_->Label1, 8, 8, 178, 13}, {&window_->txtURL, 8, 24, 441, 19},
-                   {&window_->fraSaveIn, 8, 48, 217, 97}, {&window_->txtFilename, 48, 88, 161, 19},
-                   {&window_->fraStatus, 232, 48, 217, 137}, {&window_->lblDownloadStatus, 240, 64, 201, 17},
-                   {&window_->picProgress, 240, 88, 201, 17}, {&window_->lblStatus, 288, 112, 153, 17},
-                   {&window_->lblBrzina, 288, 144, 145, 17}, {&window_->Label4, 400, 144, 41, 17},
-                   {&window_->cmdFetch, 8, 160, 97, 25}, {&window_->cmdPrekini, 112, 160, 105, 25}})
+    for (Case c : {Case{&window_->urlLabel_, 8, 8, 178, 13},
+                   {&window_->urlEntry_, 8, 24, 441, 19},
+                   {&window_->saveInFrame_, 8, 48, 217, 97},
+                   {&window_->fileNameEntry_, 48, 88, 161, 19},
+                   {&window_->statusFrame_, 232, 48, 217, 137},
+                   {&window_->progressLabel_, 240, 64, 201, 17},
+                   {&window_->progressPicture_, 240, 88, 201, 17},
+                   {&window_->statusLabel_, 288, 112, 153, 17},
+                   {&window_->speedLabel_, 288, 144, 145, 17},
+                   {&window_->speedUnitLabel_, 400, 144, 41, 17},
+                   {&window_->downloadButton_, 8, 160, 97, 25},
+                   {&window_->cancelButton_, 112, 160, 105, 25}})
         EXPECT_EQ(at(*c.widget), (std::array<int, 4>{c.left, c.top, c.width, c.height})) << c.widget->get_name();
     EXPECT_EQ(window_->get_child()->get_allocated_width(), 457);
     EXPECT_EQ(window_->get_child()->get_allocated_height(), 194);
@@ -189,10 +199,10 @@ TEST_F(DownloaderWindow, KnownLengthEndsWithTheFullFigureAFullBarAndSpeedZero) {
     Open(server_->Url("/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
     EXPECT_EQ(Progress(), "Downloaded 146.48 KB from 146.48 KB");
-    EXPECT_EQ(window_->picProgress.Covered(), 1.0);
-    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
-    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
-    EXPECT_FALSE(window_->tmBrzine.Enabled());
+    EXPECT_EQ(window_->progressPicture_.Covered(), 1.0);
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(window_->speedLabel_.get_text(), "0");
+    EXPECT_FALSE(window_->speedTimer.Enabled());
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"}));
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
     EXPECT_EQ(StatusTooltip(), "");
@@ -202,8 +212,8 @@ TEST_F(DownloaderWindow, UnknownLengthShowsTheAmountAloneAndNoBar) {
     Open(server_->Url("/nolen/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
     EXPECT_EQ(Progress(), "Downloaded 146.48 KB");
-    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
-    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(window_->progressPicture_.Covered(), 0.0);
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Uspjesno skinuto");
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
 }
 
@@ -228,7 +238,7 @@ TEST_F(DownloaderWindow, ARefusedReplyStaysAFailureAndLeavesNoErrorPageBehind) {
         // Why, for whoever hovers over the state or asks a screen reader.
         const std::string why = engine::FailureToString(engine::kBadReply) + " (" + c.status + ")";
         EXPECT_EQ(StatusTooltip(), why);
-        EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()), why);
+        EXPECT_EQ(std::string(window_->statusLabel_.get_accessible()->get_description()), why);
         // The file this download made is gone; the user's file keeps its bytes.
         const std::string written = window_->LastFilename();
         EXPECT_FALSE(std::filesystem::exists(written)) << written;
@@ -247,21 +257,21 @@ TEST_F(DownloaderWindow, ARefusedReplyMovesNoFigure) {
     Open(server_->Url("/missing.zip"));
     ASSERT_TRUE(DownloadAndWait());
     DrainMainLoop();
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kFailedText);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kFailedText);
     EXPECT_EQ(Progress(), "Downloaded 0 KB");
-    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
-    EXPECT_FALSE(window_->tmBrzine.Enabled());
-    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
+    EXPECT_EQ(window_->progressPicture_.Covered(), 0.0);
+    EXPECT_FALSE(window_->speedTimer.Enabled());
+    EXPECT_EQ(window_->speedLabel_.get_text(), "0");
     Screenshot("downloader-refused-reply");
 }
 
 TEST_F(DownloaderWindow, AFolderAsSaveInFailsForWantOfAFileName) {
     // An address ending in "/" proposes the front page's name.
     Open(server_->Url("/"));
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().Path() + "index.html");
-    window_->txtFilename.set_text(Downloads().Path());
-    window_->cmdFetch.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText; }));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().Path() + "index.html");
+    window_->fileNameEntry_.set_text(Downloads().Path());
+    window_->downloadButton_.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kFailedText; }));
     // The system's reason follows the failure's text.
     EXPECT_EQ(StatusTooltip(), engine::FailureToString(engine::kCannotCreateFile) + " (" + Downloads().Path() +
                                    ": Is a directory)");
@@ -271,25 +281,25 @@ TEST_F(DownloaderWindow, AFolderAsSaveInFailsForWantOfAFileName) {
 TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
     Open("ftp://127.0.0.1/x.zip");
     Downloads().Folder().Write("x.zip", "mine");
-    window_->cmdFetch.clicked();
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kFailedText);
+    window_->downloadButton_.clicked();
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kFailedText);
     EXPECT_EQ(StatusTooltip(), engine::FailureToString(engine::kBadUrl) + " (" + engine::kUnfetchableUrlReason + ")");
     EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("x.zip"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("x.zip"));
     // The same refusal after a redirect says that the server sent the download there.
     Open(server_->Url("/to-ftp"));
-    window_->txtFilename.set_text(Downloads().File("x.zip"));
-    window_->cmdFetch.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText; }));
+    window_->fileNameEntry_.set_text(Downloads().File("x.zip"));
+    window_->downloadButton_.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kFailedText; }));
     EXPECT_EQ(StatusTooltip(), engine::FailureToString(engine::kBadUrl) + " (" + engine::kUnfetchableRedirectReason + ")");
     EXPECT_EQ(Downloads().Folder().Read("x.zip"), "mine");
 }
 
 TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSameFile) {
     Open(server_->Url("/huge.bin"));
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 2000; }));
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     // The first download was aborted (its failure shown for a moment), the second runs.
     ASSERT_TRUE(RunUntil([&] { return statuses_.size() >= 3; }));
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Spojen"}));
@@ -297,7 +307,7 @@ TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSame
     EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0), 0u) << StatusTooltip();
     const double before = window_->receivedKB;
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB != before; }));
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("huge.bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("huge.bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("huge (1).bin"));
     EXPECT_EQ(window_->LastFilename(), Downloads().File("huge.bin"));
     window_->close();
@@ -307,32 +317,33 @@ TEST_F(DownloaderWindow, AfterAFailureTheFiguresAreThoseOfTheFailedTry) {
     // A download aborted by a new one that cannot connect: the new try's figures start from
     // nothing, and once it has failed the speed reads 0, since nothing arrives.
     Open(server_->Url("/huge.bin"));
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
-    window_->txtURL.set_text("http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/x.bin");
-    window_->cmdFetch.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText &&
-                                      !window_->RemoteFile->IsConnected(); }));
-    EXPECT_FALSE(window_->tmBrzine.Enabled());
-    EXPECT_EQ(window_->lblBrzina.get_text(), "0");
+    window_->urlEntry_.set_text("http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/x.bin");
+    window_->downloadButton_.clicked();
+    ASSERT_TRUE(RunUntil([&] {
+        return window_->statusLabel_.get_text() == download_manager::kFailedText && !window_->RemoteFile->IsConnected();
+    }));
+    EXPECT_FALSE(window_->speedTimer.Enabled());
+    EXPECT_EQ(window_->speedLabel_.get_text(), "0");
     EXPECT_EQ(Progress(), "Downloaded 0 KB");
-    EXPECT_EQ(window_->picProgress.Covered(), 0.0);
+    EXPECT_EQ(window_->progressPicture_.Covered(), 0.0);
 }
 
 // The widest progress texts fit the design's label whole: nothing is cut off.
 TEST_F(DownloaderWindow, TheWidestFiguresFitTheirLabel) {
     Open("");
-    ASSERT_TRUE(RunUntil([&] { return window_->lblDownloadStatus.get_allocated_width() > 1; }));
+    ASSERT_TRUE(RunUntil([&] { return window_->progressLabel_.get_allocated_width() > 1; }));
     constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
     for (int64_t n : {1000 * kKB - 1, 1000 * kMB - 1, 1000 * kGB - 1, 1023 * kGB * kKB}) {
         const std::string text = download_manager::ProgressText(n, n);
-        window_->lblDownloadStatus.set_text(text);
+        window_->progressLabel_.set_text(text);
         DrainMainLoop();
         // The text's own width in the label's font, uncut.
         int width = 0, height = 0;
-        window_->lblDownloadStatus.create_pango_layout(text)->get_pixel_size(width, height);
-        EXPECT_FALSE(window_->lblDownloadStatus.get_layout()->is_ellipsized()) << text;
-        EXPECT_LE(width, window_->lblDownloadStatus.get_allocated_width()) << text << ": " << width << " pixels";
+        window_->progressLabel_.create_pango_layout(text)->get_pixel_size(width, height);
+        EXPECT_FALSE(window_->progressLabel_.get_layout()->is_ellipsized()) << text;
+        EXPECT_LE(width, window_->progressLabel_.get_allocated_width()) << text << ": " << width << " pixels";
     }
 }
 
@@ -340,18 +351,18 @@ TEST_F(DownloaderWindow, TheWidestFiguresFitTheirLabel) {
 TEST_F(DownloaderWindow, TheSpeedShowsFromTheFirstSecond) {
     Open(server_->Url("/slow/medium.bin"));
     int ticks = 0;
-    window_->tmBrzine.SignalTick().connect([&] { ++ticks; });
-    window_->cmdFetch.clicked();
+    window_->speedTimer.SignalTick().connect([&] { ++ticks; });
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }, 5000));
     DrainMainLoop();
-    EXPECT_NE(window_->lblBrzina.get_text(), "0");
-    EXPECT_GT(std::stod(window_->lblBrzina.get_text()), 1.0);
+    EXPECT_NE(window_->speedLabel_.get_text(), "0");
+    EXPECT_GT(std::stod(window_->speedLabel_.get_text()), 1.0);
     window_->close();
 }
 
 TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
     Open(server_->Url("/huge.bin"));
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
     bool closed = false;
     window_->SignalClosed().connect([&] { closed = true; });
@@ -377,14 +388,14 @@ TEST_F(DownloaderWindow, AnExistingFileIsNotReplaced) {
     Downloads().Folder().Write("small (1).bin", "also the user's");
     Open(server_->Url("/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(window_->lblStatus.get_text(), "Uspjesno skinuto");
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Uspjesno skinuto");
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small (2).bin"));
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
     EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), "also the user's");
     EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
     // The window's own file is written anew by the next Download.
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (2).bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small (2).bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("small (3).bin"));
     EXPECT_EQ(Downloads().Folder().Read("small (2).bin"), server_->FileBytes("small.bin"));
 }
@@ -395,9 +406,9 @@ protected:
     // file holds then.
     int64_t DownloadAndCancel(const std::string& url, const std::string& name, int64_t atLeast) {
         Open(url);
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         EXPECT_TRUE(RunUntil([&] { return FileSize(Downloads().File(name + ".part")) > atLeast; }));
-        window_->cmdPrekini.clicked();
+        window_->cancelButton_.clicked();
         EXPECT_FALSE(window_->IsOpen());
         EXPECT_FALSE(Downloads().Folder().Exists(name));
         return FileSize(Downloads().File(name + ".part"));
@@ -412,11 +423,11 @@ TEST_F(DownloaderResume, ACancelledDownloadGoesOnWhereItStopped) {
     ASSERT_LT(kept, 160000);
     statuses_.clear();
     Open(url);
-    ASSERT_EQ(window_->txtFilename.get_text(), Downloads().File("cancel.bin"));
+    ASSERT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("cancel.bin"));
     std::vector<int64_t> counts;
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     EXPECT_EQ(StatusTooltip(), download_manager::ResumeText(kept));
-    EXPECT_EQ(window_->lblStatus.get_accessible()->get_description(), download_manager::ResumeText(kept));
+    EXPECT_EQ(window_->statusLabel_.get_accessible()->get_description(), download_manager::ResumeText(kept));
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"}));
     EXPECT_TRUE(Downloads().Folder().Read("cancel.bin") == bytes);
@@ -438,9 +449,9 @@ TEST_F(DownloaderResume, TheProgressCountsFromTheResumedOffset) {
     const int64_t kept = DownloadAndCancel(url, "offset.bin", 40000);
     Open(url);
     std::vector<std::string> texts;
-    window_->lblDownloadStatus.property_label().signal_changed().connect(
-        [&] { texts.push_back(window_->lblDownloadStatus.get_text()); });
-    window_->cmdFetch.clicked();
+    window_->progressLabel_.property_label().signal_changed().connect(
+        [&] { texts.push_back(window_->progressLabel_.get_text()); });
+    window_->downloadButton_.clicked();
     EXPECT_EQ(window_->receivedKB, download_manager::KilobyteFigure(kept));
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     ASSERT_FALSE(texts.empty());
@@ -460,10 +471,10 @@ TEST_F(DownloaderResume, AFileChangedOnTheServerComesBackWhole) {
     DownloadAndCancel(url, "changed.bin", 40000);
     server_->ServeFile("changed.bin", second, 1700000200);
     Open(url);
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0), 0u);
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
     EXPECT_TRUE(Downloads().Folder().Read("changed.bin") == second);
     EXPECT_EQ(StatusTooltip(), "") << "the whole file came, nothing was resumed";
     EXPECT_EQ(Progress(), "Downloaded 156.25 KB from 156.25 KB");
@@ -484,12 +495,12 @@ TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
         DownloadAndCancel(url, "mine.bin", 40000);
         Downloads().Folder().Write(c.usersFile, "the user's own notes");
         Open(url);
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0) == 0, c.resumed) << StatusTooltip();
         ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-        EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+        EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
         EXPECT_EQ(StatusTooltip(), "");
-        EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("mine (1).bin"));
+        EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("mine (1).bin"));
         EXPECT_EQ(Downloads().Folder().Read(c.usersFile), "the user's own notes");
         EXPECT_TRUE(Downloads().Folder().Read("mine (1).bin") == bytes);
         EXPECT_FALSE(Downloads().Folder().Exists("mine (1).bin.part"));
@@ -503,19 +514,19 @@ TEST_F(DownloaderResume, AFileOfTheUsersOwnUnderThatNameIsKept) {
 TEST_F(DownloaderWindow, AnotherAddressGetsAFreeNameNotTheFinishedFile) {
     Open(server_->Url("/small.bin"));
     ASSERT_TRUE(DownloadAndWait());
-    ASSERT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+    ASSERT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
     Downloads().Folder().Write("small.bin", "the first download, looked at by its user");
     // Another address with the same last segment: a name of its own, as in a fresh window.
-    window_->txtURL.set_text(server_->Url("/nolen/small.bin"));
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small.bin"));
+    window_->urlEntry_.set_text(server_->Url("/nolen/small.bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small.bin"));
     ASSERT_TRUE(DownloadAgainAndWait());
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small (1).bin"));
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the first download, looked at by its user");
     EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), server_->FileBytes("small.bin"));
     // The same address again is a repeated download: the window's own file is written anew.
     ASSERT_TRUE(DownloadAgainAndWait());
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small (1).bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("small (2).bin"));
 }
 
@@ -546,15 +557,15 @@ TEST_F(DownloaderWindow, AFailedDownloadLeavesNoReservedName) {
         Downloads().Folder().Write("small.bin", "the user's own");
         Open(c.url, c.idleLimit);
         statuses_.clear();
-        window_->cmdFetch.clicked();
-        EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("small (1).bin"));
+        window_->downloadButton_.clicked();
+        EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("small (1).bin"));
         if (c.failure >= 0) {
             ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
-            EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kFailedText);
+            EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kFailedText);
             EXPECT_EQ(StatusTooltip().rfind(engine::FailureToString(c.failure), 0), 0u) << StatusTooltip();
         } else {
             ASSERT_TRUE(RunUntil([&] { return !statuses_.empty(); }));
-            window_->cmdPrekini.clicked();
+            window_->cancelButton_.clicked();
         }
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin.part"));
@@ -569,17 +580,17 @@ TEST_F(DownloaderWindow, NoByteForTheIdleLimitIsAFailureThatSaysSo) {
                         ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
     Open(peer.Url("/stall.zip"), 2);
     const gint64 start = g_get_monotonic_time();
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
     EXPECT_GE(g_get_monotonic_time() - start, 1900000);
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
     const std::string why = engine::FailureToString(engine::kClosedEarly) + " (No data for 2 seconds)";
     EXPECT_EQ(StatusTooltip(), why);
-    EXPECT_EQ(std::string(window_->lblStatus.get_accessible()->get_description()), why);
+    EXPECT_EQ(std::string(window_->statusLabel_.get_accessible()->get_description()), why);
     // What arrived stays, as after any broken-off download, beside the name.
     EXPECT_EQ(Downloads().Folder().Read("stall.zip.part"), "some");
     EXPECT_FALSE(Downloads().Folder().Exists("stall.zip"));
-    HoverForTooltip(window_->lblStatus);
+    HoverForTooltip(window_->statusLabel_);
     Screenshot("downloader-idle-timeout");
 }
 
@@ -587,8 +598,8 @@ TEST_F(DownloaderWindow, ABadAddressSaysWhyInTheToolTip) {
     for (const char* address : {"htp://bad/f.zip", "http://127.0.0.1:99999/f.zip", "plain words", "http:///f.zip"}) {
         SCOPED_TRACE(address);
         Open(address);
-        window_->cmdFetch.clicked();
-        EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kFailedText);
+        window_->downloadButton_.clicked();
+        EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kFailedText);
         // The words orvalis-get prints for the same address.
         EXPECT_EQ(StatusTooltip(), engine::FailureToString(engine::kBadUrl) + " (" + engine::kUnfetchableUrlReason + ")");
         window_.reset();
@@ -603,13 +614,14 @@ TEST_F(DownloaderWindow, DownloadAgainNeverShowsANegativeSpeed) {
     ScriptedPeer peer({{ScriptedPeer::ReadRequest(), ScriptedPeer::Send("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nsome"),
                         ScriptedPeer::WaitForClose(), ScriptedPeer::Close()}});
     Open(server_->Url("/slow/huge.bin"));
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     // A first figure: the meter has taken samples of the first download.
-    ASSERT_TRUE(RunUntil([&] { return window_->lblBrzina.get_text() != "0"; }, 9500));
+    ASSERT_TRUE(RunUntil([&] { return window_->speedLabel_.get_text() != "0"; }, 9500));
     std::vector<std::string> speeds;
-    window_->lblBrzina.property_label().signal_changed().connect([&] { speeds.push_back(window_->lblBrzina.get_text()); });
-    window_->txtURL.set_text(peer.Url("/slow.bin"));
-    window_->cmdFetch.clicked();
+    window_->speedLabel_.property_label().signal_changed().connect(
+        [&] { speeds.push_back(window_->speedLabel_.get_text()); });
+    window_->urlEntry_.set_text(peer.Url("/slow.bin"));
+    window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] { return !speeds.empty(); }, 9500));
     for (const std::string& figure : speeds) EXPECT_NE(figure.front(), '-') << figure;
     window_->close();
@@ -618,15 +630,15 @@ TEST_F(DownloaderWindow, DownloadAgainNeverShowsANegativeSpeed) {
 TEST_F(DownloaderWindow, ARelativeNameTypedIntoSaveInGoesToTheDownloadFolder) {
     Open(server_->Url("/small.bin"));
     ASSERT_TRUE(ShowActive(*window_));
-    window_->txtFilename.set_text("");
-    Click(window_->txtFilename);
-    ASSERT_TRUE(window_->txtFilename.has_focus());
+    window_->fileNameEntry_.set_text("");
+    Click(window_->fileNameEntry_);
+    ASSERT_TRUE(window_->fileNameEntry_.has_focus());
     TypeText(*window_, "typed.bin");
-    EXPECT_EQ(window_->txtFilename.get_text(), "typed.bin");
-    Click(window_->cmdFetch);
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), "typed.bin");
+    Click(window_->downloadButton_);
     ASSERT_TRUE(RunUntil([&] { return Ended(); }, 30000));
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("typed.bin"));
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("typed.bin"));
     EXPECT_EQ(Downloads().Folder().Read("typed.bin"), server_->FileBytes("small.bin"));
     EXPECT_FALSE(std::filesystem::exists("typed.bin"));  // not in the working folder
 }
@@ -636,13 +648,13 @@ TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
     host_.speechText = "leftover";
     Open(server_->Url("/small.bin"));
     EXPECT_EQ(host_.speechText, "");  // arming empties it
-    EXPECT_TRUE(window_->timSpeech.Enabled());
-    EXPECT_EQ(window_->timSpeech.Interval(), 1000u);
+    EXPECT_TRUE(window_->voiceTimer.Enabled());
+    EXPECT_EQ(window_->voiceTimer.Interval(), 1000u);
     host_.speechText = "ok ";  // only capitals match
     ASSERT_TRUE(RunUntil([&] { return host_.speechText.empty(); }, 3000));
-    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Waiting....");
     host_.speechText = " OK ";
-    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kDoneText; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kDoneText; }, 5000));
     EXPECT_EQ(host_.speechText, "");
     host_.speechText = "cancel";
     ASSERT_TRUE(RunUntil([&] { return !window_->IsOpen(); }, 3000));
@@ -653,15 +665,15 @@ TEST_F(DownloaderWindow, VoiceWordsActWhenThePollerWasArmed) {
 
 TEST_F(DownloaderWindow, PollerStaysOffWhenVoiceCommandsWereOff) {
     Open(server_->Url("/small.bin"));
-    EXPECT_FALSE(window_->timSpeech.Enabled());
+    EXPECT_FALSE(window_->voiceTimer.Enabled());
     host_.timSpeech.SetEnabled(true);  // switched on later: this window does not listen
     host_.speechText = "OK";
     // Its poller is the only way it hears: it stays off, and nothing looked at the text.
     const int looked = host_.speechReads;
     DrainMainLoop();
-    EXPECT_FALSE(window_->timSpeech.Enabled());
+    EXPECT_FALSE(window_->voiceTimer.Enabled());
     EXPECT_EQ(host_.speechReads, looked);
-    EXPECT_EQ(window_->lblStatus.get_text(), "Waiting....");
+    EXPECT_EQ(window_->statusLabel_.get_text(), "Waiting....");
     EXPECT_EQ(host_.speechText, "OK");
     host_.timSpeech.SetEnabled(false);
 }
@@ -712,8 +724,8 @@ TEST_F(DownloaderThroughProxy, Socks5WithAndWithoutLogin) {
         ASSERT_NE(port, 0) << c.name << ": " << proxies_->Log(c.server);
         WriteProxyIni(port, c.user, c.pass, 3);
         Open(server_->Url("/small.bin"));
-        window_->cmdFetch.clicked();
-        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == c.end; })) << c.name;
+        window_->downloadButton_.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == c.end; })) << c.name;
         EXPECT_EQ(StatusTooltip(), c.reason) << c.name;
         if (c.end == download_manager::kDoneText) {
             EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin")) << c.name;
@@ -727,8 +739,8 @@ TEST_F(DownloaderThroughProxy, TheProxyIsReallyUsed) {
     // A proxy that is not there: the download fails as a proxy failure, not as a direct one.
     WriteProxyIni(PickFreeLoopbackPort(), "", "", 3);
     Open(server_->Url("/small.bin"));
-    window_->cmdFetch.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText; }));
+    window_->downloadButton_.clicked();
+    ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kFailedText; }));
     EXPECT_EQ(StatusTooltip(), engine::FailureToString(engine::kProxyUnreachable));
 }
 
@@ -740,7 +752,8 @@ TEST_F(DownloaderThroughProxy, Socks4ReachesANumericHostThroughAPlainSocks4Serve
     Open(server_->Url("/small.bin"));
     ASSERT_EQ(server_->Url("/small.bin").rfind("http://127.0.0.1:", 0), 0u);
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText) << StatusTooltip() << proxies_->Log(ProxyServer::Dante);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText)
+        << StatusTooltip() << proxies_->Log(ProxyServer::Dante);
     EXPECT_EQ(Downloads().Folder().Read("small.bin"), server_->FileBytes("small.bin"));
 }
 
@@ -770,7 +783,7 @@ TEST_F(DownloaderThroughProxy, AnHttpProxyGetsItsLoginAndA407SaysItWantsOne) {
         Downloads().Folder().Write("small.bin", "the user's own");
         Open(server_->Url("/small.bin"));
         ASSERT_TRUE(DownloadAndWait()) << proxies_->Log(c.server);
-        EXPECT_EQ(window_->lblStatus.get_text(), c.end) << StatusTooltip();
+        EXPECT_EQ(window_->statusLabel_.get_text(), c.end) << StatusTooltip();
         if (c.end == download_manager::kDoneText) {
             EXPECT_EQ(Downloads().Folder().Read("small (1).bin"), server_->FileBytes("small.bin"));
         } else {
@@ -780,7 +793,7 @@ TEST_F(DownloaderThroughProxy, AnHttpProxyGetsItsLoginAndA407SaysItWantsOne) {
         }
         EXPECT_EQ(Downloads().Folder().Read("small.bin"), "the user's own");
         if (c.says.find("wants") != std::string::npos) {
-            HoverForTooltip(window_->lblStatus);
+            HoverForTooltip(window_->statusLabel_);
             Screenshot("downloader-proxy-login");
         }
         window_.reset();
@@ -805,8 +818,8 @@ TEST_F(DownloaderThroughProxy, TheTunnelForHttpsCarriesTheProxyLogin) {
         SCOPED_TRACE(c.user);
         WriteProxyIni(port, c.user, c.pass, 1);
         Open(tls.Url(TlsServerFixture::Site::Untrusted, "/small.bin"));
-        window_->cmdFetch.clicked();
-        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText; }));
+        window_->downloadButton_.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kFailedText; }));
         EXPECT_EQ(StatusTooltip().rfind(engine::FailureToString(c.failure), 0), 0u) << StatusTooltip();
         EXPECT_NE(StatusTooltip().find(c.says), std::string::npos) << StatusTooltip();
         window_.reset();
@@ -821,7 +834,7 @@ TEST_F(DownloaderThroughProxy, TheProxyLoginNeverReachesTheServer) {
     WriteProxyIni(1, ProxyServers::kProxyUser, ProxyServers::kProxyPass, 0);
     Open(origin.Url("/a.bin"));
     ASSERT_TRUE(DownloadAndWait());
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
     ASSERT_EQ(origin.Requests().size(), 1u);
     EXPECT_EQ(origin.Requests()[0].find("Proxy-Authorization"), std::string::npos) << origin.Requests()[0];
 }
@@ -847,8 +860,8 @@ TEST_F(DownloaderThroughProxy, AProxyFailureLeavesNoReservedName) {
         WriteProxyIni(port, c.user, c.pass, 3);
         Downloads().Folder().Write("small.bin", "the user's own");
         Open(c.url);
-        window_->cmdFetch.clicked();
-        ASSERT_TRUE(RunUntil([&] { return window_->lblStatus.get_text() == download_manager::kFailedText; }));
+        window_->downloadButton_.clicked();
+        ASSERT_TRUE(RunUntil([&] { return window_->statusLabel_.get_text() == download_manager::kFailedText; }));
         EXPECT_EQ(StatusTooltip(), engine::FailureToString(c.failure));
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin"));
         EXPECT_FALSE(Downloads().Folder().Exists("small (1).bin.part"));
@@ -895,7 +908,7 @@ TEST_F(DownloaderFromPythonServer, DirectAndThroughSocksTheFileArrivesWhole) {
         statuses_.clear();
         // The query and the fragment are the address's own; the file is what the path names.
         Open(python_->Url("/shared.zip?from=orvalis#part"));
-        window_->txtFilename.set_text(Downloads().File("shared.zip"));
+        window_->fileNameEntry_.set_text(Downloads().File("shared.zip"));
         ASSERT_TRUE(DownloadAndWait()) << python_->Log();
         EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Uspjesno skinuto"})) << python_->Log();
         EXPECT_TRUE(Downloads().Folder().Read("shared.zip") == bytes) << python_->Log();
@@ -913,10 +926,10 @@ TEST_F(DownloaderFromPythonServer, AServerWithoutRangesGivesTheWholeFile) {
     Downloads().Folder().Write("norange.zip", bytes.substr(0, 70000));
     ASSERT_TRUE(engine::RememberPartialDownload(Downloads().File("norange.zip"), url, "", 120000));
     Open(url);
-    window_->cmdFetch.clicked();
+    window_->downloadButton_.clicked();
     EXPECT_EQ(StatusTooltip(), download_manager::ResumeText(70000));
     ASSERT_TRUE(RunUntil([&] { return Ended(); })) << python_->Log();
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
     EXPECT_TRUE(Downloads().Folder().Read("norange.zip") == bytes);
     EXPECT_FALSE(Downloads().Folder().Exists("norange (1).zip"));
     EXPECT_EQ(StatusTooltip(), "");
@@ -927,19 +940,19 @@ TEST_F(DownloaderFromPythonServer, AFileThatWentMissingLeavesTheLastDownloadAsIt
     python_->WriteFile("gone.zip", bytes);
     Open(python_->Url("/gone.zip"));
     ASSERT_TRUE(DownloadAndWait());
-    ASSERT_EQ(window_->lblStatus.get_text(), download_manager::kDoneText);
+    ASSERT_EQ(window_->statusLabel_.get_text(), download_manager::kDoneText);
     // The same download again, into the window's own file, after the file left the server.
     python_->RemoveFile("gone.zip");
     ASSERT_TRUE(DownloadAgainAndWait());
     DrainMainLoop();
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
     EXPECT_NE(StatusTooltip().find("(HTTP 404 "), std::string::npos) << StatusTooltip();
-    EXPECT_EQ(window_->txtFilename.get_text(), Downloads().File("gone.zip"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("gone.zip"));
     EXPECT_TRUE(Downloads().Folder().Read("gone.zip") == bytes);
     // And a file that was never there leaves nothing.
-    window_->txtURL.set_text(python_->Url("/never.zip"));
+    window_->urlEntry_.set_text(python_->Url("/never.zip"));
     ASSERT_TRUE(DownloadAgainAndWait());
-    EXPECT_EQ(window_->lblStatus.get_text(), download_manager::kFailedText);
+    EXPECT_EQ(window_->statusLabel_.get_text(), download_manager::kFailedText);
     EXPECT_FALSE(Downloads().Folder().Exists("never.zip"));
 }
 

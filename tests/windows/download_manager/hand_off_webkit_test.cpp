@@ -155,8 +155,8 @@ protected:
         bool closed = false;
         sigc::connection watch = Glib::signal_timeout().connect([&] {
             for (Gtk::Window* w : Gtk::Window::list_toplevels())
-                if (auto* f = dynamic_cast<favorites::frmFavorite*>(w); f && f->get_visible()) {
-                    name = f->txtStrZaSacuvat.get_text();
+                if (auto* f = dynamic_cast<favorites::FavoritesWindow*>(w); f && f->get_visible()) {
+                    name = f->nameEntry_.get_text();
                     f->close();
                     closed = true;
                     return false;
@@ -168,7 +168,7 @@ protected:
         watch.disconnect();
         return name;
     }
-    download_manager::frmDownloader* Manager() { return window_->OpenDownloadManager(); }
+    download_manager::DownloadManagerWindow* Manager() { return window_->OpenDownloadManager(); }
     bool Requested(const std::string& path) {
         auto r = server_.Requests();
         return std::find(r.begin(), r.end(), path) != r.end();
@@ -184,19 +184,19 @@ TEST_F(HandOff, AListedLinkStopsTheLoadAndTheManagerDownloadsIt) {
     OpenAndWait(server_.Url("/page.html"));
     ClickLink(0);
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    download_manager::frmDownloader& m = *Manager();
+    download_manager::DownloadManagerWindow& m = *Manager();
     EXPECT_FALSE(m.ShownModal());
     EXPECT_FALSE(m.get_modal());
     EXPECT_TRUE(m.get_visible());
-    EXPECT_EQ(m.txtURL.get_text(), server_.Url("/files/setup.exe"));
-    EXPECT_EQ(m.txtFilename.get_text(), Downloads().File("setup.exe"));
+    EXPECT_EQ(m.urlEntry_.get_text(), server_.Url("/files/setup.exe"));
+    EXPECT_EQ(m.fileNameEntry_.get_text(), Downloads().File("setup.exe"));
     // The browser stayed on its page, and the main window shows it; the file was never asked for.
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(server_.Url("/page.html")); }));
     EXPECT_FALSE(Requested("/files/setup.exe"));
-    ASSERT_TRUE(ClickAt(m.cmdFetch, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m.lblStatus.get_text() == download_manager::kDoneText; }));
+    ASSERT_TRUE(ClickAt(m.downloadButton_, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m.statusLabel_.get_text() == download_manager::kDoneText; }));
     EXPECT_EQ(Downloads().Folder().Read("setup.exe"), exeBytes_);
-    EXPECT_EQ(m.lblDownloadStatus.get_text(), "Downloaded 195.31 KB from 195.31 KB");
+    EXPECT_EQ(m.progressLabel_.get_text(), "Downloaded 195.31 KB from 195.31 KB");
 }
 
 TEST_F(HandOff, TheFileNameInThePathDecidesWhateverItsCase) {
@@ -207,7 +207,7 @@ TEST_F(HandOff, TheFileNameInThePathDecidesWhateverItsCase) {
         ClickLink(static_cast<int>(i));
         if (c.handedOff) {
             ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->get_visible(); })) << c.href;
-            EXPECT_EQ(Manager()->txtURL.get_text(), target) << c.href;
+            EXPECT_EQ(Manager()->urlEntry_.get_text(), target) << c.href;
             EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); })) << c.href;
             Manager()->close();
             ASSERT_TRUE(RunUntil([&] { return Manager() == nullptr; }));
@@ -237,33 +237,33 @@ TEST_F(HandOff, ASecondLinkGoesToTheOpenManagerThatIsNotDownloading) {
     OpenAndWait(page);
     ClickLink(0);
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    download_manager::frmDownloader* m = Manager();
+    download_manager::DownloadManagerWindow* m = Manager();
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
-    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == download_manager::kDoneText; }));
+    ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->statusLabel_.get_text() == download_manager::kDoneText; }));
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
     ClickLink(1);
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
     EXPECT_EQ(Manager(), m);
-    EXPECT_EQ(m->txtURL.get_text(), server_.Url("/files/other.zip"));
-    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("other.zip"));
-    EXPECT_EQ(m->lblStatus.get_text(), download_manager::kWaitingText);
-    EXPECT_EQ(m->lblDownloadStatus.get_text(), download_manager::kInitialProgressText);
-    EXPECT_EQ(m->lblBrzina.get_text(), "0");
+    EXPECT_EQ(m->urlEntry_.get_text(), server_.Url("/files/other.zip"));
+    EXPECT_EQ(m->fileNameEntry_.get_text(), Downloads().File("other.zip"));
+    EXPECT_EQ(m->statusLabel_.get_text(), download_manager::kWaitingText);
+    EXPECT_EQ(m->progressLabel_.get_text(), download_manager::kInitialProgressText);
+    EXPECT_EQ(m->speedLabel_.get_text(), "0");
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
         << window_->AddressText() << " / " << window_->statusBar_.PanelText(1);
     Screenshot("hand-off-second-link-taken");
-    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == download_manager::kDoneText; }));
+    ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->statusLabel_.get_text() == download_manager::kDoneText; }));
     EXPECT_EQ(Downloads().Folder().Read("other.zip"), exeBytes_);
     EXPECT_EQ(Downloads().Folder().Read("setup.exe"), exeBytes_);
     // A link to the file it has just written gets a free name: that file is the user's now.
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
     ClickLink(1);
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
-    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m->lblStatus.get_text() == download_manager::kDoneText; }));
-    EXPECT_EQ(m->txtFilename.get_text(), Downloads().File("other (1).zip"));
+    ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->statusLabel_.get_text() == download_manager::kDoneText; }));
+    EXPECT_EQ(m->fileNameEntry_.get_text(), Downloads().File("other (1).zip"));
 }
 
 // A server that sends the first kilobyte of a megabyte and then waits: a download that runs
@@ -293,10 +293,10 @@ TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
     OpenAndWait(page);
     ClickLink(0);
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    download_manager::frmDownloader* m = Manager();
+    download_manager::DownloadManagerWindow* m = Manager();
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
-    m->txtURL.set_text(stalling.Url("/files/big.zip"));
-    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    m->urlEntry_.set_text(stalling.Url("/files/big.zip"));
+    ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
     for (int link = 0; link < 3; ++link) {
         ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
@@ -315,10 +315,10 @@ TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_TRUE(Downloads().Folder().Read(names[i]) == bytes[i]) << names[i];
     for (download_manager::DownloadRow* row : m->Rows())
-        if (&row->Job() != &m->ViewJob()) EXPECT_EQ(row->lblState.get_text(), download_manager::kDoneText);
+        if (&row->Job() != &m->ViewJob()) EXPECT_EQ(row->stateLabel_.get_text(), download_manager::kDoneText);
     // The first download goes on, in the window's own part.
-    EXPECT_EQ(m->lblStatus.get_text(), download_manager::kConnectedText);
-    EXPECT_EQ(m->txtURL.get_text(), stalling.Url("/files/big.zip"));
+    EXPECT_EQ(m->statusLabel_.get_text(), download_manager::kConnectedText);
+    EXPECT_EQ(m->urlEntry_.get_text(), stalling.Url("/files/big.zip"));
     EXPECT_EQ(stalling.Connections(), 1);
     Screenshot("hand-off-three-links-joined");
 }
@@ -335,20 +335,20 @@ TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
     OpenAndWait(page);
     ASSERT_TRUE(ClickAt(window_->downloadManagerButton_, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->get_mapped(); }));
-    download_manager::frmDownloader* m = Manager();
+    download_manager::DownloadManagerWindow* m = Manager();
     EXPECT_FALSE(m->get_modal());
     EXPECT_FALSE(m->ShownModal());
     EXPECT_EQ(gtk_grab_get_current(), nullptr);
-    EXPECT_EQ(m->txtURL.get_text(), page);
+    EXPECT_EQ(m->urlEntry_.get_text(), page);
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
     // The address typed with real keys, Download clicked with the real pointer.
-    ASSERT_TRUE(ClickAt(m->txtURL, 20, 8));
-    ASSERT_TRUE(RunUntil([&] { return m->txtURL.has_focus(); }));
+    ASSERT_TRUE(ClickAt(m->urlEntry_, 20, 8));
+    ASSERT_TRUE(RunUntil([&] { return m->urlEntry_.has_focus(); }));
     ASSERT_TRUE(Xdotool("key", "ctrl+a"));
     ASSERT_TRUE(Xdotool("type", stalling.Url("/files/big.zip")));
-    ASSERT_TRUE(RunUntil([&] { return m->txtURL.get_text() == stalling.Url("/files/big.zip"); }))
-        << m->txtURL.get_text();
-    ASSERT_TRUE(ClickAt(m->cmdFetch, 10, 10));
+    ASSERT_TRUE(RunUntil([&] { return m->urlEntry_.get_text() == stalling.Url("/files/big.zip"); }))
+        << m->urlEntry_.get_text();
+    ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
     auto* view = dynamic_cast<platform::WebKitBrowser&>(window_->Browser()).View();
@@ -362,7 +362,7 @@ TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(server_.Url("/plain.html")); })) << window_->AddressText();
     // The manager downloaded all the while.
     EXPECT_EQ(Manager(), m);
-    EXPECT_EQ(m->lblStatus.get_text(), download_manager::kConnectedText);
+    EXPECT_EQ(m->statusLabel_.get_text(), download_manager::kConnectedText);
     EXPECT_EQ(stalling.Connections(), 1);
     Screenshot("toolbar-manager-beside-browsing");
 }
@@ -371,7 +371,7 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
     window_->SetAddressText(server_.Url("/files/other.zip"));
     window_->Open();
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    download_manager::frmDownloader* handedOff = Manager();
+    download_manager::DownloadManagerWindow* handedOff = Manager();
     bool modalLoop = false;
     // Were the button to start a modal loop, this would end it.
     sigc::connection guard = Glib::signal_timeout().connect([&] {
@@ -391,7 +391,7 @@ TEST_F(HandOff, TheToolbarButtonBringsAHandedOffWindowForwardWithoutAModalLoop) 
     EXPECT_FALSE(modalLoop);
     EXPECT_EQ(Manager(), handedOff);
     EXPECT_FALSE(handedOff->get_modal());
-    EXPECT_EQ(handedOff->txtURL.get_text(), server_.Url("/files/other.zip"));
+    EXPECT_EQ(handedOff->urlEntry_.get_text(), server_.Url("/files/other.zip"));
 }
 
 TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
@@ -407,12 +407,12 @@ TEST_F(HandOff, AHandOffUnderAModalWindowShowsTheManagerUsableOnTop) {
             modal.response(Gtk::RESPONSE_CLOSE);
             return;
         }
-        download_manager::frmDownloader* m = Manager();
+        download_manager::DownloadManagerWindow* m = Manager();
         seen.push_back(m->get_modal() ? "modal" : "not modal");
         seen.push_back(gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(m->gobj()))) ? "blocked" : "usable");
         // A real click on its Cancel button, once the window is drawn on the display, reaches it.
         if (!WaitUntilDrawn(*m)) seen.push_back("never drawn");
-        ClickAt(m->cmdPrekini, 10, 10);
+        ClickAt(m->cancelButton_, 10, 10);
         seen.push_back(RunUntil([&] { return Manager() == nullptr; }, 5000) ? "closed by its button" : "click lost");
         modal.response(Gtk::RESPONSE_CLOSE);
     });
@@ -428,7 +428,7 @@ TEST_F(HandOff, AfterAHandOffTheWindowShowsThePageStillShown) {
     window_->SetAddressText(server_.Url("/files/setup.exe"));
     window_->Open();
     ASSERT_TRUE(RunUntil([&] { return Manager() != nullptr; }));
-    EXPECT_EQ(Manager()->txtURL.get_text(), server_.Url("/files/setup.exe"));
+    EXPECT_EQ(Manager()->urlEntry_.get_text(), server_.Url("/files/setup.exe"));
     EXPECT_TRUE(RunUntil([&] { return ShowsPage(page); }))
         << window_->AddressText() << " / " << window_->statusBar_.PanelText(1);
     Manager()->close();

@@ -72,7 +72,7 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
         main->speechTimer_.SetEnabled(true);  // voice commands on: the manager arms its poller
         Glib::signal_idle().connect_once([&, browser] {
             browser->events->OnBeforeNavigate2(server.Url("/huge.bin"));
-            download_manager::frmDownloader* m = main->OpenDownloadManager();
+            download_manager::DownloadManagerWindow* m = main->OpenDownloadManager();
             if (!m) {
                 app->quit();
                 return;
@@ -80,7 +80,7 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
             // The manager has armed its poller; it keeps polling with the main window's off,
             // and no other poller takes the word first.
             main->speechTimer_.SetEnabled(false);
-            m->cmdFetch.clicked();
+            m->downloadButton_.clicked();
             RunUntil([&] { return m->receivedKB > 0; });
             main->close();
             RunUntil([&] { return !main->get_visible(); });

@@ -61,8 +61,8 @@ FolderOpener& Opener() {
 static const bool folder_opener_set [[maybe_unused]] = (Opener(), true);
 
 using download_manager::DownloadJob;
+using download_manager::DownloadManagerWindow;
 using download_manager::DownloadRow;
-using download_manager::frmDownloader;
 
 int64_t FileSize(const std::string& path) {
     std::error_code ec;
@@ -79,7 +79,7 @@ protected:
     }
     void Open(int idleLimitSeconds = download_manager::kIdleLimitSeconds) {
         host_.address = "";
-        window_ = std::make_unique<frmDownloader>(host_, idleLimitSeconds);
+        window_ = std::make_unique<DownloadManagerWindow>(host_, idleLimitSeconds);
         window_->ShowModeless();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
     }
@@ -107,7 +107,7 @@ protected:
     }
 
     StandInHost host_{Program()};
-    std::unique_ptr<frmDownloader> window_;
+    std::unique_ptr<DownloadManagerWindow> window_;
 
 private:
     static std::string Program() {
@@ -126,30 +126,30 @@ TEST_F(Manager, EachDownloadHasItsOwnRowCancelAndResume) {
     EXPECT_TRUE(Downloads().Folder().Read("row-b.bin") == b);
     DownloadRow& row = *RowOf(slow);
     ASSERT_TRUE(RunUntil([&] { return FileSize(Downloads().File("row-a.bin.part")) > 40000; }));
-    ASSERT_TRUE(RunUntil([&] { return row.lblFigures.get_text().find(" KB/s") != std::string::npos; }))
-        << row.lblFigures.get_text();
-    ASSERT_TRUE(Press(row.cmdCancel));
+    ASSERT_TRUE(RunUntil([&] { return row.figuresLabel_.get_text().find(" KB/s") != std::string::npos; }))
+        << row.figuresLabel_.get_text();
+    ASSERT_TRUE(Press(row.cancelButton_));
     ASSERT_TRUE(RunUntil([&] { return !slow.Downloading(); }));
-    EXPECT_EQ(row.lblState.get_text(), download_manager::kCancelledText);
+    EXPECT_EQ(row.stateLabel_.get_text(), download_manager::kCancelledText);
     EXPECT_FALSE(Downloads().Folder().Exists("row-a.bin"));
     const int64_t kept = FileSize(Downloads().File("row-a.bin.part"));
     EXPECT_GT(kept, 40000);
-    EXPECT_EQ(RowOf(quick)->lblState.get_text(), download_manager::kDoneText);
+    EXPECT_EQ(RowOf(quick)->stateLabel_.get_text(), download_manager::kDoneText);
     Screenshot("manager-row-cancelled");
-    ASSERT_TRUE(Press(row.cmdResume));
+    ASSERT_TRUE(Press(row.resumeButton_));
     ASSERT_TRUE(RunUntil([&] { return slow.Downloading(); }));
     EXPECT_EQ(slow.Reason(), download_manager::ResumeText(kept));
-    ASSERT_TRUE(RunUntil([&] { return slow.Succeeded(); }, 30000)) << row.lblState.get_text();
+    ASSERT_TRUE(RunUntil([&] { return slow.Succeeded(); }, 30000)) << row.stateLabel_.get_text();
     EXPECT_TRUE(Downloads().Folder().Read("row-a.bin") == a);
     EXPECT_FALSE(Downloads().Folder().Exists("row-a.bin.part"));
     EXPECT_FALSE(Downloads().Folder().Exists(".row-a.bin.part.orvalis-partial"));
     const auto log = server_->RangeLogLines("/slow/row-a.bin");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(0u, log[1].find("/slow/row-a.bin 206 " + std::to_string(300000 - kept))) << log[1];
-    EXPECT_FALSE(row.cmdCancel.is_sensitive());
-    EXPECT_FALSE(row.cmdResume.is_sensitive());
+    EXPECT_FALSE(row.cancelButton_.is_sensitive());
+    EXPECT_FALSE(row.resumeButton_.is_sensitive());
     // Open folder shows the folder the file went to, with the desktop's file manager.
-    ASSERT_TRUE(Press(row.cmdOpenFolder));
+    ASSERT_TRUE(Press(row.openFolderButton_));
     EXPECT_TRUE(RunUntil([&] { return !Opener().Shown().empty(); }, 10000));
     EXPECT_EQ(Opener().Shown(), Downloads().Path().substr(0, Downloads().Path().size() - 1));
 }
@@ -171,8 +171,8 @@ TEST_F(Manager, AtMostThreeRunAndTheRestStartInOrder) {
         jobs.push_back(&job);
     }
     EXPECT_EQ(window_->Queue().Running(), 3);
-    EXPECT_EQ(RowOf(*jobs[3])->lblState.get_text(), download_manager::kQueuedText);
-    EXPECT_EQ(RowOf(*jobs[4])->lblState.get_text(), download_manager::kQueuedText);
+    EXPECT_EQ(RowOf(*jobs[3])->stateLabel_.get_text(), download_manager::kQueuedText);
+    EXPECT_EQ(RowOf(*jobs[4])->stateLabel_.get_text(), download_manager::kQueuedText);
     Screenshot("manager-three-at-once");
     int most = 0;
     ASSERT_TRUE(RunUntil([&] {
@@ -272,23 +272,24 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         host_.address = c.url;
-        window_ = std::make_unique<frmDownloader>(host_, 1);
+        window_ = std::make_unique<DownloadManagerWindow>(host_, 1);
         window_->ShowModeless();
         ASSERT_TRUE(RunUntil([&] { return window_->get_mapped(); }));
-        window_->cmdFetch.clicked();
+        window_->downloadButton_.clicked();
         DownloadJob& row = window_->AddDownload(c.url);  // the same failure in a row of the list
         ASSERT_TRUE(RunUntil([&] { return !window_->ViewJob().Downloading() && !row.Downloading(); }, 30000));
         const std::string why = window_->ViewJob().Reason();
         EXPECT_EQ(why.rfind(engine::FailureToString(c.failure), 0), 0u) << why;
-        EXPECT_EQ(window_->lblReason.get_text(), why);
+        EXPECT_EQ(window_->reasonLabel_.get_text(), why);
         // Laid out at the window's new size, once the display server has it.
         ASSERT_TRUE(RunUntil([&] {
-            return window_->lblReason.get_allocated_width() > 1 && RowOf(row)->lblReason.get_allocated_width() > 1;
+            return window_->reasonLabel_.get_allocated_width() > 1 &&
+                   RowOf(row)->reasonLabel_.get_allocated_width() > 1;
         }));
         DrainMainLoop();
-        EXPECT_TRUE(inside(window_->lblReason)) << why;
-        EXPECT_EQ(RowOf(row)->lblReason.get_text(), row.Reason());
-        EXPECT_TRUE(inside(RowOf(row)->lblReason)) << row.Reason();
+        EXPECT_TRUE(inside(window_->reasonLabel_)) << why;
+        EXPECT_EQ(RowOf(row)->reasonLabel_.get_text(), row.Reason());
+        EXPECT_TRUE(inside(RowOf(row)->reasonLabel_)) << row.Reason();
         Screenshot(c.shot);
         window_.reset();
         DrainMainLoop();
@@ -301,7 +302,7 @@ TEST_F(Manager, EachFailureReasonIsReadableOnA1366By768Screen) {
 TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
     const std::string bytes = Serve("chosen.bin", 200000, 140);
     host_.address = server_->Url("/slow/chosen.bin");
-    window_ = std::make_unique<frmDownloader>(host_);
+    window_ = std::make_unique<DownloadManagerWindow>(host_);
     window_->ShowModeless();
     ASSERT_TRUE(RunUntil([&] { return window_->get_mapped() && window_->is_active(); }));
     TempFolder elsewhere;
@@ -310,17 +311,17 @@ TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
             if (auto* c = dynamic_cast<Gtk::FileChooserDialog*>(w); c && c->get_mapped()) return c;
         return static_cast<Gtk::FileChooserDialog*>(nullptr);
     };
-    ASSERT_TRUE(Press(window_->cmdChooseFolder));
+    ASSERT_TRUE(Press(window_->chooseFolderButton_));
     ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
     EXPECT_FALSE(window_->InModalLoop());
     ASSERT_TRUE(chooser()->set_current_folder(elsewhere.Path()));
     ASSERT_TRUE(RunUntil([&] { return chooser()->get_current_folder() == elsewhere.Path(); }));
     chooser()->response(Gtk::RESPONSE_ACCEPT);
     ASSERT_TRUE(RunUntil([&] { return chooser() == nullptr; }));
-    EXPECT_EQ(window_->txtFilename.get_text(), elsewhere.File("chosen.bin"));
+    EXPECT_EQ(window_->fileNameEntry_.get_text(), elsewhere.File("chosen.bin"));
     // The end of the path, the file's name, is what the narrow field shows.
-    EXPECT_EQ(window_->txtFilename.get_position(), static_cast<int>(window_->txtFilename.get_text_length()));
-    ASSERT_TRUE(Press(window_->cmdFetch));
+    EXPECT_EQ(window_->fileNameEntry_.get_position(), static_cast<int>(window_->fileNameEntry_.get_text_length()));
+    ASSERT_TRUE(Press(window_->downloadButton_));
     ASSERT_TRUE(RunUntil([&] { return FileSize(elsewhere.File("chosen.bin.part")) > 40000; }));
     // Stopped there, by closing the window: the next opening lists it from that folder too.
     window_->close();
@@ -328,9 +329,9 @@ TEST_F(Manager, TheFolderChooserBesideSaveInPutsTheDownloadThere) {
     Open();
     ASSERT_EQ(window_->Rows().size(), 1u);
     DownloadRow& row = *window_->Rows().front();
-    EXPECT_EQ(row.lblState.get_text(), download_manager::kUnfinishedText);
+    EXPECT_EQ(row.stateLabel_.get_text(), download_manager::kUnfinishedText);
     EXPECT_EQ(row.Job().FinalName(), elsewhere.File("chosen.bin"));
-    ASSERT_TRUE(Press(row.cmdResume));
+    ASSERT_TRUE(Press(row.resumeButton_));
     ASSERT_TRUE(RunUntil([&] { return row.Job().Succeeded(); }, 30000));
     EXPECT_TRUE(elsewhere.Read("chosen.bin") == bytes);
     EXPECT_FALSE(elsewhere.Exists("chosen.bin.part"));

@@ -114,21 +114,22 @@ TEST(UnfinishedDownload, ANumberedNameKilledWithTheProgramResumesFromTheListAtTh
     main_window::MainWindow main(main_window::StartupContext{program.Path(), ""}, std::move(stand));
     main.show();
     ASSERT_TRUE(RunUntil([&] { return main.OpenDownloadManager() && main.OpenDownloadManager()->get_mapped(); }));
-    download_manager::frmDownloader& m = *main.OpenDownloadManager();
+    download_manager::DownloadManagerWindow& m = *main.OpenDownloadManager();
     ASSERT_EQ(m.Rows().size(), 1u);
     download_manager::DownloadRow& row = *m.Rows().front();
-    EXPECT_EQ(row.lblName.get_text(), "movie (3).mkv");
-    EXPECT_EQ(row.lblState.get_text(), download_manager::kUnfinishedText);
-    EXPECT_TRUE(row.cmdResume.is_sensitive());
+    EXPECT_EQ(row.nameLabel_.get_text(), "movie (3).mkv");
+    EXPECT_EQ(row.stateLabel_.get_text(), download_manager::kUnfinishedText);
+    EXPECT_TRUE(row.resumeButton_.is_sensitive());
     m.present();
     ASSERT_TRUE(RunUntil([&] { return m.is_active(); }));
     // The pointer seen on the button first: a tooltip the pointer's last place raised could
     // take a click sent at once.
-    ASSERT_TRUE(MovePointerTo(row.cmdResume, 10, 8));
-    ASSERT_TRUE(RunUntil([&] { return (row.cmdResume.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }));
+    ASSERT_TRUE(MovePointerTo(row.resumeButton_, 10, 8));
+    ASSERT_TRUE(RunUntil([&] { return (row.resumeButton_.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }));
     Screenshot("unfinished-download-listed");
-    ASSERT_TRUE(ClickAt(row.cmdResume, 10, 8));
-    ASSERT_TRUE(RunUntil([&] { return Downloads().Folder().Exists("movie (3).mkv"); }, 30000)) << row.lblState.get_text();
+    ASSERT_TRUE(ClickAt(row.resumeButton_, 10, 8));
+    ASSERT_TRUE(RunUntil([&] { return Downloads().Folder().Exists("movie (3).mkv"); }, 30000))
+        << row.stateLabel_.get_text();
     EXPECT_TRUE(Downloads().Folder().Read("movie (3).mkv") == bytes);
     EXPECT_FALSE(Downloads().Folder().Exists("movie (3).mkv.part"));
     EXPECT_FALSE(Downloads().Folder().Exists(".movie (3).mkv.part.orvalis-partial"));

@@ -19,7 +19,7 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using favorites::frmFavorite;
+using favorites::FavoritesWindow;
 
 const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
@@ -55,16 +55,16 @@ TEST_F(FavoritesFromTheToolbar, SavesTheCurrentPageUnderTheAddressAsItsName) {
     std::string suggested;
     bool mainTookInput = true;
     ModalDriver driver;
-    driver.When<frmFavorite>([&](frmFavorite& w) {
-        suggested = w.txtStrZaSacuvat.get_text();
+    driver.When<FavoritesWindow>([&](FavoritesWindow& w) {
+        suggested = w.nameEntry_.get_text();
         Screenshot("favorites_over_main_window");
         // The main window takes no input while the favorites window is up.
         mainTookInput = false;
         Click(window_->aboutButton_);
         PressKey(w, GDK_KEY_Return);
     });
-    driver.WhenTrue([&] { return ShownWindow<frmFavorite>()->lstStranice.ListCount() == 1; },
-                    [&] { PressKey(*ShownWindow<frmFavorite>(), GDK_KEY_Escape); });
+    driver.WhenTrue([&] { return ShownWindow<FavoritesWindow>()->pageList_.ListCount() == 1; },
+                    [&] { PressKey(*ShownWindow<FavoritesWindow>(), GDK_KEY_Escape); });
     auto about = window_->aboutButton_.signal_clicked().connect([&] { mainTookInput = true; });
     Click(window_->favoritesButton_);
     about.disconnect();
@@ -80,8 +80,8 @@ TEST_F(FavoritesFromTheToolbar, DoubleClickLoadsTheSavedPageWithoutANewHistoryEn
     folder_.Write("Favorite.ini", "Saved page\r\n" + url + "\r\n");
     const auto historyBefore = window_->History().Entries();
     ModalDriver driver;
-    driver.When<frmFavorite>([&](frmFavorite& w) {
-        Gtk::TreeView& view = w.lstStranice.View();
+    driver.When<FavoritesWindow>([&](FavoritesWindow& w) {
+        Gtk::TreeView& view = w.pageList_.View();
         Gdk::Rectangle cell;
         view.get_cell_area(Gtk::TreePath("0"), *view.get_column(0), cell);
         ClickIn(view.get_bin_window()->gobj(), cell.get_x() + 10, cell.get_y() + cell.get_height() / 2.0, true);

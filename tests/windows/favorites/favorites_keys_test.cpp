@@ -23,7 +23,7 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using favorites::frmFavorite;
+using favorites::FavoritesWindow;
 
 const std::string kLongName = "A page saved under a name far longer than the list is wide, as people type them " +
                               std::string(60, 'x') + " end";
@@ -51,17 +51,17 @@ protected:
     }
     // The toolbar button pressed with the pointer; `user` plays the user once the window is up.
     // Returns when the window has closed.
-    bool WithFavorites(const std::function<void(frmFavorite&)>& user) {
+    bool WithFavorites(const std::function<void(FavoritesWindow&)>& user) {
         ModalDriver driver;
-        driver.When<frmFavorite>([&](frmFavorite& w) {
-            RunUntil([&] { return w.get_mapped() && w.lstStranice.View().get_realized(); }, 5000);
+        driver.When<FavoritesWindow>([&](FavoritesWindow& w) {
+            RunUntil([&] { return w.get_mapped() && w.pageList_.View().get_realized(); }, 5000);
             // The pointer over the window gives it the keyboard (no window manager needed).
-            Click(w.txtStrZaSacuvat, 5, 5);
+            Click(w.nameEntry_, 5, 5);
             user(w);
         });
         Click(window->favoritesButton_, 10, 10);
-        bool done = driver.Finish(20000) && RunUntil([] { return ShownWindow<frmFavorite>() == nullptr; }, 10000);
-        if (frmFavorite* left = ShownWindow<frmFavorite>()) left->close();
+        bool done = driver.Finish(20000) && RunUntil([] { return ShownWindow<FavoritesWindow>() == nullptr; }, 10000);
+        if (FavoritesWindow* left = ShownWindow<FavoritesWindow>()) left->close();
         return done;
     }
     long Navigations(const std::string& url) {
@@ -75,13 +75,13 @@ protected:
 
 TEST_F(FavoritesFromTheKeyboard, EnterOnTheSelectedEntryOpensItAsADoubleClickDoes) {
     int rowsAtEnter = -1;
-    ASSERT_TRUE(WithFavorites([&](frmFavorite& w) {
+    ASSERT_TRUE(WithFavorites([&](FavoritesWindow& w) {
         // Tab from the name box to the list, down to the second entry, Enter.
         Xdo({"key", "Tab"});
-        RunUntil([&] { return w.lstStranice.View().has_focus(); }, 3000);
+        RunUntil([&] { return w.pageList_.View().has_focus(); }, 3000);
         Xdo({"key", "Down"});
-        if (w.lstStranice.ListIndex() != 1) Xdo({"key", "Down"});  // the first Down may only place the cursor
-        rowsAtEnter = w.lstStranice.ListCount();
+        if (w.pageList_.ListIndex() != 1) Xdo({"key", "Down"});  // the first Down may only place the cursor
+        rowsAtEnter = w.pageList_.ListCount();
         Xdo({"key", "Return"});
     }));
     EXPECT_EQ(rowsAtEnter, 3);
@@ -93,9 +93,9 @@ TEST_F(FavoritesFromTheKeyboard, EnterOnTheSelectedEntryOpensItAsADoubleClickDoe
 }
 
 TEST_F(FavoritesFromTheKeyboard, SpaceOnAnEntryTheKeyboardSelectedOpensIt) {
-    ASSERT_TRUE(WithFavorites([&](frmFavorite& w) {
+    ASSERT_TRUE(WithFavorites([&](FavoritesWindow& w) {
         Xdo({"key", "Tab"});
-        RunUntil([&] { return w.lstStranice.View().has_focus(); }, 3000);
+        RunUntil([&] { return w.pageList_.View().has_focus(); }, 3000);
         // Home puts the keyboard on the first entry.
         Xdo({"key", "Home"});
         Xdo({"key", "space"});
@@ -106,26 +106,26 @@ TEST_F(FavoritesFromTheKeyboard, SpaceOnAnEntryTheKeyboardSelectedOpensIt) {
 
 TEST_F(FavoritesFromTheKeyboard, AnEmptyNameIsNotSavedAndANamedOneIs) {
     std::vector<int> counts;
-    ASSERT_TRUE(WithFavorites([&](frmFavorite& w) {
+    ASSERT_TRUE(WithFavorites([&](FavoritesWindow& w) {
         // Enter presses Save, which shows itself pressed for a moment before it acts.
         auto enter = [&] {
             Xdo({"key", "Return"});
-            RunUntil([&] { return !(w.Command1.get_state_flags() & Gtk::STATE_FLAG_ACTIVE); }, 3000);
+            RunUntil([&] { return !(w.saveButton_.get_state_flags() & Gtk::STATE_FLAG_ACTIVE); }, 3000);
             DrainMainLoop();
         };
         // The suggested name (the address) taken away: Enter saves nothing.
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
         enter();
-        counts.push_back(w.lstStranice.ListCount());
+        counts.push_back(w.pageList_.ListCount());
         Xdo({"type", "--delay", "5", "   "});  // blanks only: no name either
         enter();
-        counts.push_back(w.lstStranice.ListCount());
-        counts.push_back(w.get_focus() == &w.txtStrZaSacuvat ? 1 : 0);  // where a name is typed
+        counts.push_back(w.pageList_.ListCount());
+        counts.push_back(w.get_focus() == &w.nameEntry_ ? 1 : 0);  // where a name is typed
         Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
         Xdo({"type", "--delay", "5", "Mine"});
         enter();
-        RunUntil([&] { return w.lstStranice.ListCount() == 4; }, 3000);
-        counts.push_back(w.lstStranice.ListCount());
+        RunUntil([&] { return w.pageList_.ListCount() == 4; }, 3000);
+        counts.push_back(w.pageList_.ListCount());
         Xdo({"key", "Escape"});
     }));
     EXPECT_EQ(counts, (std::vector<int>{3, 3, 1, 4}));
@@ -135,8 +135,8 @@ TEST_F(FavoritesFromTheKeyboard, AnEmptyNameIsNotSavedAndANamedOneIs) {
 
 TEST_F(FavoritesFromTheKeyboard, ALongNameEndsWithDotsInsideTheList) {
     bool ellipsized = false, widerThanTheList = false;
-    ASSERT_TRUE(WithFavorites([&](frmFavorite& w) {
-        Gtk::TreeView& view = w.lstStranice.View();
+    ASSERT_TRUE(WithFavorites([&](FavoritesWindow& w) {
+        Gtk::TreeView& view = w.pageList_.View();
         Gtk::TreeViewColumn* column = view.get_column(0);
         auto* cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
         ellipsized = cell && cell->property_ellipsize() == Pango::ELLIPSIZE_END;

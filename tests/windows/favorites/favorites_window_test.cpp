@@ -24,21 +24,21 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using favorites::frmFavorite;
+using favorites::FavoritesWindow;
 using Lines = std::vector<std::string>;
 
-Lines Names(frmFavorite& w) {
+Lines Names(FavoritesWindow& w) {
     Lines names;
-    for (int i = 0; i < w.lstStranice.ListCount(); ++i) names.push_back(w.lstStranice.List(i));
+    for (int i = 0; i < w.pageList_.ListCount(); ++i) names.push_back(w.pageList_.List(i));
     return names;
 }
 
 // Shows the window (not modal: the test goes on) and waits until it is on the screen.
-void Show(frmFavorite& w) { ShowActive(w); }
+void Show(FavoritesWindow& w) { ShowActive(w); }
 
 // A double-click on entry `k` of the list, where a person would put the pointer.
-void DoubleClickEntry(frmFavorite& w, int k) {
-    Gtk::TreeView& view = w.lstStranice.View();
+void DoubleClickEntry(FavoritesWindow& w, int k) {
+    Gtk::TreeView& view = w.pageList_.View();
     Gdk::Rectangle cell;
     view.get_cell_area(Gtk::TreePath(std::to_string(k)), *view.get_column(0), cell);
     ClickIn(view.get_bin_window()->gobj(), cell.get_x() + 10, cell.get_y() + cell.get_height() / 2.0, true);
@@ -65,7 +65,7 @@ TEST_P(FavoritesFile, ReadAtOpeningWrittenBackAtClosing) {
     const FileCase& c = GetParam();
     if (c.label != std::string("missing")) folder.Write("Favorite.ini", c.bytes);
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         EXPECT_EQ(Names(w), c.names);
         Show(w);
         EXPECT_TRUE(CloseByCloseBox(w));
@@ -90,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Favorites, OpensWithTheFocusInTheNameBoxAndKeepsItsKeyboardOrder) {
-    frmFavorite w(host);
-    w.txtStrZaSacuvat.set_text(host.address);
+    FavoritesWindow w(host);
+    w.nameEntry_.set_text(host.address);
     Show(w);
     Screenshot("favorites_empty");
-    EXPECT_EQ(w.get_focus(), &w.txtStrZaSacuvat);
-    EXPECT_EQ(w.txtStrZaSacuvat.get_text(), host.address);
-    std::vector<Gtk::Widget*> expected = {&w.lstStranice.View(), &w.Command1, &w.Command2, &w.cmdBrisi,
-                                          &w.txtStrZaSacuvat};
+    EXPECT_EQ(w.get_focus(), &w.nameEntry_);
+    EXPECT_EQ(w.nameEntry_.get_text(), host.address);
+    std::vector<Gtk::Widget*> expected = {&w.pageList_.View(), &w.saveButton_, &w.cancelButton_, &w.deleteButton_,
+                                          &w.nameEntry_};
     for (Gtk::Widget* next : expected) {
         PressKey(w, GDK_KEY_Tab);
         EXPECT_EQ(w.get_focus(), next) << (w.get_focus() ? w.get_focus()->get_name() : "none");
@@ -105,25 +105,26 @@ TEST_F(Favorites, OpensWithTheFocusInTheNameBoxAndKeepsItsKeyboardOrder) {
 }
 
 TEST_F(Favorites, ControlsAsDesigned) {
-    frmFavorite w(host);
+    FavoritesWindow w(host);
     Show(w);
     EXPECT_EQ(w.get_title(), "Favorites");
     EXPECT_FALSE(w.get_resizable());
-    EXPECT_EQ(w.fraSacuvaj.get_label(), "Save page as:");
-    EXPECT_EQ(w.fraStranice.get_label(), "Saved pages:");
+    EXPECT_EQ(w.saveAsFrame_.get_label(), "Save page as:");
+    EXPECT_EQ(w.savedPagesFrame_.get_label(), "Saved pages:");
     struct Button {
         Gtk::Button& b;
         const char* caption;
         const char* tooltip;
     };
-    for (const Button& c : {Button{w.Command1, "Save", "Save page (Save)"}, Button{w.cmdBrisi, "Delete", "Delete page (Delete)"},
-                            Button{w.Command2, "Cancel", "(Cancel)"}}) {
+    for (const Button& c :
+         {Button{w.saveButton_, "Save", "Save page (Save)"}, Button{w.deleteButton_, "Delete", "Delete page (Delete)"},
+          Button{w.cancelButton_, "Cancel", "(Cancel)"}}) {
         EXPECT_EQ(c.b.get_label(), c.caption);
         EXPECT_EQ(c.b.get_tooltip_text(), c.tooltip);
         EXPECT_EQ(c.b.get_accessible()->get_name(), c.caption);
     }
-    EXPECT_EQ(w.txtStrZaSacuvat.get_accessible()->get_name(), "Save page as:");
-    EXPECT_EQ(w.lstStranice.View().get_accessible()->get_name(), "Saved pages:");
+    EXPECT_EQ(w.nameEntry_.get_accessible()->get_name(), "Save page as:");
+    EXPECT_EQ(w.pageList_.View().get_accessible()->get_name(), "Saved pages:");
     // The client area at its design size: 7935 x 4830 twips outside, less frame and caption.
     int width = 0, height = 0;
     w.get_size(width, height);
@@ -134,24 +135,24 @@ TEST_F(Favorites, ControlsAsDesigned) {
 TEST_F(Favorites, EnterSavesTheSuggestedNameASavedNameTakesTheNewPageAndEscKeepsWhatWasSaved) {
     folder.Write("Favorite.ini", "Old\r\nhttp://old.example/\r\n");
     {
-        frmFavorite w(host);
-        w.txtStrZaSacuvat.set_text(host.address);
+        FavoritesWindow w(host);
+        w.nameEntry_.set_text(host.address);
         Show(w);
         // Enter presses the default button (which shows itself pressed for a moment first):
         // the address is saved as its own name.
         PressKey(w, GDK_KEY_Return);
-        ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 2; }, 5000));
-        w.txtStrZaSacuvat.set_text("");
+        ASSERT_TRUE(RunUntil([&] { return w.pageList_.ListCount() == 2; }, 5000));
+        w.nameEntry_.set_text("");
         TypeText(w, "Mine, \"2\"");
         PressKey(w, GDK_KEY_Return);
-        ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 3; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return w.pageList_.ListCount() == 3; }, 5000));
         // The same name again, on another page: the list shows names only, so the name now
         // stands for the later page, once.
         host.address = "http://later.example/";
         PressKey(w, GDK_KEY_Return);
-        ASSERT_TRUE(RunUntil([&] { return w.lstTemp.back() == "http://later.example/"; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return w.fileLines_.back() == "http://later.example/"; }, 5000));
         EXPECT_EQ(Names(w), (Lines{"Old", "http://now.example/page?a=1", "Mine, \"2\""}));
-        EXPECT_EQ(w.lstStranice.ListIndex(), 2);  // the entry that took the page
+        EXPECT_EQ(w.pageList_.ListIndex(), 2);  // the entry that took the page
         EXPECT_TRUE(w.get_visible());  // Save keeps the window open
         Screenshot("favorites_saved");
         PressKey(w, GDK_KEY_Escape);
@@ -166,40 +167,40 @@ TEST_F(Favorites, CancelUndoesWhatCameAfterTheLastSaveTheCloseBoxKeepsEverything
     const std::string before = "A\r\nhttp://a/\r\nB\r\nhttp://b/\r\nB\r\nhttp://b2/";
     folder.Write("Favorite.ini", before);
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
-        Click(w.cmdBrisi);  // nothing selected: nothing happens
-        EXPECT_EQ(w.lstTemp.size(), 6u);
-        w.lstStranice.SetListIndex(2);
-        Click(w.cmdBrisi);
+        Click(w.deleteButton_);  // nothing selected: nothing happens
+        EXPECT_EQ(w.fileLines_.size(), 6u);
+        w.pageList_.SetListIndex(2);
+        Click(w.deleteButton_);
         EXPECT_EQ(Names(w), (Lines{"A", "B"}));
-        EXPECT_EQ(w.lstStranice.ListIndex(), -1);
-        Click(w.cmdBrisi);  // a second press finds nothing selected
+        EXPECT_EQ(w.pageList_.ListIndex(), -1);
+        Click(w.deleteButton_);  // a second press finds nothing selected
         EXPECT_EQ(Names(w), (Lines{"A", "B"}));
-        w.lstStranice.SetListIndex(0);
-        Click(w.cmdBrisi);
-        Click(w.Command2);
+        w.pageList_.SetListIndex(0);
+        Click(w.deleteButton_);
+        Click(w.cancelButton_);
         EXPECT_FALSE(w.get_visible());
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), before);  // untouched, byte for byte
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
-        w.lstStranice.SetListIndex(0);
-        Click(w.cmdBrisi);
-        w.txtStrZaSacuvat.set_text("C");
-        Click(w.Command1);  // Save keeps the list as it stands, the deletion with it
-        w.lstStranice.SetListIndex(0);
-        Click(w.cmdBrisi);  // not kept: Cancel follows
+        w.pageList_.SetListIndex(0);
+        Click(w.deleteButton_);
+        w.nameEntry_.set_text("C");
+        Click(w.saveButton_);  // Save keeps the list as it stands, the deletion with it
+        w.pageList_.SetListIndex(0);
+        Click(w.deleteButton_);  // not kept: Cancel follows
         PressKey(w, GDK_KEY_Escape);
         EXPECT_FALSE(w.get_visible());
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), "B\r\nhttp://b/\r\nB\r\nhttp://b2/\r\nC\r\nhttp://now.example/page?a=1\r\n");
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
-        w.lstStranice.SetListIndex(1);
-        Click(w.cmdBrisi);
+        w.pageList_.SetListIndex(1);
+        Click(w.deleteButton_);
         EXPECT_TRUE(CloseByCloseBox(w));  // the close box keeps the deletion
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), "B\r\nhttp://b/\r\nC\r\nhttp://now.example/page?a=1\r\n");
@@ -208,26 +209,26 @@ TEST_F(Favorites, CancelUndoesWhatCameAfterTheLastSaveTheCloseBoxKeepsEverything
 TEST_F(Favorites, ANameWithoutAddressOpensNothingDeletesAloneAndGetsAnEmptyAddressBeforeASave) {
     folder.Write("Favorite.ini", "A\r\nhttp://a/\r\nOrphan\r\n");
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
         DoubleClickEntry(w, 1);
         DrainMainLoop();
         EXPECT_TRUE(w.get_visible());
         EXPECT_TRUE(host.browser.calls.empty());
         EXPECT_EQ(host.address, "http://now.example/page?a=1");
-        w.txtStrZaSacuvat.set_text("New");
-        Click(w.Command1);
-        EXPECT_EQ(w.lstTemp, (Lines{"A", "http://a/", "Orphan", "", "New", "http://now.example/page?a=1"}));
+        w.nameEntry_.set_text("New");
+        Click(w.saveButton_);
+        EXPECT_EQ(w.fileLines_, (Lines{"A", "http://a/", "Orphan", "", "New", "http://now.example/page?a=1"}));
         EXPECT_TRUE(CloseByCloseBox(w));
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), "A\r\nhttp://a/\r\nOrphan\r\n\r\nNew\r\nhttp://now.example/page?a=1\r\n");
     folder.Write("Favorite.ini", "A\r\nhttp://a/\r\nOrphan\r\n");
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
-        w.lstStranice.SetListIndex(1);
-        Click(w.cmdBrisi);
-        EXPECT_EQ(w.lstTemp, (Lines{"A", "http://a/"}));
+        w.pageList_.SetListIndex(1);
+        Click(w.deleteButton_);
+        EXPECT_EQ(w.fileLines_, (Lines{"A", "http://a/"}));
         EXPECT_TRUE(CloseByCloseBox(w));
     }
     EXPECT_EQ(folder.Read("Favorite.ini"), "A\r\nhttp://a/\r\n");
@@ -237,15 +238,15 @@ TEST_F(Favorites, DoubleClickShowsTheAddressClosesWritesAndNavigates) {
     folder.Write("Favorite.ini", "A\r\nhttp://a.example/\r\nB\r\nb.example/x?\"q\"\r\n");
     std::string fileWhenNavigating;
     bool visibleWhenNavigating = true;
-    frmFavorite w(host);
+    FavoritesWindow w(host);
     host.browser.duringNavigate = [&](const std::string&) {
         fileWhenNavigating = folder.Read("Favorite.ini");
         visibleWhenNavigating = w.get_visible();
     };
-    w.txtStrZaSacuvat.set_text("B2");
+    w.nameEntry_.set_text("B2");
     Show(w);
-    Click(w.Command1);
-    ClickAt(w.lstStranice.View(), 5, w.lstStranice.View().get_allocated_height() - 3.0, true);  // below the entries
+    Click(w.saveButton_);
+    ClickAt(w.pageList_.View(), 5, w.pageList_.View().get_allocated_height() - 3.0, true);  // below the entries
     EXPECT_TRUE(w.get_visible());
     DoubleClickEntry(w, 1);
     EXPECT_FALSE(w.get_visible());
@@ -292,10 +293,10 @@ TEST_F(Favorites, AFailedWriteKeepsTheFavoritesTheUserHad) {
     const std::string before = "A\r\nhttp://a/\r\nB\r\nhttp://b/\r\n";
     folder.Write("Favorite.ini", before);
     {
-        frmFavorite w(host);
+        FavoritesWindow w(host);
         Show(w);
-        w.lstStranice.SetListIndex(0);
-        Click(w.cmdBrisi);
+        w.pageList_.SetListIndex(0);
+        Click(w.deleteButton_);
         UnwritableFolder refuse(folder.Path());
         // The deletion cannot be kept: the window closes all the same, and says so.
         std::string warning;
@@ -316,28 +317,28 @@ TEST_F(Favorites, AFailedWriteKeepsTheFavoritesTheUserHad) {
 TEST_F(Favorites, VoicePollerArmsAtLoadAndActsOnItsWords) {
     host.speechText = "Favorites ";
     {
-        frmFavorite off(host);
+        FavoritesWindow off(host);
         EXPECT_EQ(host.speechText, "");  // arming empties the waiting text
-        EXPECT_FALSE(off.timSpeech.Enabled());
-        EXPECT_EQ(off.timSpeech.Interval(), 500u);
+        EXPECT_FALSE(off.voiceTimer.Enabled());
+        EXPECT_EQ(off.voiceTimer.Interval(), 500u);
     }
     host.timSpeech.SetEnabled(true);
-    frmFavorite w(host);
-    EXPECT_TRUE(w.timSpeech.Enabled());
-    w.txtStrZaSacuvat.set_text("Spoken");
+    FavoritesWindow w(host);
+    EXPECT_TRUE(w.voiceTimer.Enabled());
+    w.nameEntry_.set_text("Spoken");
     Show(w);
     host.speechText = "Save ";  // trailing space of the recogniser
-    ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 1; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return w.pageList_.ListCount() == 1; }, 5000));
     EXPECT_EQ(host.speechText, "");
     host.speechText = "save it";  // not a word: dropped
     ASSERT_TRUE(RunUntil([&] { return host.speechText.empty(); }, 5000));
-    EXPECT_EQ(w.lstStranice.ListCount(), 1);
-    w.lstStranice.SetListIndex(0);
+    EXPECT_EQ(w.pageList_.ListCount(), 1);
+    w.pageList_.SetListIndex(0);
     host.speechText = " delete ";
-    ASSERT_TRUE(RunUntil([&] { return w.lstStranice.ListCount() == 0; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return w.pageList_.ListCount() == 0; }, 5000));
     host.speechText = "Cancel";
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
-    EXPECT_FALSE(w.timSpeech.Enabled());
+    EXPECT_FALSE(w.voiceTimer.Enabled());
     // "Cancel" undid the deletion that came after the spoken "Save".
     EXPECT_EQ(folder.Read("Favorite.ini"), "Spoken\r\nhttp://now.example/page?a=1\r\n");
 }

@@ -380,8 +380,8 @@ TEST_F(UserAtTheWindow, TypingGoesOnWhileTheReminderCountsDown) {
     reminderMinuteMs_ = 30;
     Start();
     int ticks = 0;
-    sigc::connection count = window_->reminder_.TimPodsjetnik.SignalTick().connect([&] { ++ticks; });
-    window_->reminder_.txtKraj = 100000;
+    sigc::connection count = window_->reminder_.timer.SignalTick().connect([&] { ++ticks; });
+    window_->reminder_.minutesLeft = 100000;
     window_->reminder_.Start();
     Click(window_->addressBox_.Entry(), 10, 5);
     Xdo({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
@@ -425,22 +425,22 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
     bool tipSeen = false, overThePage = false, redAgain = false;
     std::string where;
     ModalDriver driver;
-    driver.When<about::frmAbout>([&](about::frmAbout& about) {
-        RunUntil([&] { return OnScreen(about) && about.cmdOK.get_allocated_width() > 1; }, 5000);
+    driver.When<about::AboutWindow>([&](about::AboutWindow& about) {
+        RunUntil([&] { return OnScreen(about) && about.okButton_.get_allocated_width() > 1; }, 5000);
         int x = 0, y = 0;
-        ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, x, y);
+        ScreenPoint(about.okButton_, about.okButton_.get_allocated_width() / 2, about.okButton_.get_allocated_height() / 2, x, y);
         Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});
         Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
         Gtk::Window* tip = nullptr;
         // The button has seen the pointer arrive: from here the tooltip is the toolkit's to show.
-        const bool prelit = RunUntil([&] { return (about.cmdOK.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }, 5000);
+        const bool prelit = RunUntil([&] { return (about.okButton_.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }, 5000);
         tipSeen = RunUntil([&] { return (tip = tooltipShown()) != nullptr; }, 8000);
         if (!tipSeen) {
             // Where things were, for a failure that only a loaded machine shows.
             int px = 0, py = 0, nx = 0, ny = 0;
             GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
             gdk_window_get_device_position(gdk_get_default_root_window(), gdk_seat_get_pointer(seat), &px, &py, nullptr);
-            ScreenPoint(about.cmdOK, about.cmdOK.get_allocated_width() / 2, about.cmdOK.get_allocated_height() / 2, nx, ny);
+            ScreenPoint(about.okButton_, about.okButton_.get_allocated_width() / 2, about.okButton_.get_allocated_height() / 2, nx, ny);
             where = "pointer at " + std::to_string(px) + "," + std::to_string(py) + ", moved to " + std::to_string(x) +
                     "," + std::to_string(y) + ", the button's middle now " + std::to_string(nx) + "," + std::to_string(ny) +
                     (prelit ? ", the button saw the pointer" : ", the button never saw the pointer") +
@@ -468,7 +468,7 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
             redAgain = RunUntil([&] { return red(px, py); }, 5000);
             if (auto shot = ClientAreaOnScreen(*window_)) SaveShot(shot, "tooltip-gone-under-modal");
         }
-        about.cmdOK.clicked();
+        about.okButton_.clicked();
     });
     Click(window_->aboutButton_, 10, 10);
     ASSERT_TRUE(driver.Finish(30000));

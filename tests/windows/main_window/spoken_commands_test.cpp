@@ -69,23 +69,23 @@ TEST(SpokenCommands, BackFavoritesSaveCancelAboutAndOKActInTheirWindows) {
     std::vector<std::string> seen;
     ModalDriver driver;
     driver
-        .When<favorites::frmFavorite>([&](favorites::frmFavorite& w) {
+        .When<favorites::FavoritesWindow>([&](favorites::FavoritesWindow& w) {
             seen.push_back("favorites opened");
             // The person types the name the page is to be kept under; "save" keeps it.
-            w.txtStrZaSacuvat.set_text("Kept by voice");
+            w.nameEntry_.set_text("Kept by voice");
         })
-        .WhenTrue([] { return ShownWindow<favorites::frmFavorite>() == nullptr; },
+        .WhenTrue([] { return ShownWindow<favorites::FavoritesWindow>() == nullptr; },
                   [&] { seen.push_back("favorites closed"); })
-        .When<about::frmAbout>([&](about::frmAbout&) { seen.push_back("about opened"); })
-        .WhenTrue([] { return ShownWindow<about::frmAbout>() == nullptr; }, [&] { seen.push_back("about closed"); });
+        .When<about::AboutWindow>([&](about::AboutWindow&) { seen.push_back("about opened"); })
+        .WhenTrue([] { return ShownWindow<about::AboutWindow>() == nullptr; }, [&] { seen.push_back("about closed"); });
     // A word not heard would leave its window open, and the test inside that window's loop:
     // after the whole speech and more, whatever is still open is closed.
     gint64 deadline = g_get_monotonic_time() + 45 * G_USEC_PER_SEC;
     sigc::connection giveUp = Glib::signal_timeout().connect(
         [deadline] {
             if (g_get_monotonic_time() < deadline) return true;
-            if (auto* w = ShownWindow<about::frmAbout>()) w->cmdOK.clicked();
-            else if (auto* w = ShownWindow<favorites::frmFavorite>()) w->Command2.clicked();
+            if (auto* w = ShownWindow<about::AboutWindow>()) w->okButton_.clicked();
+            else if (auto* w = ShownWindow<favorites::FavoritesWindow>()) w->cancelButton_.clicked();
             return true;
         },
         500);

@@ -63,11 +63,11 @@ void AssociateHtml(const std::string& programFolder) {
     ::chmod((programFolder + "/Orvalis").c_str(), 0755);
     StandInHost host(programFolder);
     host.Window().show();
-    options::frmSetings form(host);
+    options::OptionsWindow form(host);
     form.show();
     RunUntil([&] { return form.get_mapped(); });
-    form.chkHTML.clicked();
-    form.CmdOK.clicked();
+    form.htmlBox_.clicked();
+    form.okButton_.clicked();
     ASSERT_FALSE(form.get_visible());
 }
 

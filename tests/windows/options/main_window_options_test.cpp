@@ -16,27 +16,29 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using options::frmSetings;
+using options::OptionsWindow;
 
-frmSetings* ShownOptionsWindow() {
+OptionsWindow* ShownOptionsWindow() {
     for (Gtk::Window* w : Gtk::Window::list_toplevels())
-        if (auto* f = dynamic_cast<frmSetings*>(w); f && f->get_mapped()) return f;
+        if (auto* f = dynamic_cast<OptionsWindow*>(w); f && f->get_mapped()) return f;
     return nullptr;
 }
 
 // Presses the Options button; `user` plays the user in the modal window once it is on the
 // screen. Returns false when the window never came (or never closed: it is then cancelled).
-bool WithOptionsWindow(WindowUnderTest& t, const std::function<void(frmSetings&)>& user) {
+bool WithOptionsWindow(WindowUnderTest& t, const std::function<void(OptionsWindow&)>& user) {
     bool seen = false;
-    auto poll = Glib::signal_timeout().connect([&] {
-        frmSetings* f = ShownOptionsWindow();
-        if (!f) return true;
-        seen = true;
-        user(*f);
-        // A user who left it open: cancel, so the test ends.
-        if (f->get_visible()) Glib::signal_timeout().connect_once([f] { f->CmdCansel.clicked(); }, 3000);
-        return false;
-    }, 20);
+    auto poll = Glib::signal_timeout().connect(
+        [&] {
+            OptionsWindow* f = ShownOptionsWindow();
+            if (!f) return true;
+            seen = true;
+            user(*f);
+            // A user who left it open: cancel, so the test ends.
+            if (f->get_visible()) Glib::signal_timeout().connect_once([f] { f->cancelButton_.clicked(); }, 3000);
+            return false;
+        },
+        20);
     // The click returns at once; the window opens from the main loop and is modal there.
     t.window->optionsButton_.clicked();
     bool closed = RunUntil([&] { return seen && !ShownOptionsWindow(); }, 20000);
@@ -55,9 +57,9 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
     // Date shown: the window opens with "Show date"; OK keeps the date and writes False.
     t.browser->calls.clear();
     bool datum = false;
-    ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
-        datum = f.optDatum.get_active();
-        f.CmdOK.clicked();
+    ASSERT_TRUE(WithOptionsWindow(t, [&](OptionsWindow& f) {
+        datum = f.dateOption_.get_active();
+        f.okButton_.clicked();
     }));
     EXPECT_TRUE(datum);
     EXPECT_EQ(t.window->ClockStyle(), platform::kPanelDate);
@@ -66,9 +68,9 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
     EXPECT_EQ(t.browser->calls.back(), "SetFocus");  // the focus goes back to the browser
 
     // Switched to the time.
-    ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
-        f.optSat.clicked();
-        f.CmdOK.clicked();
+    ASSERT_TRUE(WithOptionsWindow(t, [&](OptionsWindow& f) {
+        f.watchOption_.clicked();
+        f.okButton_.clicked();
     }));
     EXPECT_EQ(t.window->ClockStyle(), platform::kPanelTime);
     EXPECT_EQ(t.folder.Read("Moja.ini"), "http://my/\r\nTrue\r\n 1 \r\n");
@@ -76,9 +78,9 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
     // With the time shown, "Show watch" whatever line 2 says.
     t.folder.Write("Moja.ini", kMojaDate);
     bool sat = false;
-    ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
-        sat = f.optSat.get_active();
-        f.CmdCansel.clicked();
+    ASSERT_TRUE(WithOptionsWindow(t, [&](OptionsWindow& f) {
+        sat = f.watchOption_.get_active();
+        f.cancelButton_.clicked();
     }));
     EXPECT_TRUE(sat);
     EXPECT_EQ(t.window->ClockStyle(), platform::kPanelTime);
@@ -91,13 +93,13 @@ TEST(OptionsFromMainWindow, DeleteAllEmptiesTheListAtOnceAndShutdownWritesTheLis
     t.Show();
     ASSERT_EQ(t.window->History().Entries(), (std::vector<std::string>{"B", "A"}));
     std::vector<std::string> listDuring;
-    ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
-        f.chkIzbrisi.clicked();
-        f.CmdOK.clicked();
+    ASSERT_TRUE(WithOptionsWindow(t, [&](OptionsWindow& f) {
+        f.deleteAllBox_.clicked();
+        f.okButton_.clicked();
         ASSERT_NE(f.Question(), nullptr);  // asked first
         EXPECT_EQ(t.window->History().Entries().size(), 2u);
         ASSERT_TRUE(ShowActive(*f.Question()));
-        Click(*f.Question()->cmdDelete);
+        Click(*f.Question()->deleteButton_);
         listDuring = t.window->History().Entries();  // at once, while the window closes
     }));
     EXPECT_TRUE(listDuring.empty());
@@ -119,14 +121,14 @@ TEST(OptionsFromMainWindow, AReadOnlyProgramFolderLeavesTheMainWindowUntouched) 
     {
         ReadOnlyFolder readOnly(t.folder.Path());
         ASSERT_TRUE(readOnly.Effective());
-        ASSERT_TRUE(WithOptionsWindow(t, [&](frmSetings& f) {
-            f.optSat.clicked();
-            f.chkDownloader.clicked();
-            f.chkIzbrisi.clicked();
-            f.CmdOK.clicked();
-            if (f.Question()) Click(*f.Question()->cmdDelete);
-            openAfterOk = f.get_visible() && !f.Unloaded();
-            f.CmdCansel.clicked();
+        ASSERT_TRUE(WithOptionsWindow(t, [&](OptionsWindow& f) {
+            f.watchOption_.clicked();
+            f.downloaderBox_.clicked();
+            f.deleteAllBox_.clicked();
+            f.okButton_.clicked();
+            if (f.Question()) Click(*f.Question()->deleteButton_);
+            openAfterOk = f.get_visible() && !f.Closed();
+            f.cancelButton_.clicked();
         }));
     }
     EXPECT_TRUE(openAfterOk);

@@ -49,8 +49,8 @@ public:
 
     // Creates the window (its load runs) and shows it, as the opener does before its modal
     // loop; the test's own loop then plays the user.
-    options::frmSetings& Open() {
-        form = std::make_unique<options::frmSetings>(host);
+    options::OptionsWindow& Open() {
+        form = std::make_unique<options::OptionsWindow>(host);
         host.Window().show();
         // The window holds the keyboard focus, as one a user has just opened does: Tab moves
         // on from a button only in the focused window.
@@ -64,7 +64,7 @@ public:
     XdgSandbox xdg;
     TempFolder folder;  // the program folder
     StandInHost host{folder.Path()};
-    std::unique_ptr<options::frmSetings> form;
+    std::unique_ptr<options::OptionsWindow> form;
 };
 
 }  // namespace orvalis::testing

@@ -24,8 +24,8 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using reminder::frmGotovo;
-using reminder::frmPodsjetnik;
+using reminder::AlarmWindow;
+using reminder::ReminderWindow;
 
 class ReminderOnTheMainWindow : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
         context.reminderMinuteMs = minuteMs;
         window = std::make_unique<main_window::MainWindow>(context, std::move(stand));
         ShowActive(*window);
-        ticks = window->reminder_.TimPodsjetnik.SignalTick().connect([this] { ++tickCount; });
+        ticks = window->reminder_.timer.SignalTick().connect([this] { ++tickCount; });
     }
     void TearDown() override {
         ticks.disconnect();
@@ -47,14 +47,14 @@ protected:
         DrainMainLoop();
     }
     // Sets the span in the set-up window by typing, then presses Enable.
-    static void TypeSpanAndEnable(frmPodsjetnik& w, const std::string& hours, const std::string& minutes) {
+    static void TypeSpanAndEnable(ReminderWindow& w, const std::string& hours, const std::string& minutes) {
         ShowActive(w);
-        for (auto [box, text] : {std::pair{&w.txtSat, hours}, std::pair{&w.txtMinuta, minutes}}) {
+        for (auto [box, text] : {std::pair{&w.hoursEntry_, hours}, std::pair{&w.minutesEntry_, minutes}}) {
             box->grab_focus();
             box->select_region(0, -1);
             TypeText(w, text);
         }
-        Click(w.cmdUkljuci);
+        Click(w.enableButton_);
     }
     std::string Picture() { return window->statusBar_.PanelPicture(1); }
 
@@ -76,18 +76,18 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         std::string shown, pictureWhenRinging;
         bool timerOnWhenRinging = false;
         ModalDriver driver;
-        driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-            w.txtText.set_text("Tea is ready");
+        driver.When<ReminderWindow>([&](ReminderWindow& w) {
+            w.textEntry_.set_text("Tea is ready");
             TypeSpanAndEnable(w, hours, minutes);
         });
-        driver.When<frmGotovo>([&](frmGotovo& w) {
-            leftWhenRinging = window->reminder_.txtKraj;
+        driver.When<AlarmWindow>([&](AlarmWindow& w) {
+            leftWhenRinging = window->reminder_.minutesLeft;
             ticksBefore = tickCount;
-            shown = w.lblAlarm.get_text();
+            shown = w.alarmLabel_.get_text();
             pictureWhenRinging = Picture();
-            timerOnWhenRinging = window->reminder_.TimPodsjetnik.Enabled();
+            timerOnWhenRinging = window->reminder_.timer.Enabled();
             if (hours == std::string("1")) Screenshot("reminder_alarm_over_main_window");
-            Click(w.cmdOK);
+            Click(w.okButton_);
         });
         Click(window->alarmButton_);
         ASSERT_TRUE(driver.Finish(30000)) << hours << " h " << minutes << " m";
@@ -97,7 +97,7 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
         EXPECT_EQ(pictureWhenRinging, folder.File("Stopwatch.png"));
         EXPECT_TRUE(timerOnWhenRinging);
         ASSERT_TRUE(RunUntil([&] { return tickCount == 90; }, 5000));
-        EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
+        EXPECT_FALSE(window->reminder_.timer.Enabled());
         EXPECT_EQ(Picture(), "");
         // No tick moved the focus.
         EXPECT_EQ(focusCalls() - focusBefore, 0);
@@ -107,7 +107,7 @@ TEST_F(ReminderOnTheMainWindow, NinetyMinutesRingAtTheNinetiethTickEitherWay) {
 TEST_F(ReminderOnTheMainWindow, PictureIsTheRedStopwatchBesideTheStatusText) {
     Open(600000);
     ModalDriver driver;
-    driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "-5"); });
+    driver.When<ReminderWindow>([&](ReminderWindow& w) { TypeSpanAndEnable(w, "0", "-5"); });
     Click(window->alarmButton_);
     ASSERT_TRUE(driver.Finish());
     window->SetStatusText("Ready");
@@ -135,31 +135,31 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
     Open(5);
     bool stillOpen = false;
     ModalDriver driver;
-    driver.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
+    driver.When<ReminderWindow>([&](ReminderWindow& w) {
         TypeSpanAndEnable(w, "0", "0");
-        stillOpen = w.get_visible() && !window->reminder_.TimPodsjetnik.Enabled() && Picture().empty();
+        stillOpen = w.get_visible() && !window->reminder_.timer.Enabled() && Picture().empty();
         TypeSpanAndEnable(w, "0", "-5");
     });
     Click(window->alarmButton_);
     ASSERT_TRUE(driver.Finish());
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(window->reminder_.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->reminder_.timer.Enabled());
     EXPECT_NE(Picture(), "");
     // Far past its span in ticks, it has not rung.
     ASSERT_TRUE(RunUntil([&] { return tickCount >= 40; }, 20000));
-    EXPECT_EQ(ShownWindow<frmGotovo>(), nullptr);
-    EXPECT_LE(window->reminder_.txtKraj, -45);
+    EXPECT_EQ(ShownWindow<AlarmWindow>(), nullptr);
+    EXPECT_LE(window->reminder_.minutesLeft, -45);
     // Reopened: "0", "0", Disable enabled; Disable keeps the window open and ends the reminder.
     std::string hours, minutes;
     bool disableEnabled = false, openAfterDisable = false;
     ModalDriver again;
-    again.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-        hours = w.txtSat.get_text();
-        minutes = w.txtMinuta.get_text();
-        disableEnabled = w.cmdIskljuci.get_sensitive();
-        Click(w.cmdIskljuci);
-        openAfterDisable = w.get_visible() && Picture().empty() && !window->reminder_.TimPodsjetnik.Enabled();
-        Click(w.Command2);
+    again.When<ReminderWindow>([&](ReminderWindow& w) {
+        hours = w.hoursEntry_.get_text();
+        minutes = w.minutesEntry_.get_text();
+        disableEnabled = w.disableButton_.get_sensitive();
+        Click(w.disableButton_);
+        openAfterDisable = w.get_visible() && Picture().empty() && !window->reminder_.timer.Enabled();
+        Click(w.cancelButton_);
     });
     Click(window->alarmButton_);
     ASSERT_TRUE(again.Finish());
@@ -171,43 +171,43 @@ TEST_F(ReminderOnTheMainWindow, ZeroStartsNothingAndMinusFiveNeverRingsUntilDisa
 
 TEST_F(ReminderOnTheMainWindow, CancelSavesTheTextAndTheRunningReminderRingsWithIt) {
     Open(600000);  // the minutes go by when the test says so
-    auto tick = [&] { window->reminder_.TimPodsjetnik.SignalTick().emit(); };
+    auto tick = [&] { window->reminder_.timer.SignalTick().emit(); };
     ModalDriver first;
-    first.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
-        w.txtText.set_text("First text");
+    first.When<ReminderWindow>([&](ReminderWindow& w) {
+        w.textEntry_.set_text("First text");
         TypeSpanAndEnable(w, "0", "2");
     });
     Click(window->alarmButton_);
     ASSERT_TRUE(first.Finish());
     tick();
     ModalDriver edit;
-    edit.When<frmPodsjetnik>([&](frmPodsjetnik& w) {
+    edit.When<ReminderWindow>([&](ReminderWindow& w) {
         ShowActive(w);
-        w.txtText.grab_focus();
-        w.txtText.set_text("");
+        w.textEntry_.grab_focus();
+        w.textEntry_.set_text("");
         TypeText(w, "Second, \"edited\"");
-        Click(w.Command2);
+        Click(w.cancelButton_);
     });
     Click(window->alarmButton_);
     ASSERT_TRUE(edit.Finish());
     EXPECT_EQ(folder.Read("Text.ini"), "Second, \"edited\"\r\n");
-    EXPECT_TRUE(window->reminder_.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(window->reminder_.timer.Enabled());
     std::string shown;
     ModalDriver ring;
-    ring.When<frmGotovo>([&](frmGotovo& w) {
-        shown = w.lblAlarm.get_text();
+    ring.When<AlarmWindow>([&](AlarmWindow& w) {
+        shown = w.alarmLabel_.get_text();
         PressKey(w, GDK_KEY_Return);
     });
     tick();
     ASSERT_TRUE(ring.Finish());
     EXPECT_EQ(shown, "Second, \"edited\"");
-    EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->reminder_.timer.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable) {
     Open(600000);
     ModalDriver start;
-    start.When<frmPodsjetnik>([&](frmPodsjetnik& w) { TypeSpanAndEnable(w, "0", "1"); });
+    start.When<ReminderWindow>([&](ReminderWindow& w) { TypeSpanAndEnable(w, "0", "1"); });
     Click(window->alarmButton_);
     ASSERT_TRUE(start.Finish());
 
@@ -216,21 +216,21 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
     Gtk::Widget* mainFocusBeforeTick = nullptr;
     Gtk::Widget* mainFocusAfterTick = nullptr;
     ModalDriver driver;
-    driver.When<favorites::frmFavorite>([&](favorites::frmFavorite& f) {
+    driver.When<favorites::FavoritesWindow>([&](favorites::FavoritesWindow& f) {
         ShowActive(f);
-        f.txtStrZaSacuvat.grab_focus();
+        f.nameEntry_.grab_focus();
         mainFocusBeforeTick = window->get_focus();
-        window->reminder_.TimPodsjetnik.SignalTick().emit();  // the last minute passes
+        window->reminder_.timer.SignalTick().emit();  // the last minute passes
         // After the alarm: the favorites window is still up and still has its focus widget.
         favoritesOpenAfter = f.get_visible();
-        favoritesKeptItsFocus = f.get_focus() == &f.txtStrZaSacuvat;
+        favoritesKeptItsFocus = f.get_focus() == &f.nameEntry_;
         mainFocusAfterTick = window->get_focus();
         PressKey(f, GDK_KEY_Escape);
     });
-    driver.When<frmGotovo>([&](frmGotovo& w) {
-        alarmOverFavorites = w.get_transient_for() == ShownWindow<favorites::frmFavorite>();
+    driver.When<AlarmWindow>([&](AlarmWindow& w) {
+        alarmOverFavorites = w.get_transient_for() == ShownWindow<favorites::FavoritesWindow>();
         Screenshot("reminder_alarm_over_favorites");
-        Click(w.cmdOK);
+        Click(w.okButton_);
     });
     Click(window->favoritesButton_);
     ASSERT_TRUE(driver.Finish());
@@ -238,7 +238,7 @@ TEST_F(ReminderOnTheMainWindow, AlarmOpensOverAnotherModalWindowWhichStaysUsable
     EXPECT_TRUE(favoritesOpenAfter);
     EXPECT_TRUE(favoritesKeptItsFocus);
     EXPECT_EQ(mainFocusAfterTick, mainFocusBeforeTick);
-    EXPECT_FALSE(window->reminder_.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(window->reminder_.timer.Enabled());
 }
 
 TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
@@ -255,8 +255,8 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     // counts is that a main window without the focus does not take it, and that neither
     // window's own focus moves.
     const bool mainActiveBefore = window->is_active();
-    window->reminder_.txtKraj = 5;
-    window->reminder_.TimPodsjetnik.SignalTick().emit();
+    window->reminder_.minutesLeft = 5;
+    window->reminder_.timer.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);
@@ -264,7 +264,7 @@ TEST_F(ReminderOnTheMainWindow, ATickNeverTakesTheFocusFromAnotherWindow) {
     // Minimised (the request goes to the window manager, where there is one): the same.
     window->iconify();
     DrainMainLoop();
-    window->reminder_.TimPodsjetnik.SignalTick().emit();
+    window->reminder_.timer.SignalTick().emit();
     DrainMainLoop();
     if (!mainActiveBefore) EXPECT_FALSE(window->is_active());
     EXPECT_EQ(other.get_focus(), &field);

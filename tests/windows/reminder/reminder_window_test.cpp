@@ -18,9 +18,8 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
+using reminder::AlarmWindow;
 using reminder::Countdown;
-using reminder::frmGotovo;
-using reminder::frmPodsjetnik;
 
 class ReminderWindow : public ::testing::Test {
 protected:
@@ -45,40 +44,41 @@ TEST_F(ReminderWindow, OpensWithTheSavedTextZeroesAndFocusOnEnable) {
     };
     for (const Case& c : cases) {
         if (c.file) folder.Write("Text.ini", *c.file);
-        frmPodsjetnik w(host, countdown);
+        reminder::ReminderWindow w(host, countdown);
         ShowActive(w);
-        EXPECT_EQ(w.txtText.get_text(), c.shown) << c.label;
-        EXPECT_EQ(w.txtSat.get_text(), "0");
-        EXPECT_EQ(w.txtMinuta.get_text(), "0");
-        EXPECT_FALSE(w.cmdIskljuci.get_sensitive());  // no reminder runs
-        EXPECT_EQ(w.get_focus(), &w.cmdUkljuci);
+        EXPECT_EQ(w.textEntry_.get_text(), c.shown) << c.label;
+        EXPECT_EQ(w.hoursEntry_.get_text(), "0");
+        EXPECT_EQ(w.minutesEntry_.get_text(), "0");
+        EXPECT_FALSE(w.disableButton_.get_sensitive());  // no reminder runs
+        EXPECT_EQ(w.get_focus(), &w.enableButton_);
         if (c.label == std::string("commas and quotes")) Screenshot("reminder_setup");
         ASSERT_TRUE(CloseByCloseBox(w));
         // Closing by the close box saves the text (and hands it to the countdown).
         EXPECT_EQ(folder.Read("Text.ini"), c.shown + "\r\n") << c.label;
-        EXPECT_EQ(countdown.txtZaPosjetnik, c.shown);
-        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        EXPECT_EQ(countdown.alarmText, c.shown);
+        EXPECT_FALSE(countdown.timer.Enabled());
         std::remove(folder.File("Text.ini").c_str());
     }
 }
 
 TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
-    frmPodsjetnik w(host, countdown);
+    reminder::ReminderWindow w(host, countdown);
     ShowActive(w);
     EXPECT_EQ(w.get_title(), "Alarm");
-    EXPECT_EQ(w.lblPodsjeti.get_text(), "Remind me:");
-    EXPECT_EQ(w.fraVrijeme.get_label(), "Time left:");
-    EXPECT_EQ(w.lblSat.get_text(), "h");
-    EXPECT_EQ(w.lblMinuta.get_text(), "m");
-    EXPECT_EQ(w.txtSat.get_alignment(), 1.0f);
-    EXPECT_EQ(w.txtMinuta.get_alignment(), 1.0f);
+    EXPECT_EQ(w.textLabel_.get_text(), "Remind me:");
+    EXPECT_EQ(w.timeFrame_.get_label(), "Time left:");
+    EXPECT_EQ(w.hoursLabel_.get_text(), "h");
+    EXPECT_EQ(w.minutesLabel_.get_text(), "m");
+    EXPECT_EQ(w.hoursEntry_.get_alignment(), 1.0f);
+    EXPECT_EQ(w.minutesEntry_.get_alignment(), 1.0f);
     struct Button {
         Gtk::Button& b;
         const char* caption;
         const char* tooltip;
     };
-    for (const Button& c : {Button{w.cmdUkljuci, "Enable", "(Enable)"}, Button{w.cmdIskljuci, "Disable", "(Disable)"},
-                            Button{w.Command2, "Cancel", "(Cancel)"}}) {
+    for (const Button& c :
+         {Button{w.enableButton_, "Enable", "(Enable)"}, Button{w.disableButton_, "Disable", "(Disable)"},
+          Button{w.cancelButton_, "Cancel", "(Cancel)"}}) {
         EXPECT_EQ(c.b.get_label(), c.caption);
         EXPECT_EQ(c.b.get_tooltip_text(), c.tooltip);
         EXPECT_EQ(c.b.get_accessible()->get_name(), c.caption);
@@ -89,64 +89,65 @@ TEST_F(ReminderWindow, ControlsKeyboardOrderAndTheFortyCharacterText) {
     EXPECT_EQ(height, 158);
 
     // Tab order: Enable, Cancel, the text, hours, minutes (Disable is greyed out, so skipped).
-    for (Gtk::Widget* next : std::vector<Gtk::Widget*>{&w.Command2, &w.txtText, &w.txtSat, &w.txtMinuta, &w.cmdUkljuci}) {
+    for (Gtk::Widget* next : std::vector<Gtk::Widget*>{&w.cancelButton_, &w.textEntry_, &w.hoursEntry_,
+                                                       &w.minutesEntry_, &w.enableButton_}) {
         PressKey(w, GDK_KEY_Tab);
         EXPECT_EQ(w.get_focus(), next) << (w.get_focus() ? w.get_focus()->get_name() : "none");
     }
     // At most 40 characters can be typed.
-    w.txtText.grab_focus();
-    w.txtText.set_text("");
+    w.textEntry_.grab_focus();
+    w.textEntry_.set_text("");
     TypeText(w, std::string(45, 'x'));
-    EXPECT_EQ(w.txtText.get_text(), std::string(40, 'x'));
+    EXPECT_EQ(w.textEntry_.get_text(), std::string(40, 'x'));
     // No default and no cancel button: Enter and Esc leave the window as it is.
     PressKey(w, GDK_KEY_Return);
     PressKey(w, GDK_KEY_Escape);
     DrainMainLoop();
     EXPECT_TRUE(w.get_visible());
-    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(countdown.timer.Enabled());
 }
 
 TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTheFields) {
     struct Case {
         const char* hours;
         const char* minutes;
-        Gtk::Entry frmPodsjetnik::*marked;  // the box selected for correcting
+        Gtk::Entry reminder::ReminderWindow::*marked;  // the box selected for correcting
         const char* problem;                // what the window says
         bool stored;                        // the span was stored before the test for zero
     };
     const Case cases[] = {
-        {"0", "0", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
-        {"", " ", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
-        {"0", "0.5", &frmPodsjetnik::txtSat, reminder::kNoTime, true},
-        {"abc", "5", &frmPodsjetnik::txtSat, reminder::kHoursNotANumber, false},
-        {"1", "x1", &frmPodsjetnik::txtMinuta, reminder::kMinutesNotANumber, false},
-        {"-", "5", &frmPodsjetnik::txtSat, reminder::kHoursNotANumber, false},
-        {"547", "0", &frmPodsjetnik::txtSat, reminder::kHoursOutOfRange, false},
-        {"0", "40000", &frmPodsjetnik::txtMinuta, reminder::kTimeTooLong, false},
-        {"546", "8", &frmPodsjetnik::txtMinuta, reminder::kTimeTooLong, false},
+        {"0", "0", &reminder::ReminderWindow::hoursEntry_, reminder::kNoTime, true},
+        {"", " ", &reminder::ReminderWindow::hoursEntry_, reminder::kNoTime, true},
+        {"0", "0.5", &reminder::ReminderWindow::hoursEntry_, reminder::kNoTime, true},
+        {"abc", "5", &reminder::ReminderWindow::hoursEntry_, reminder::kHoursNotANumber, false},
+        {"1", "x1", &reminder::ReminderWindow::minutesEntry_, reminder::kMinutesNotANumber, false},
+        {"-", "5", &reminder::ReminderWindow::hoursEntry_, reminder::kHoursNotANumber, false},
+        {"547", "0", &reminder::ReminderWindow::hoursEntry_, reminder::kHoursOutOfRange, false},
+        {"0", "40000", &reminder::ReminderWindow::minutesEntry_, reminder::kTimeTooLong, false},
+        {"546", "8", &reminder::ReminderWindow::minutesEntry_, reminder::kTimeTooLong, false},
     };
-    countdown.txtKraj = 7;
+    countdown.minutesLeft = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " m");
-        frmPodsjetnik w(host, countdown);
+        reminder::ReminderWindow w(host, countdown);
         ShowActive(w);
-        EXPECT_EQ(w.lblProblem.get_text(), "");
+        EXPECT_EQ(w.problemLabel_.get_text(), "");
         // Typed as a user types them: each box selected whole, then the text.
-        for (auto [box, text] : {std::pair{&w.txtSat, c.hours}, std::pair{&w.txtMinuta, c.minutes}}) {
+        for (auto [box, text] : {std::pair{&w.hoursEntry_, c.hours}, std::pair{&w.minutesEntry_, c.minutes}}) {
             box->grab_focus();
             box->select_region(0, -1);
             PressKey(w, GDK_KEY_Delete);
             TypeText(w, text);
             ASSERT_EQ(box->get_text(), text);
         }
-        Click(w.cmdUkljuci);
+        Click(w.enableButton_);
         DrainMainLoop();
         EXPECT_TRUE(w.get_visible());
-        EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+        EXPECT_FALSE(countdown.timer.Enabled());
         EXPECT_EQ(host.statusPicture, "");
         EXPECT_FALSE(folder.Exists("Text.ini"));
-        EXPECT_EQ(w.lblProblem.get_text(), c.problem);
-        EXPECT_TRUE(w.lblProblem.get_visible());
+        EXPECT_EQ(w.problemLabel_.get_text(), c.problem);
+        EXPECT_TRUE(w.problemLabel_.get_visible());
         Gtk::Entry& box = w.*(c.marked);
         EXPECT_EQ(w.get_focus(), &box);
         int start = 0, end = 0;
@@ -154,65 +155,65 @@ TEST_F(ReminderWindow, EnableWithBadInputStartsNothingAndSaysWhatIsWrongBesideTh
         EXPECT_EQ(end - start, static_cast<int>(box.get_text().size()));
         EXPECT_EQ(box.get_accessible()->get_description(), c.problem);
         if (c.stored) {
-            EXPECT_EQ(countdown.txtKraj, 0);
-            countdown.txtKraj = 7;
+            EXPECT_EQ(countdown.minutesLeft, 0);
+            countdown.minutesLeft = 7;
         } else {
-            EXPECT_EQ(countdown.txtKraj, 7);  // nothing stored
+            EXPECT_EQ(countdown.minutesLeft, 7);  // nothing stored
         }
         if (&c == &cases[3]) Screenshot("reminder_bad_input");
         // Typing into the box takes the message away.
         TypeText(w, "1");
-        EXPECT_EQ(w.lblProblem.get_text(), "");
+        EXPECT_EQ(w.problemLabel_.get_text(), "");
     }
 }
 
 TEST_F(ReminderWindow, EnableStartsTheCountdownWithThePictureAndCloses) {
     {
-        frmPodsjetnik w(host, countdown);
+        reminder::ReminderWindow w(host, countdown);
         ShowActive(w);
-        w.txtText.set_text("Stretch");
-        w.txtSat.set_text("1.9");
-        w.txtMinuta.set_text("-5");
-        Click(w.cmdUkljuci);
+        w.textEntry_.set_text("Stretch");
+        w.hoursEntry_.set_text("1.9");
+        w.minutesEntry_.set_text("-5");
+        Click(w.enableButton_);
         EXPECT_FALSE(w.get_visible());
     }
-    EXPECT_EQ(countdown.txtKraj, 55);
-    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_EQ(countdown.minutesLeft, 55);
+    EXPECT_TRUE(countdown.timer.Enabled());
     EXPECT_NE(host.statusPicture, "");
-    EXPECT_EQ(countdown.txtZaPosjetnik, "Stretch");
+    EXPECT_EQ(countdown.alarmText, "Stretch");
     EXPECT_EQ(folder.Read("Text.ini"), "Stretch\r\n");
     // Reopened while it runs: zeroes, the saved text, and Disable, which keeps the window open.
-    frmPodsjetnik w(host, countdown);
+    reminder::ReminderWindow w(host, countdown);
     ShowActive(w);
-    EXPECT_EQ(w.txtSat.get_text(), "0");
-    EXPECT_EQ(w.txtMinuta.get_text(), "0");
-    EXPECT_EQ(w.txtText.get_text(), "Stretch");
-    ASSERT_TRUE(w.cmdIskljuci.get_sensitive());
-    Click(w.cmdIskljuci);
+    EXPECT_EQ(w.hoursEntry_.get_text(), "0");
+    EXPECT_EQ(w.minutesEntry_.get_text(), "0");
+    EXPECT_EQ(w.textEntry_.get_text(), "Stretch");
+    ASSERT_TRUE(w.disableButton_.get_sensitive());
+    Click(w.disableButton_);
     EXPECT_TRUE(w.get_visible());
-    EXPECT_FALSE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_FALSE(countdown.timer.Enabled());
     EXPECT_EQ(host.statusPicture, "");
-    EXPECT_EQ(countdown.txtKraj, 55);
+    EXPECT_EQ(countdown.minutesLeft, 55);
 }
 
 TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
     host.timSpeech.SetEnabled(true);
     host.speechText = "alarm ";
-    frmPodsjetnik w(host, countdown);
+    reminder::ReminderWindow w(host, countdown);
     EXPECT_EQ(host.speechText, "");
-    EXPECT_TRUE(w.timSpeech.Enabled());
-    EXPECT_EQ(w.timSpeech.Interval(), 500u);
+    EXPECT_TRUE(w.voiceTimer.Enabled());
+    EXPECT_EQ(w.voiceTimer.Interval(), 500u);
     ShowActive(w);
-    w.txtMinuta.set_text("3");
+    w.minutesEntry_.set_text("3");
     host.speechText = "Enable ";
     ASSERT_TRUE(RunUntil([&] { return !w.get_visible(); }, 5000));
-    EXPECT_TRUE(countdown.TimPodsjetnik.Enabled());
+    EXPECT_TRUE(countdown.timer.Enabled());
     EXPECT_EQ(host.speechText, "");
 
-    frmPodsjetnik again(host, countdown);
+    reminder::ReminderWindow again(host, countdown);
     ShowActive(again);
     host.speechText = "disable";
-    ASSERT_TRUE(RunUntil([&] { return !countdown.TimPodsjetnik.Enabled(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return !countdown.timer.Enabled(); }, 5000));
     EXPECT_TRUE(again.get_visible());
     host.speechText = "Cancel";
     ASSERT_TRUE(RunUntil([&] { return !again.get_visible(); }, 5000));
@@ -221,15 +222,15 @@ TEST_F(ReminderWindow, VoiceWordsOfTheSetUpWindow) {
 TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
     host.timSpeech.SetEnabled(true);
     host.speechText = "left over";
-    frmGotovo w(host, "Call \"Ana\", now");
+    AlarmWindow w(host, "Call \"Ana\", now");
     EXPECT_EQ(host.speechText, "");  // armed
     ShowActive(w);
     Screenshot("reminder_alarm");
     EXPECT_EQ(w.get_title(), "Alarm");
-    EXPECT_EQ(w.lblAlarm.get_text(), "Call \"Ana\", now");
-    EXPECT_EQ(w.get_focus(), &w.cmdOK);
-    EXPECT_FALSE(w.lblAlarm.get_can_focus());
-    EXPECT_EQ(w.cmdOK.get_tooltip_text(), "(OK)");
+    EXPECT_EQ(w.alarmLabel_.get_text(), "Call \"Ana\", now");
+    EXPECT_EQ(w.get_focus(), &w.okButton_);
+    EXPECT_FALSE(w.alarmLabel_.get_can_focus());
+    EXPECT_EQ(w.okButton_.get_tooltip_text(), "(OK)");
     int width = 0, height = 0;
     w.get_size(width, height);
     EXPECT_EQ(width, 336);
@@ -248,9 +249,9 @@ TEST_F(ReminderWindow, AlarmWindowShowsTheTextAndClosesByOk) {
 }
 
 TEST_F(ReminderWindow, AlarmWindowEnterPressesOk) {
-    frmGotovo w(host, "Tea");
+    AlarmWindow w(host, "Tea");
     ShowActive(w);
-    EXPECT_FALSE(w.timSpeech.Enabled());
+    EXPECT_FALSE(w.voiceTimer.Enabled());
     PressKey(w, GDK_KEY_Escape);  // no cancel button
     DrainMainLoop();
     EXPECT_TRUE(w.get_visible());

@@ -15,9 +15,9 @@ namespace orvalis::testing {
 namespace {
 
 using options::AssociateError;
-using options::CAssociate;
+using options::FileAssociation;
 
-TEST(CAssociate, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsWritten) {
+TEST(FileAssociation, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsWritten) {
     struct Case {
         const char* title;
         const char* cls;
@@ -35,12 +35,12 @@ TEST(CAssociate, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsWritte
     for (const auto& c : cases) {
         XdgSandbox xdg;
         platform::DesktopRegistry registry;
-        CAssociate a(registry);
+        FileAssociation a(registry);
         a.Title = c.title;
         a.Class = c.cls;
         a.AppCommand = c.command;
-        a.Extension = ".htm";       // not required
-        a.DefaultIcon = "/i.png";   // not required
+        a.Extension = ".htm";      // not required
+        a.DefaultIcon = "/i.png";  // not required
         try {
             a.Associate();
             ADD_FAILURE() << "no error for " << c.number;
@@ -53,18 +53,18 @@ TEST(CAssociate, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsWritte
     }
 }
 
-TEST(CAssociate, ANewObjectHasEmptyPropertiesAndRaises922) {
+TEST(FileAssociation, ANewObjectHasEmptyPropertiesAndRaises922) {
     XdgSandbox xdg;
     platform::DesktopRegistry registry;
-    CAssociate a(registry);
+    FileAssociation a(registry);
     for (const std::string* p : {&a.Title, &a.Class, &a.Extension, &a.AppCommand, &a.DefaultIcon}) EXPECT_EQ(*p, "");
     EXPECT_THROW(a.Associate(), AssociateError);
 }
 
-TEST(CAssociate, AProgramPathWithBlanksStaysOneQuotedUnit) {
+TEST(FileAssociation, AProgramPathWithBlanksStaysOneQuotedUnit) {
     XdgSandbox xdg;
     platform::DesktopRegistry registry;
-    CAssociate a(registry);
+    FileAssociation a(registry);
     const std::string program = xdg.root.File("My Programs/Orvalis Browser/Orvalis");
     a.Title = "html File";
     a.Class = "A sample extension.NewExt";
@@ -84,10 +84,10 @@ TEST(CAssociate, AProgramPathWithBlanksStaysOneQuotedUnit) {
     EXPECT_NE(entry.find("Name=Orvalis\n"), std::string::npos) << entry;
 }
 
-TEST(CAssociate, AnEmptyExtensionWritesNoExtensionKey) {
+TEST(FileAssociation, AnEmptyExtensionWritesNoExtensionKey) {
     XdgSandbox xdg;
     platform::DesktopRegistry registry;
-    CAssociate a(registry);
+    FileAssociation a(registry);
     a.Title = "t";
     a.Class = "C";
     a.AppCommand = "/p";

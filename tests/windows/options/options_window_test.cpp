@@ -19,9 +19,9 @@ namespace orvalis::testing {
 namespace {
 
 using options::DeleteAllQuestion;
-using options::frmSetings;
 using options::kDeleteAllQuestion;
 using options::kWebsiteDataNotClearedText;
+using options::OptionsWindow;
 using platform::TwipsToPixels;
 
 constexpr char kClass[] = "A sample extension.NewExt";
@@ -32,7 +32,7 @@ std::string MojaOf(const std::string& line1, const std::string& line2, const std
 
 TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
     OptionsUnderTest t;
-    frmSetings& f = t.Open();
+    OptionsWindow& f = t.Open();
     EXPECT_EQ(f.get_title(), "Options");
     EXPECT_FALSE(f.get_resizable());
     EXPECT_TRUE(f.get_modal());
@@ -44,28 +44,28 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
 
     struct Place {
         Gtk::Widget* widget;
-        const char* caption;  // the control's caption and accessible name
+        const char* caption;           // the control's caption and accessible name
         int left, top, width, height;  // twips, within the window
     };
     const Place places[] = {
-        {&f.Frame1, "My Page", 90, 60, 5655, 1665},
-        {&f.Label1, "Enter URL:", 240, 330, 5205, 345},
-        {&f.TextMoja, "Enter URL:", 240, 570, 5205, 345},
-        {&f.cmdInternetSet, "Internet Settings", 240, 1110, 5205, 315},
-        {&f.Frame2, "Status bar", 90, 1830, 5655, 975},
-        {&f.optSat, "Show watch", 510, 2190, 2475, 345},
-        {&f.optDatum, "Show date", 3150, 2190, 2475, 345},
-        {&f.Frame3, "Page History", 90, 2910, 2745, 885},
-        {&f.chkIzbrisi, "Delete all", 540, 3210, 1155, 315},
-        {&f.frameDownloader, "Download manager", 2970, 2910, 2775, 885},
-        {&f.chkDownloader, "Use Orvalis manager", 3150, 3240, 2415, 285},
-        {&f.Frame4, "Associate extensions", 90, 3870, 5655, 1065},
-        {&f.chkHTML, "html", 510, 4140, 2055, 195},
-        {&f.chkHTM, "htm", 510, 4440, 2175, 255},
-        {&f.chkSHTML, "shtml", 3120, 4170, 2565, 225},
-        {&f.chkPHP, "php", 3120, 4440, 2115, 255},
-        {&f.CmdOK, "OK", 1560, 5070, 1305, 435},
-        {&f.CmdCansel, "Cancel", 2940, 5070, 1305, 435},
+        {&f.myPageFrame_, "My Page", 90, 60, 5655, 1665},
+        {&f.myPageLabel_, "Enter URL:", 240, 330, 5205, 345},
+        {&f.myPageEntry_, "Enter URL:", 240, 570, 5205, 345},
+        {&f.networkSettingsButton_, "Internet Settings", 240, 1110, 5205, 315},
+        {&f.statusBarFrame_, "Status bar", 90, 1830, 5655, 975},
+        {&f.watchOption_, "Show watch", 510, 2190, 2475, 345},
+        {&f.dateOption_, "Show date", 3150, 2190, 2475, 345},
+        {&f.historyFrame_, "Page History", 90, 2910, 2745, 885},
+        {&f.deleteAllBox_, "Delete all", 540, 3210, 1155, 315},
+        {&f.downloaderFrame_, "Download manager", 2970, 2910, 2775, 885},
+        {&f.downloaderBox_, "Use Orvalis manager", 3150, 3240, 2415, 285},
+        {&f.extensionsFrame_, "Associate extensions", 90, 3870, 5655, 1065},
+        {&f.htmlBox_, "html", 510, 4140, 2055, 195},
+        {&f.htmBox_, "htm", 510, 4440, 2175, 255},
+        {&f.shtmlBox_, "shtml", 3120, 4170, 2565, 225},
+        {&f.phpBox_, "php", 3120, 4440, 2115, 255},
+        {&f.okButton_, "OK", 1560, 5070, 1305, 435},
+        {&f.cancelButton_, "Cancel", 2940, 5070, 1305, 435},
     };
     for (const auto& p : places) {
         const std::string name = p.widget->get_name();
@@ -78,34 +78,42 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
         if (auto* b = dynamic_cast<Gtk::Button*>(p.widget)) EXPECT_EQ(b->get_label(), p.caption) << name;
         if (auto* fr = dynamic_cast<Gtk::Frame*>(p.widget)) EXPECT_EQ(fr->get_label(), p.caption) << name;
     }
-    EXPECT_EQ(f.Label1.get_text(), "Enter URL:");
-    EXPECT_EQ(f.CmdOK.get_tooltip_text(), "(OK)");
-    EXPECT_EQ(f.CmdCansel.get_tooltip_text(), "(Cancel)");
-    EXPECT_TRUE(f.CmdOK.has_default());
+    EXPECT_EQ(f.myPageLabel_.get_text(), "Enter URL:");
+    EXPECT_EQ(f.okButton_.get_tooltip_text(), "(OK)");
+    EXPECT_EQ(f.cancelButton_.get_tooltip_text(), "(Cancel)");
+    EXPECT_TRUE(f.okButton_.has_default());
 
     // The first values of every opening.
-    EXPECT_TRUE(f.optSat.get_active());
-    EXPECT_FALSE(f.optDatum.get_active());
-    EXPECT_EQ(f.chkIzbrisi.Value(), 0);
-    EXPECT_EQ(f.chkDownloader.Value(), 1);
-    for (auto* box : {&f.chkHTML, &f.chkHTM, &f.chkSHTML, &f.chkPHP}) EXPECT_EQ(box->Value(), 0);
-    EXPECT_EQ(f.TextMoja.get_text(), "");
-    EXPECT_EQ(f.timSpeech.Interval(), 500u);
-    EXPECT_FALSE(f.timSpeech.Enabled());
-    EXPECT_EQ(f.get_focus(), &f.TextMoja);
+    EXPECT_TRUE(f.watchOption_.get_active());
+    EXPECT_FALSE(f.dateOption_.get_active());
+    EXPECT_EQ(f.deleteAllBox_.Value(), 0);
+    EXPECT_EQ(f.downloaderBox_.Value(), 1);
+    for (auto* box : {&f.htmlBox_, &f.htmBox_, &f.shtmlBox_, &f.phpBox_}) EXPECT_EQ(box->Value(), 0);
+    EXPECT_EQ(f.myPageEntry_.get_text(), "");
+    EXPECT_EQ(f.voiceTimer.Interval(), 500u);
+    EXPECT_FALSE(f.voiceTimer.Enabled());
+    EXPECT_EQ(f.get_focus(), &f.myPageEntry_);
 }
 
 TEST(OptionsWindow, TabGoesThroughTheControlsInOrder) {
     OptionsUnderTest t;
-    frmSetings& f = t.Open();
+    OptionsWindow& f = t.Open();
     // Tab visits the selected one of the two option buttons; arrows move within them.
-    std::vector<Gtk::Widget*> expected = {&f.cmdInternetSet, &f.optSat, &f.chkIzbrisi, &f.chkDownloader,
-                                          &f.chkHTML,        &f.chkHTM, &f.chkSHTML,   &f.chkPHP,
-                                          &f.CmdOK,          &f.CmdCansel, &f.TextMoja};
+    std::vector<Gtk::Widget*> expected = {&f.networkSettingsButton_,
+                                          &f.watchOption_,
+                                          &f.deleteAllBox_,
+                                          &f.downloaderBox_,
+                                          &f.htmlBox_,
+                                          &f.htmBox_,
+                                          &f.shtmlBox_,
+                                          &f.phpBox_,
+                                          &f.okButton_,
+                                          &f.cancelButton_,
+                                          &f.myPageEntry_};
     for (Gtk::Widget* next : expected) {
         PressKey(f, GDK_KEY_Tab);
-        EXPECT_EQ(f.get_focus(), next) << (f.get_focus() ? f.get_focus()->get_name().raw() : "none")
-                                       << " instead of " << next->get_name();
+        EXPECT_EQ(f.get_focus(), next) << (f.get_focus() ? f.get_focus()->get_name().raw() : "none") << " instead of "
+                                       << next->get_name();
     }
 }
 
@@ -134,12 +142,12 @@ TEST(OptionsWindow, LoadTakesMyPageAndTheDownloadSwitchFromMojaIni) {
     };
     for (const auto& c : cases) {
         OptionsUnderTest t(c.moja);
-        frmSetings& f = t.Open();
-        EXPECT_EQ(f.TextMoja.get_text(), c.text) << c.what;
-        EXPECT_EQ(f.chkDownloader.Value(), c.downloader) << c.what;
-        EXPECT_EQ(f.chkDownloader.get_inconsistent(), c.downloader == 2) << c.what;
-        EXPECT_TRUE(f.chkDownloader.get_sensitive()) << c.what;
-        EXPECT_TRUE(f.optSat.get_active()) << c.what << ": the load leaves the clock choice alone";
+        OptionsWindow& f = t.Open();
+        EXPECT_EQ(f.myPageEntry_.get_text(), c.text) << c.what;
+        EXPECT_EQ(f.downloaderBox_.Value(), c.downloader) << c.what;
+        EXPECT_EQ(f.downloaderBox_.get_inconsistent(), c.downloader == 2) << c.what;
+        EXPECT_TRUE(f.downloaderBox_.get_sensitive()) << c.what;
+        EXPECT_TRUE(f.watchOption_.get_active()) << c.what << ": the load leaves the clock choice alone";
     }
 }
 
@@ -156,7 +164,8 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
         {"as loaded", MojaOf("http://a/", "True", " 1 "), false, false, MojaOf("http://a/", "True", " 1 "), true},
         {"date chosen", MojaOf("http://a/", "True", " 1 "), true, false, MojaOf("http://a/", "False", " 1 "), true},
         {"0 loaded", MojaOf("http://a/", "True", " 0 "), false, false, MojaOf("http://a/", "True", " 0 "), false},
-        {"2 loaded stays 2 and ticks the switch", MojaOf("x", "False", "2"), false, false, MojaOf("x", "True", " 2 "), true},
+        {"2 loaded stays 2 and ticks the switch", MojaOf("x", "False", "2"), false, false, MojaOf("x", "True", " 2 "),
+         true},
         {"2 clicked becomes 0", MojaOf("x", "True", "2"), false, true, MojaOf("x", "True", " 0 "), false},
         {"7 loaded: the box kept its tick", MojaOf("x", "True", "7"), false, false, MojaOf("x", "True", " 1 "), true},
         {"no file", "", false, true, MojaOf("", "True", " 0 "), false},
@@ -165,12 +174,12 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
         OptionsUnderTest t(c.moja);
         t.host.downloadSwitch = !c.downloadSwitch;
         t.host.clockStyle = c.chooseDate ? platform::kPanelTime : platform::kPanelDate;
-        frmSetings& f = t.Open();
-        if (c.chooseDate) f.optDatum.clicked();
-        if (c.clickDownloader) f.chkDownloader.clicked();
-        f.CmdOK.clicked();
+        OptionsWindow& f = t.Open();
+        if (c.chooseDate) f.dateOption_.clicked();
+        if (c.clickDownloader) f.downloaderBox_.clicked();
+        f.okButton_.clicked();
         EXPECT_TRUE(t.Closed()) << c.what;
-        EXPECT_TRUE(f.Unloaded()) << c.what;
+        EXPECT_TRUE(f.Closed()) << c.what;
         EXPECT_EQ(t.Moja(), c.written) << c.what;
         EXPECT_EQ(t.host.downloadSwitch, c.downloadSwitch) << c.what;
         EXPECT_EQ(t.host.clockStyle, c.chooseDate ? platform::kPanelDate : platform::kPanelTime) << c.what;
@@ -181,8 +190,8 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
 
 TEST(OptionsWindow, TypedMyPageIsWrittenAsTyped) {
     OptionsUnderTest t(MojaOf("old", "True", " 1 "));
-    frmSetings& f = t.Open();
-    f.TextMoja.set_text("http://my.example/a,b č");
+    OptionsWindow& f = t.Open();
+    f.myPageEntry_.set_text("http://my.example/a,b č");
     PressKey(f, GDK_KEY_Return);  // Enter in the text box presses OK
     EXPECT_TRUE(t.Closed());
     EXPECT_EQ(t.Moja(), MojaOf("http://my.example/a,b č", "True", " 1 "));
@@ -191,15 +200,15 @@ TEST(OptionsWindow, TypedMyPageIsWrittenAsTyped) {
 TEST(OptionsWindow, DeleteAllAsksThenEmptiesTheHistoryAndLeavesAnEmptyFile) {
     OptionsUnderTest t(MojaOf("m", "True", " 1 "));
     t.folder.Write("CfgIE.ini", "A\r\nB\r\n");
-    frmSetings& f = t.Open();
-    f.chkIzbrisi.clicked();
-    f.CmdOK.clicked();
+    OptionsWindow& f = t.Open();
+    f.deleteAllBox_.clicked();
+    f.okButton_.clicked();
     // Asked first; nothing done yet.
     ASSERT_NE(f.Question(), nullptr);
     EXPECT_TRUE(ShowActive(*f.Question()));
     EXPECT_FALSE(t.Closed());
     EXPECT_EQ(t.host.historyCleared, 0);
-    Click(*f.Question()->cmdDelete);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(f.Question(), nullptr);
     EXPECT_EQ(t.host.historyCleared, 1);
@@ -216,19 +225,19 @@ TEST(OptionsWindow, DeleteAllQuestionCancelledKeepsEverythingAndTheWindowOpen) {
     for (const char* route : {"Cancel", "Esc", "close box"}) {
         OptionsUnderTest t(moja);
         t.folder.Write("CfgIE.ini", "A\r\n");
-        frmSetings& f = t.Open();
-        f.TextMoja.set_text("http://changed/");
-        f.chkIzbrisi.clicked();
-        f.CmdOK.clicked();
+        OptionsWindow& f = t.Open();
+        f.myPageEntry_.set_text("http://changed/");
+        f.deleteAllBox_.clicked();
+        f.okButton_.clicked();
         DeleteAllQuestion* q = f.Question();
         ASSERT_NE(q, nullptr) << route;
         ASSERT_TRUE(ShowActive(*q)) << route;
         EXPECT_EQ(q->get_title(), "Delete all");
         if (std::string(route) == "Cancel") Screenshot("options_delete_all_question");
-        EXPECT_EQ(q->lblQuestion.get_text(), kDeleteAllQuestion);
-        for (auto* box : {&q->chkCookies, &q->chkSiteData, &q->chkCache}) EXPECT_FALSE(box->get_active()) << route;
+        EXPECT_EQ(q->questionLabel_.get_text(), kDeleteAllQuestion);
+        for (auto* box : {&q->cookiesBox_, &q->siteDataBox_, &q->cacheBox_}) EXPECT_FALSE(box->get_active()) << route;
         if (std::string(route) == "Cancel") {
-            Click(*q->cmdCancel);
+            Click(*q->cancelButton_);
         } else if (std::string(route) == "Esc") {
             PressKey(*q, GDK_KEY_Escape);
         } else {
@@ -257,16 +266,16 @@ TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
     };
     for (const auto& c : cases) {
         OptionsUnderTest t(MojaOf("m", "True", " 1 "));
-        frmSetings& f = t.Open();
-        f.chkIzbrisi.clicked();
-        f.CmdOK.clicked();
+        OptionsWindow& f = t.Open();
+        f.deleteAllBox_.clicked();
+        f.okButton_.clicked();
         DeleteAllQuestion* q = f.Question();
         ASSERT_NE(q, nullptr);
         ASSERT_TRUE(ShowActive(*q));
-        if (c.cookies) Click(q->chkCookies);
-        if (c.siteData) Click(q->chkSiteData);
-        if (c.cache) Click(q->chkCache);
-        Click(*q->cmdDelete);
+        if (c.cookies) Click(q->cookiesBox_);
+        if (c.siteData) Click(q->siteDataBox_);
+        if (c.cache) Click(q->cacheBox_);
+        Click(*q->deleteButton_);
         EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000)) << c.kinds;
         EXPECT_EQ(t.host.historyCleared, 1);
         EXPECT_EQ(t.host.browser.calls, std::vector<std::string>{"ClearWebsiteData " + std::to_string(c.kinds)});
@@ -275,13 +284,13 @@ TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
     // The engine could not clear: the main window's status panel says so.
     OptionsUnderTest t(MojaOf("m", "True", " 1 "));
     t.host.browser.clearWebsiteDataSucceeds = false;
-    frmSetings& f = t.Open();
-    f.chkIzbrisi.clicked();
-    f.CmdOK.clicked();
+    OptionsWindow& f = t.Open();
+    f.deleteAllBox_.clicked();
+    f.okButton_.clicked();
     ASSERT_NE(f.Question(), nullptr);
     ASSERT_TRUE(ShowActive(*f.Question()));
-    Click(f.Question()->chkCookies);
-    Click(*f.Question()->cmdDelete);
+    Click(f.Question()->cookiesBox_);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.host.statusText, kWebsiteDataNotClearedText);
 }
@@ -297,14 +306,14 @@ TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
     for (const auto& [route, what] : routes) {
         OptionsUnderTest t(moja, /*voiceOn=*/true);
         t.folder.Write("CfgIE.ini", "A\r\n");
-        frmSetings& f = t.Open();
-        f.TextMoja.set_text("http://changed/");
-        f.optDatum.clicked();
-        f.chkDownloader.clicked();
-        f.chkIzbrisi.clicked();
-        for (auto* box : {&f.chkHTML, &f.chkHTM, &f.chkSHTML, &f.chkPHP}) box->clicked();
+        OptionsWindow& f = t.Open();
+        f.myPageEntry_.set_text("http://changed/");
+        f.dateOption_.clicked();
+        f.downloaderBox_.clicked();
+        f.deleteAllBox_.clicked();
+        for (auto* box : {&f.htmlBox_, &f.htmBox_, &f.shtmlBox_, &f.phpBox_}) box->clicked();
         switch (route) {
-            case Route::kClick: f.CmdCansel.clicked(); break;
+            case Route::kClick: f.cancelButton_.clicked(); break;
             case Route::kEsc: PressKey(f, GDK_KEY_Escape); break;
             case Route::kCloseBox: f.close(); break;
             case Route::kVoiceCancel: t.host.speechText = " Cancel "; break;
@@ -323,12 +332,12 @@ TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
 TEST(OptionsWindow, OkByEnterOnACheckBoxAndByVoice) {
     for (const char* route : {"Enter on a check box", "voice OK"}) {
         OptionsUnderTest t(MojaOf("m", "True", " 1 "), /*voiceOn=*/true);
-        frmSetings& f = t.Open();
-        f.optDatum.clicked();
+        OptionsWindow& f = t.Open();
+        f.dateOption_.clicked();
         if (std::string(route) == "voice OK") {
             t.host.speechText = "OK ";
         } else {
-            f.chkHTML.grab_focus();
+            f.htmlBox_.grab_focus();
             PressKey(f, GDK_KEY_Return);
         }
         EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000)) << route;
@@ -340,23 +349,23 @@ TEST(OptionsWindow, OkByEnterOnACheckBoxAndByVoice) {
 TEST(OptionsWindow, VoicePollerIsArmedAtLoadOnlyWhenTheMainPollerRuns) {
     {
         OptionsUnderTest t("", /*voiceOn=*/false);
-        frmSetings& f = t.Open();
+        OptionsWindow& f = t.Open();
         EXPECT_EQ(t.host.speechText, "");  // emptied by the load all the same
-        EXPECT_FALSE(f.timSpeech.Enabled());
+        EXPECT_FALSE(f.voiceTimer.Enabled());
         t.host.timSpeech.SetEnabled(true);  // switched on later: this window stays deaf
         t.host.speechText = "OK";
         // Its poller is the only way it hears: it stays off, and nothing looked at the text.
         const int looked = t.host.speechReads;
         DrainMainLoop();
-        EXPECT_FALSE(f.timSpeech.Enabled());
+        EXPECT_FALSE(f.voiceTimer.Enabled());
         EXPECT_EQ(t.host.speechReads, looked);
         EXPECT_FALSE(t.Closed());
         EXPECT_EQ(t.host.speechText, "OK");
     }
     {
         OptionsUnderTest t("", /*voiceOn=*/true);
-        frmSetings& f = t.Open();
-        EXPECT_TRUE(f.timSpeech.Enabled());
+        OptionsWindow& f = t.Open();
+        EXPECT_TRUE(f.voiceTimer.Enabled());
         // Words in other capitalisations do nothing, but are consumed.
         for (const char* word : {"ok", "Ok", "CANCEL", "OK OK"}) {
             t.host.speechText = word;
@@ -370,21 +379,21 @@ TEST(OptionsWindow, VoicePollerIsArmedAtLoadOnlyWhenTheMainPollerRuns) {
 TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntouched) {
     const std::string moja = MojaOf("http://before/", "True", " 1 ");
     OptionsUnderTest t(moja);
-    frmSetings& f = t.Open();
-    f.TextMoja.set_text("http://after/");
-    f.optDatum.clicked();
-    f.chkDownloader.clicked();
-    f.chkIzbrisi.clicked();
-    f.chkHTML.clicked();
+    OptionsWindow& f = t.Open();
+    f.myPageEntry_.set_text("http://after/");
+    f.dateOption_.clicked();
+    f.downloaderBox_.clicked();
+    f.deleteAllBox_.clicked();
+    f.htmlBox_.clicked();
     {
         ReadOnlyFolder readOnly(t.folder.Path());
         ASSERT_TRUE(readOnly.Effective());
-        f.CmdOK.clicked();
+        f.okButton_.clicked();
         ASSERT_NE(f.Question(), nullptr);
-        Click(*f.Question()->cmdDelete);
+        Click(*f.Question()->deleteButton_);
         DrainMainLoop();
         EXPECT_FALSE(t.Closed());
-        EXPECT_FALSE(f.Unloaded());
+        EXPECT_FALSE(f.Closed());
         EXPECT_EQ(t.Moja(), moja);
         EXPECT_TRUE(t.host.downloadSwitch);
         EXPECT_EQ(t.host.clockStyle, platform::kPanelTime);
@@ -393,9 +402,9 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         EXPECT_EQ(platform::RegistryStore::Load(t.xdg.RegistryFile()).Default(".html"), kClass);
     }
     // The cause mended, OK again goes through (asking again).
-    f.CmdOK.clicked();
+    f.okButton_.clicked();
     ASSERT_NE(f.Question(), nullptr);
-    Click(*f.Question()->cmdDelete);
+    Click(*f.Question()->deleteButton_);
     EXPECT_TRUE(RunUntil([&] { return t.Closed(); }, 5000));
     EXPECT_EQ(t.Moja(), MojaOf("http://after/", "False", " 0 "));
     EXPECT_FALSE(t.host.downloadSwitch);
@@ -423,9 +432,9 @@ std::string RegistryText(const OptionsUnderTest& t) {
 TEST(OptionsWindow, AssociationsTheRegistryLayout) {
     {
         OptionsUnderTest t;
-        frmSetings& f = t.Open();
-        f.chkHTM.clicked();
-        f.CmdOK.clicked();
+        OptionsWindow& f = t.Open();
+        f.htmBox_.clicked();
+        f.okButton_.clicked();
         EXPECT_EQ(RegistryText(t), Layout("htm File", {"htm"}, t.folder.Path()));
         std::string file = ReadFile(t.xdg.RegistryFile());
         EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\.htm]\r\n@=\"A sample extension.NewExt\"\r\n"), std::string::npos);
@@ -433,10 +442,10 @@ TEST(OptionsWindow, AssociationsTheRegistryLayout) {
     {
         // html and php in one OK: html first, so the type's name is the last one's.
         OptionsUnderTest t;
-        frmSetings& f = t.Open();
-        f.chkPHP.clicked();
-        f.chkHTML.clicked();
-        f.CmdOK.clicked();
+        OptionsWindow& f = t.Open();
+        f.phpBox_.clicked();
+        f.htmlBox_.clicked();
+        f.okButton_.clicked();
         EXPECT_EQ(RegistryText(t), Layout("php File", {"html", "php"}, t.folder.Path()));
         std::string entry = ReadFile(t.xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop");
         // The registry keeps the type's name; the desktop lists the program by its own.
@@ -451,10 +460,10 @@ TEST(OptionsWindow, AssociationsTheRegistryLayout) {
         auto before = FilesBelow(t.xdg.root.Path());
         std::vector<std::string> contents;
         for (const auto& name : before) contents.push_back(ReadFile(t.xdg.root.File(name)));
-        frmSetings& again = t.Open();
-        again.chkHTML.clicked();
-        again.chkPHP.clicked();
-        again.CmdOK.clicked();
+        OptionsWindow& again = t.Open();
+        again.htmlBox_.clicked();
+        again.phpBox_.clicked();
+        again.okButton_.clicked();
         ASSERT_EQ(FilesBelow(t.xdg.root.Path()), before);
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(ReadFile(t.xdg.root.File(before[i])), contents[i]) << before[i];
@@ -468,10 +477,10 @@ TEST(OptionsWindow, AssociatingKeepsForeignLinesOfMimeAppsList) {
         "image/png=eog.desktop\r\ntext/html=firefox-esr.desktop\r\n  text/plain = gedit.desktop;  \r\n";
     std::filesystem::create_directories(t.xdg.ConfigHome());
     { std::ofstream(t.xdg.MimeAppsList(), std::ios::binary) << foreign; }
-    frmSetings& f = t.Open();
-    f.chkHTML.clicked();
-    f.chkPHP.clicked();
-    f.CmdOK.clicked();
+    OptionsWindow& f = t.Open();
+    f.htmlBox_.clicked();
+    f.phpBox_.clicked();
+    f.okButton_.clicked();
     EXPECT_EQ(ReadFile(t.xdg.MimeAppsList()),
               "# kept as it is\r\n[Added Associations]\r\nimage/png=eog.desktop;\r\n\r\n[Default Applications]\r\n"
               "image/png=eog.desktop\r\n"
@@ -485,15 +494,15 @@ TEST(OptionsWindow, InternetSettingsStartsThePanelOrSaysThereIsNone) {
     TempFolder bin;
     t.xdg.Set("PATH", bin.Path());
     t.xdg.Set("XDG_CURRENT_DESKTOP", "GNOME");
-    frmSetings& f = t.Open();
-    f.cmdInternetSet.clicked();
+    OptionsWindow& f = t.Open();
+    f.networkSettingsButton_.clicked();
     EXPECT_EQ(t.host.statusText, options::kNoSettingsPanelText);
     EXPECT_FALSE(t.Closed());
 
     t.host.statusText = "";
     bin.Write("gnome-control-center", "#!/bin/sh\n/usr/bin/printf '%s\\n' \"$@\" > \"" + bin.File("ran") + "\"\n");
     ::chmod(bin.File("gnome-control-center").c_str(), 0755);
-    f.cmdInternetSet.clicked();
+    f.networkSettingsButton_.clicked();
     EXPECT_TRUE(RunUntil([&] { return bin.Exists("ran") && !bin.Read("ran").empty(); }, 10000));
     EXPECT_EQ(bin.Read("ran"), "network\n");
     EXPECT_EQ(t.host.statusText, "");
