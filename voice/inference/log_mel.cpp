@@ -47,13 +47,8 @@ int64_t Bins(const OnnxGraph& graph, const OnnxNode& conv) {
 }  // namespace
 
 bool LogMel::Load(const std::string& path, std::string& error) {
-    OnnxGraph graph;
-    if (!LoadOnnx(path, graph, error)) return false;
-    if (!Load(graph, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return LoadOnnxModel(
+        path, [this](const OnnxGraph& graph, std::string& why) { return Load(graph, why); }, error);
 }
 
 bool LogMel::Load(const OnnxGraph& graph, std::string& error) {

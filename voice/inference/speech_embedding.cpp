@@ -18,13 +18,8 @@ int64_t FirstRow(const std::vector<EmbeddingLayer>& layers, size_t count, int64_
 }  // namespace
 
 bool SpeechEmbedding::Load(const std::string& path, std::string& error) {
-    OnnxGraph graph;
-    if (!LoadOnnx(path, graph, error)) return false;
-    if (!Load(graph, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return LoadOnnxModel(
+        path, [this](const OnnxGraph& graph, std::string& why) { return Load(graph, why); }, error);
 }
 
 bool SpeechEmbedding::Load(const OnnxGraph& graph, std::string& error) {
