@@ -152,7 +152,7 @@ void CaptureRecognizer::HandleMessage(GstMessage* message) {
         if (onEnd_) onEnd_();
         return;
     default:
-        Heard(message);
+        OnElementMessage(message);
         return;
     }
 }

@@ -59,12 +59,11 @@ protected:
     // Each activation, just before the stream starts.
     virtual void Starting() {}
     // A message of the recogniser's elements (neither an error nor the end), while active.
-    virtual void Heard(GstMessage* message) = 0;
+    virtual void OnElementMessage(GstMessage* message) = 0;
     // The pipeline has been stopped and freed.
     virtual void Released() {}
 
     void Deliver(const std::string& phrase);
-    const AudioSource& Source() const { return source_; }
     // Frees the pipeline; the next activation makes it anew.
     void Close();
 

@@ -172,7 +172,7 @@ void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* 
     }
 }
 
-void CommandRecognizer::Heard(GstMessage* message) {
+void CommandRecognizer::OnElementMessage(GstMessage* message) {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION) return;
     const GstStructure* s = gst_message_get_structure(message);
     if (!s) return;

@@ -42,7 +42,7 @@ private:
     std::string LoadListener();
     void Attach(GstElement* pipeline) override;
     void Starting() override;
-    void Heard(GstMessage* message) override;
+    void OnElementMessage(GstMessage* message) override;
     void Released() override;
     static void OnSample(GstElement* sink, GstBuffer* buffer, GstPad* pad, void* listener);
 

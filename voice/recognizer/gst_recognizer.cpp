@@ -57,7 +57,7 @@ void GstRecognizer::Ready(GstElement* pipeline) {
     ps_free(decoder);
 }
 
-void GstRecognizer::Heard(GstMessage* message) {
+void GstRecognizer::OnElementMessage(GstMessage* message) {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ELEMENT) return;
     const GstStructure* s = gst_message_get_structure(message);
     if (!s || !gst_structure_has_name(s, "pocketsphinx")) return;

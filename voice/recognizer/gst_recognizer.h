@@ -23,7 +23,7 @@ private:
     std::string Prepare() override;
     void Attach(GstElement* pipeline) override;
     void Ready(GstElement* pipeline) override;
-    void Heard(GstMessage* message) override;
+    void OnElementMessage(GstMessage* message) override;
 
     ModelFiles model_;
     std::vector<RecogniserSetting> overrides_;
