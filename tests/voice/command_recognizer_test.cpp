@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
+#include "voice/recogniser_runs.h"
 #include "voice/recognizer/command_decision.h"
 #include "voice/recognizer/command_recognizer.h"
-#include "voice/speech_files.h"
 #include "voice/recognizer/status_texts.h"
+#include "voice/speech_files.h"
 
 namespace orvalis::testing {
 namespace {
@@ -25,20 +25,7 @@ namespace {
 voice::CommandModelFiles Model() { return voice::ProgramCommandModel(ORVALIS_PROGRAM_DIR); }
 
 // Every command the recogniser delivers for the whole file.
-std::vector<std::string> Recognise(const std::string& wav) {
-    voice::CommandRecognizer recogniser(Model(), voice::AudioSource{wav, false});
-    std::vector<std::string> phrases;
-    bool ended = false;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    recogniser.SetEndHandler([&] { ended = true; });
-    recogniser.SetFailureHandler([&](const std::string& what) {
-        ADD_FAILURE() << what;
-        ended = true;
-    });
-    EXPECT_EQ(recogniser.Activate(), "");
-    EXPECT_TRUE(RunUntil([&] { return ended; }, 120000));
-    return phrases;
-}
+std::vector<std::string> Recognise(const std::string& wav) { return RecogniseFile<voice::CommandRecognizer>(Model(), wav); }
 
 // The real classifier's bytes with its thresholds line replaced by `thresholds` (a line and its
 // newline, or "" for none), and the format line by `format`.
@@ -84,29 +71,14 @@ TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
 }
 
 TEST(CommandRecogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
-    const struct {
-        const char* voice;
-        int speed;
-    } renditions[] = {{"en-us", 150}, {"en-us", 190}, {"en", 150}, {"en", 190}};
-    std::map<std::string, int> heardRight;
-    size_t right = 0, spoken = 0;
-    for (const auto& r : renditions) {
-        std::vector<std::string> heard = Recognise(Files().Words(r.voice, r.speed, kCommands));
-        std::string trace = std::string(r.voice) + " at " + std::to_string(r.speed) + ": " + Joined(heard);
-        SCOPED_TRACE(trace);
-        std::cout << trace << "\n";
+    CommandWordsHeard words = HearCommandWords(Recognise, [](const std::string& phrase) {
         // Nothing but command words, "OK" as the tables spell it.
-        for (const auto& phrase : heard)
-            EXPECT_NE(std::find(kCommands.begin(), kCommands.end(), phrase), kCommands.end()) << phrase;
-        for (const auto& p : heard) ++heardRight[p];
-        right += RightInOrder(kCommands, heard);
-        spoken += kCommands.size();
-    }
-    std::cout << "command words heard exactly: " << right << " of " << spoken << "\n";
+        EXPECT_NE(std::find(kCommands.begin(), kCommands.end(), phrase), kCommands.end()) << phrase;
+    });
     // The benchmark measures accuracy on voices the classifier never heard; here, the test
     // voices: nearly every word right, and every word right in some rendition.
-    EXPECT_GE(right * 100, spoken * 85) << right << " of " << spoken;
-    for (const auto& word : kCommands) EXPECT_GE(heardRight[word], 1) << "never heard: " << word;
+    EXPECT_GE(words.right * 100, words.spoken * 85) << words.right << " of " << words.spoken;
+    for (const auto& word : kCommands) EXPECT_GE(words.heardRight[word], 1) << "never heard: " << word;
 }
 
 TEST(CommandRecogniser, TakesNoEverydayWordNoSilenceAndNoPhraseForACommand) {
@@ -116,11 +88,8 @@ TEST(CommandRecogniser, TakesNoEverydayWordNoSilenceAndNoPhraseForACommand) {
     }
     EXPECT_EQ(Recognise(Files().Silence(6)), std::vector<std::string>{});
     // A person saying "go forward ten meters": a phrase, no command, though "forward" is one.
-    const std::string raw = "/usr/share/pocketsphinx/test/data/goforward.raw";
     TempFolder folder;
-    std::string wav = folder.File("goforward.wav");
-    RunTool({"sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1", raw, wav, "pad", "1", "1"});
-    EXPECT_EQ(Recognise(wav), std::vector<std::string>{});
+    EXPECT_EQ(Recognise(HumanRecording(folder, {"pad", "1", "1"})), std::vector<std::string>{});
 }
 
 // `word` by espeak-ng, trimmed to the first and last sample of its speech, 16 kHz mono.
@@ -156,11 +125,7 @@ TEST(CommandRecogniser, DecidesWithTheThresholdsItsClassifierFileCarries) {
     lax.classifier = EditedClassifier(folder, "lax.bin", "thresholds 0.000001 0\n");
     voice::CommandRecognizer recogniser(lax, voice::AudioSource{wav, false});
     std::vector<std::string> phrases;
-    bool ended = false;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    recogniser.SetEndHandler([&] { ended = true; });
-    ASSERT_EQ(recogniser.Activate(), "");
-    ASSERT_TRUE(RunUntil([&] { return ended; }, 120000));
+    ASSERT_NO_FATAL_FAILURE(HearWholeFile(recogniser, phrases));
     // How many depends on the weights; that any is taken shows whose thresholds decided.
     EXPECT_FALSE(phrases.empty());
     EXPECT_TRUE(Recognise(wav).empty());
@@ -203,11 +168,7 @@ TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalS
         SCOPED_TRACE(c.what);
         voice::CommandRecognizer recogniser(Model(), voice::AudioSource{c.wav, c.paced});
         std::vector<std::string> heard;
-        bool ended = false;
-        recogniser.SetPhraseHandler([&](const std::string& p) { heard.push_back(p); });
-        recogniser.SetEndHandler([&] { ended = true; });
-        ASSERT_EQ(recogniser.Activate(), "");
-        ASSERT_TRUE(RunUntil([&] { return ended; }, 60000));
+        HearWholeFile(recogniser, heard, 60000);
         EXPECT_EQ(heard, c.heard) << Joined(heard);
     }
 }
@@ -216,19 +177,7 @@ TEST(CommandRecogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAg
     std::string wav = Files().Words("en-us", 150, kCommands);
     // At speaking pace, as from a microphone.
     voice::CommandRecognizer recogniser(Model(), voice::AudioSource{wav, true});
-    std::vector<std::string> phrases;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    ASSERT_EQ(recogniser.Activate(), "");
-    ASSERT_TRUE(RunUntil([&] { return !phrases.empty(); }, 30000));
-    recogniser.Deactivate();
-    EXPECT_FALSE(recogniser.Active());
-    size_t before = phrases.size();
-    RunUntil([] { return false; }, 3000);
-    EXPECT_EQ(phrases.size(), before);
-
-    ASSERT_EQ(recogniser.Activate(), "");
-    EXPECT_TRUE(recogniser.Active());
-    EXPECT_TRUE(RunUntil([&] { return phrases.size() > before; }, 30000));
+    ExpectSilentWhileInactiveAndHearingWhenActiveAgain(recogniser);
 }
 
 TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
@@ -272,29 +221,12 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        voice::CommandRecognizer recogniser(c.files, voice::AudioSource{Files().Silence(1), false});
-        EXPECT_EQ(recogniser.Activate(), c.expected);
-        EXPECT_FALSE(recogniser.Active());
-    }
-    voice::CommandRecognizer unreadable(good, voice::AudioSource{"/nonexistent.wav", false});
-    EXPECT_EQ(unreadable.Activate(), voice::kNoAudioFile);
+    ExpectEachCannotListen<voice::CommandRecognizer>(cases, good);
 }
 
 TEST(CommandRecogniser, WithoutSoundServerOrMicrophoneItSaysSoAndStaysInactive) {
-    // No sound server at this address, and an ALSA configuration with no devices.
-    TempFolder folder;
-    folder.Write("asound.conf", "");
-    g_setenv("PULSE_SERVER", "unix:/nonexistent/pulse", TRUE);
-    g_setenv("ALSA_CONFIG_PATH", folder.File("asound.conf").c_str(), TRUE);
     voice::CommandRecognizer recogniser(Model());
-    std::string failure = recogniser.Activate();
-    EXPECT_EQ(failure, voice::kNoSoundServer);
-    EXPECT_FALSE(recogniser.Active());
-    recogniser.Deactivate();  // harmless
-    g_unsetenv("PULSE_SERVER");
-    g_unsetenv("ALSA_CONFIG_PATH");
+    ExpectNoSoundServerFound(recogniser);
 }
 
 }  // namespace

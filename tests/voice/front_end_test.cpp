@@ -147,6 +147,28 @@ TEST(SpeechFrontEnd, RefusesFilesThatAreNotItsModels) {
     EXPECT_FALSE(embedding.Load(kModels + "/melspectrogram.onnx", error));
 }
 
+// A model's file, parsed, changed as a damaged file could change it.
+struct Damaged {
+    const char* name;
+    std::function<void(voice::OnnxGraph&)> damage;
+};
+
+// Each damaged copy of `good` is refused by a fresh `Model`, which says why and then computes
+// nothing (`computesNothing`).
+template <class Model, size_t N>
+void ExpectEachRefused(const voice::OnnxGraph& good, const Damaged (&cases)[N], bool (*computesNothing)(const Model&)) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        voice::OnnxGraph graph = good;
+        c.damage(graph);
+        Model model;
+        std::string error;
+        EXPECT_FALSE(model.Load(graph, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(computesNothing(model));
+    }
+}
+
 // The real models, parsed, then changed as a damaged file could change them: the loader says no
 // and reads nothing that is not there (the sanitizer build sees any read past a tensor's data).
 TEST(SpeechFrontEnd, RefusesDamagedModelsWithoutReadingPastTheirData) {
@@ -166,11 +188,7 @@ TEST(SpeechFrontEnd, RefusesDamagedModelsWithoutReadingPastTheirData) {
             if (n.op == "Conv") return n;
         throw std::runtime_error("no Conv");
     };
-    struct Case {
-        const char* name;
-        std::function<void(voice::OnnxGraph&)> damage;
-    };
-    const Case melCases[] = {
+    const Damaged melCases[] = {
         {"Fourier weights stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, g.nodes[2], 1)); }},
         {"Fourier weights without dimensions", [&](voice::OnnxGraph& g) { constant(g, g.nodes[2], 1).dims.clear(); }},
         {"imaginary weights cut short", [&](voice::OnnxGraph& g) { constant(g, g.nodes[3], 1).floats.resize(100); }},
@@ -181,17 +199,10 @@ TEST(SpeechFrontEnd, RefusesDamagedModelsWithoutReadingPastTheirData) {
         {"Clip floor missing", [&](voice::OnnxGraph& g) { g.constants.erase(g.nodes[16].inputs.at(1)); }},
         {"Clip floor of zero", [&](voice::OnnxGraph& g) { constant(g, g.nodes[16], 1).floats = {0.0f}; }},
     };
-    for (const auto& c : melCases) {
-        SCOPED_TRACE(c.name);
-        voice::OnnxGraph graph = melModel;
-        c.damage(graph);
-        voice::LogMel mel;
-        error.clear();
-        EXPECT_FALSE(mel.Load(graph, error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(mel.Compute(std::vector<float>(2048, 1.0f).data(), 2048).empty());
-    }
-    const Case embeddingCases[] = {
+    ExpectEachRefused<voice::LogMel>(melModel, melCases, [](const voice::LogMel& mel) {
+        return mel.Compute(std::vector<float>(2048, 1.0f).data(), 2048).empty();
+    });
+    const Damaged embeddingCases[] = {
         {"weights stored as integers", [&](voice::OnnxGraph& g) { asIntegers(constant(g, firstConv(g), 1)); }},
         {"weights cut short", [&](voice::OnnxGraph& g) { constant(g, firstConv(g), 1).floats.resize(10); }},
         {"a kernel of no rows", [&](voice::OnnxGraph& g) {
@@ -213,16 +224,9 @@ TEST(SpeechFrontEnd, RefusesDamagedModelsWithoutReadingPastTheirData) {
                          if (g.constants.count(in)) asIntegers(g.constants.at(in));
          }},
     };
-    for (const auto& c : embeddingCases) {
-        SCOPED_TRACE(c.name);
-        voice::OnnxGraph graph = embeddingModel;
-        c.damage(graph);
-        voice::SpeechEmbedding embedding;
-        error.clear();
-        EXPECT_FALSE(embedding.Load(graph, error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(embedding.Embed(std::vector<float>(voice::kEmbeddingFrames * voice::kMelBands, 0.0f).data()).empty());
-    }
+    ExpectEachRefused<voice::SpeechEmbedding>(embeddingModel, embeddingCases, [](const voice::SpeechEmbedding& e) {
+        return e.Embed(std::vector<float>(voice::kEmbeddingFrames * voice::kMelBands, 0.0f).data()).empty();
+    });
     // Undamaged, both load from the parsed graphs.
     voice::LogMel mel;
     EXPECT_TRUE(mel.Load(melModel, error)) << error;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
+#include "voice/recogniser_runs.h"
 #include "voice/recognizer/gst_recognizer.h"
-#include "voice/speech_files.h"
 #include "voice/recognizer/status_texts.h"
+#include "voice/speech_files.h"
 
 namespace orvalis::testing {
 namespace {
@@ -23,52 +23,20 @@ namespace {
 voice::ModelFiles Model() { return voice::ProgramModel(ORVALIS_PROGRAM_DIR); }
 
 // Every phrase the recogniser delivers for the whole file.
-std::vector<std::string> Recognise(const std::string& wav) {
-    voice::GstRecognizer recogniser(Model(), voice::AudioSource{wav, false});
-    std::vector<std::string> phrases;
-    bool ended = false;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    recogniser.SetEndHandler([&] { ended = true; });
-    recogniser.SetFailureHandler([&](const std::string& what) {
-        ADD_FAILURE() << what;
-        ended = true;
-    });
-    EXPECT_EQ(recogniser.Activate(), "");
-    EXPECT_TRUE(RunUntil([&] { return ended; }, 120000));
-    return phrases;
-}
-
-struct Rendition {
-    const char* voice;
-    int speed;
-};
+std::vector<std::string> Recognise(const std::string& wav) { return RecogniseFile<voice::GstRecognizer>(Model(), wav); }
 
 TEST(Recogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
-    const Rendition renditions[] = {{"en-us", 150}, {"en-us", 190}, {"en", 150}, {"en", 190}};
-    std::map<std::string, int> heardRight;
-    size_t right = 0, spoken = 0;
-    for (const auto& r : renditions) {
-        std::vector<std::string> heard = Recognise(Files().Words(r.voice, r.speed, kCommands));
-        std::string trace = std::string(r.voice) + " at " + std::to_string(r.speed) + ": " + Joined(heard);
-        SCOPED_TRACE(trace);
-        std::cout << trace << "\n";
-        for (const auto& phrase : heard) {
-            // One text per phrase, with no outer blanks; "OK" comes as the tables spell it.
-            EXPECT_FALSE(phrase.empty());
-            EXPECT_NE(phrase.front(), ' ');
-            EXPECT_NE(phrase.back(), ' ');
-            EXPECT_TRUE(phrase != "ok" && phrase != "okay" && phrase != "Ok");
-        }
-        for (const auto& p : heard)
-            if (std::find(kCommands.begin(), kCommands.end(), p) != kCommands.end()) ++heardRight[p];
-        right += RightInOrder(kCommands, heard);
-        spoken += kCommands.size();
-    }
-    std::cout << "command words heard exactly: " << right << " of " << spoken << "\n";
+    CommandWordsHeard words = HearCommandWords(Recognise, [](const std::string& phrase) {
+        // One text per phrase, with no outer blanks; "OK" comes as the tables spell it.
+        EXPECT_FALSE(phrase.empty());
+        EXPECT_NE(phrase.front(), ' ');
+        EXPECT_NE(phrase.back(), ' ');
+        EXPECT_TRUE(phrase != "ok" && phrase != "okay" && phrase != "Ok");
+    });
     // The stock acoustic model is the limit on synthetic speech; the benchmark measures
     // accuracy in full. Here: most words right, and every word right in some rendition.
-    EXPECT_GE(right * 100, spoken * 75) << right << " of " << spoken;
-    for (const auto& word : kCommands) EXPECT_GE(heardRight[word], 1) << "never heard: " << word;
+    EXPECT_GE(words.right * 100, words.spoken * 75) << words.right << " of " << words.spoken;
+    for (const auto& word : kCommands) EXPECT_GE(words.heardRight[word], 1) << "never heard: " << word;
 }
 
 TEST(Recogniser, TakesAlmostNoEverydayWordAndNoSilenceForACommand) {
@@ -88,12 +56,8 @@ TEST(Recogniser, TakesAlmostNoEverydayWordAndNoSilenceForACommand) {
 }
 
 TEST(Recogniser, HumanSpeechComesOutAsItsWordsNotAsACommand) {
-    // A person saying "go forward ten meters" (16 kHz, 16-bit, no header).
-    const std::string raw = "/usr/share/pocketsphinx/test/data/goforward.raw";
     TempFolder folder;
-    std::string wav = folder.File("goforward.wav");
-    RunTool({"sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1", raw, wav});
-    std::vector<std::string> heard = Recognise(wav);
+    std::vector<std::string> heard = Recognise(HumanRecording(folder));
     std::cout << "human recording: " << Joined(heard) << "\n";
     ASSERT_EQ(heard.size(), 1u) << Joined(heard);
     EXPECT_NE(heard[0].find("go forward"), std::string::npos) << heard[0];
@@ -103,25 +67,13 @@ TEST(Recogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAgain) {
     std::string wav = Files().Words("en-us", 150, kCommands);
     // At speaking pace, as from a microphone.
     voice::GstRecognizer recogniser(Model(), voice::AudioSource{wav, true});
-    std::vector<std::string> phrases;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    ASSERT_EQ(recogniser.Activate(), "");
-    ASSERT_TRUE(RunUntil([&] { return !phrases.empty(); }, 30000));
-    recogniser.Deactivate();
-    EXPECT_FALSE(recogniser.Active());
-    size_t before = phrases.size();
-    RunUntil([] { return false; }, 3000);
-    EXPECT_EQ(phrases.size(), before);
-
-    ASSERT_EQ(recogniser.Activate(), "");
-    EXPECT_TRUE(recogniser.Active());
-    EXPECT_TRUE(RunUntil([&] { return phrases.size() > before; }, 30000));
+    ExpectSilentWhileInactiveAndHearingWhenActiveAgain(recogniser);
 }
 
 TEST(Recogniser, SaysWhatIsMissingWhenItCannotListen) {
     struct Case {
         const char* name;
-        voice::ModelFiles model;
+        voice::ModelFiles files;
         std::string expected;
     };
     voice::ModelFiles good = Model();
@@ -129,29 +81,12 @@ TEST(Recogniser, SaysWhatIsMissingWhenItCannotListen) {
         {"no acoustic model", {"/nonexistent/en-us", good.languageModel, good.dictionary}, voice::kNoAcousticModel},
         {"no command model", {good.acousticModel, "/nonexistent/commands.lm", good.dictionary}, voice::kNoCommandModel},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        voice::GstRecognizer recogniser(c.model, voice::AudioSource{Files().Silence(1), false});
-        EXPECT_EQ(recogniser.Activate(), c.expected);
-        EXPECT_FALSE(recogniser.Active());
-    }
-    voice::GstRecognizer unreadable(good, voice::AudioSource{"/nonexistent.wav", false});
-    EXPECT_EQ(unreadable.Activate(), voice::kNoAudioFile);
+    ExpectEachCannotListen<voice::GstRecognizer>(cases, good);
 }
 
 TEST(Recogniser, WithoutSoundServerOrMicrophoneItSaysSoAndStaysInactive) {
-    // No sound server at this address, and an ALSA configuration with no devices.
-    TempFolder folder;
-    folder.Write("asound.conf", "");
-    g_setenv("PULSE_SERVER", "unix:/nonexistent/pulse", TRUE);
-    g_setenv("ALSA_CONFIG_PATH", folder.File("asound.conf").c_str(), TRUE);
     voice::GstRecognizer recogniser(Model());
-    std::string failure = recogniser.Activate();
-    EXPECT_EQ(failure, voice::kNoSoundServer);
-    EXPECT_FALSE(recogniser.Active());
-    recogniser.Deactivate();  // harmless
-    g_unsetenv("PULSE_SERVER");
-    g_unsetenv("ALSA_CONFIG_PATH");
+    ExpectNoSoundServerFound(recogniser);
 }
 
 }  // namespace

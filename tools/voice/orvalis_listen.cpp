@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +33,72 @@
 
 namespace {
 
+using namespace orvalis;
+
 int Usage() {
     std::fprintf(stderr, "usage: orvalis-listen [--timed] [--scores] [--sphinx [--set NAME=VALUE]...] [--model FOLDER] [FILE]\n");
     return 2;
+}
+
+struct Options {
+    bool timed = false, scores = false, commands = true;
+    std::string file, modelFolder;
+    std::vector<std::string> settingNames;  // owns the names the settings point to
+    std::vector<voice::RecogniserSetting> settings;
+};
+
+// NAME=VALUE: a value with a decimal point sets a real-valued setting, else an integer one.
+bool AddSetting(Options& o, const std::string& text) {
+    auto eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    o.settingNames.push_back(text.substr(0, eq));
+    std::string value = text.substr(eq + 1);
+    o.settings.push_back({nullptr, g_ascii_strtod(value.c_str(), nullptr), value.find('.') != std::string::npos});
+    return true;
+}
+
+// One row an option: its name, whether the next argument is its value, and what it sets
+// (false: the value is not one it takes).
+struct Option {
+    const char* name;
+    bool takesValue;
+    bool (*set)(Options& o, const std::string& value);
+};
+
+const Option kOptions[] = {
+    {"--timed", false, [](Options& o, const std::string&) { o.timed = true; return true; }},
+    {"--scores", false, [](Options& o, const std::string&) { o.scores = true; return true; }},
+    // The default; kept for scripts that name it.
+    {"--commands", false, [](Options& o, const std::string&) { o.commands = true; return true; }},
+    {"--sphinx", false, [](Options& o, const std::string&) { o.commands = false; return true; }},
+    {"--model", true, [](Options& o, const std::string& folder) { o.modelFolder = folder; return true; }},
+    {"--set", true, AddSetting},
+};
+
+const Option* FindOption(const std::string& name) {
+    for (const auto& option : kOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+// Reads the command line into `o`; -1 to go on, otherwise the exit status.
+int ReadArguments(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const Option* option = FindOption(a);
+        if (option && (!option->takesValue || i + 1 < argc)) {
+            if (!option->set(o, option->takesValue ? argv[++i] : "")) return Usage();
+        } else if (a == "-h" || a == "--help") {
+            return Usage(), 0;
+        } else if (o.file.empty() && (a.empty() || a[0] != '-')) {
+            o.file = a;
+        } else {
+            return Usage();
+        }
+    }
+    // --timed measures a file; the scores are the command recogniser's, the settings PocketSphinx's.
+    if ((o.timed && o.file.empty()) || (o.scores && !o.commands) || (!o.settings.empty() && o.commands)) return Usage();
+    return -1;
 }
 
 // Converts `input` into a temporary 16 kHz mono 16-bit WAV with sox; "" when sox cannot.
@@ -77,113 +139,91 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
     return output;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace orvalis;
-    bool timed = false, scores = false, commands = true;
-    std::string file, modelFolder;
-    std::vector<std::string> names;  // owns the names the settings point to
-    std::vector<voice::RecogniserSetting> settings;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--timed")
-            timed = true;
-        else if (a == "--scores")
-            scores = true;
-        else if (a == "--commands")  // the default; kept for scripts that name it
-            commands = true;
-        else if (a == "--sphinx")
-            commands = false;
-        else if (a == "--model" && i + 1 < argc)
-            modelFolder = argv[++i];
-        else if (a == "--set" && i + 1 < argc) {
-            std::string s = argv[++i];
-            auto eq = s.find('=');
-            if (eq == std::string::npos) return Usage();
-            names.push_back(s.substr(0, eq));
-            std::string value = s.substr(eq + 1);
-            settings.push_back({nullptr, g_ascii_strtod(value.c_str(), nullptr), value.find('.') != std::string::npos});
-        }
-        else if (a == "-h" || a == "--help")
-            return Usage(), 0;
-        else if (file.empty() && (a.empty() || a[0] != '-'))
-            file = a;
-        else
-            return Usage();
+// The recogniser the options choose, on the converted file (or the microphone when "").
+std::unique_ptr<voice::CaptureRecognizer> MakeRecogniser(Options& o, const std::string& converted) {
+    voice::AudioSource source{converted, o.timed};
+    voice::ModelFiles model = voice::ProgramModel(platform::ProgramFolder());
+    if (!o.modelFolder.empty()) {
+        model.languageModel = platform::InFolder(o.modelFolder, "commands.lm");
+        model.dictionary = platform::InFolder(o.modelFolder, "commands.dict");
     }
-    if ((timed && file.empty()) || (scores && !commands) || (!settings.empty() && commands)) return Usage();
-
-    std::string converted;
-    if (!file.empty()) {
-        std::string error;
-        converted = ConvertWithSox(file, error);
-        if (converted.empty()) {
-            std::fprintf(stderr, "orvalis-listen: %s: %s\n", file.c_str(), error.c_str());
-            return 1;
+    if (!o.commands) {
+        auto r = std::make_unique<voice::GstRecognizer>(model, source);
+        for (size_t i = 0; i < o.settings.size(); ++i) {
+            o.settings[i].name = o.settingNames[i].c_str();
+            r->OverrideSetting(o.settings[i]);
         }
+        return r;
     }
+    voice::CommandModelFiles files = voice::ProgramCommandModel(platform::ProgramFolder());
+    files.secondOpinion = model;
+    auto r = std::make_unique<voice::CommandRecognizer>(files, source);
+    if (o.scores)
+        r->SetScoresHandler([](double start, const std::string& s) {
+            std::printf("%.2f s: %s\n", start, s.c_str());
+            std::fflush(stdout);
+        });
+    return r;
+}
 
+gboolean QuitLoop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+// Prints what `recogniser` hears until the file ends, it fails or the user interrupts; the
+// exit status.
+int Listen(std::unique_ptr<voice::CaptureRecognizer> chosen, const Options& o) {
+    voice::CaptureRecognizer& recogniser = *chosen;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     int status = 0;
     gint64 started = 0;
-    {
-        voice::ModelFiles model = voice::ProgramModel(platform::ProgramFolder());
-        if (!modelFolder.empty()) {
-            model.languageModel = platform::InFolder(modelFolder, "commands.lm");
-            model.dictionary = platform::InFolder(modelFolder, "commands.dict");
-        }
-        std::unique_ptr<platform::SpeechRecognizer> chosen;
-        std::function<void(std::function<void()>)> setEnd;
-        if (commands) {
-            voice::CommandModelFiles files = voice::ProgramCommandModel(platform::ProgramFolder());
-            files.secondOpinion = model;
-            auto r = std::make_unique<voice::CommandRecognizer>(files, voice::AudioSource{converted, timed});
-            if (scores)
-                r->SetScoresHandler([](double start, const std::string& s) {
-                    std::printf("%.2f s: %s\n", start, s.c_str());
-                    std::fflush(stdout);
-                });
-            setEnd = [p = r.get()](std::function<void()> h) { p->SetEndHandler(std::move(h)); };
-            chosen = std::move(r);
-        } else {
-            auto r = std::make_unique<voice::GstRecognizer>(model, voice::AudioSource{converted, timed});
-            for (size_t i = 0; i < settings.size(); ++i) {
-                settings[i].name = names[i].c_str();
-                r->OverrideSetting(settings[i]);
-            }
-            setEnd = [p = r.get()](std::function<void()> h) { p->SetEndHandler(std::move(h)); };
-            chosen = std::move(r);
-        }
-        platform::SpeechRecognizer& recogniser = *chosen;
-        auto print = [&](const std::string& line) {
-            if (timed)
-                std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, line.c_str());
-            else
-                std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-        };
-        recogniser.SetPhraseHandler(print);
-        recogniser.SetFailureHandler([&](const std::string& what) {
-            std::fprintf(stderr, "orvalis-listen: %s\n", what.c_str());
-            status = 1;
-            g_main_loop_quit(loop);
-        });
-        setEnd([&] { g_main_loop_quit(loop); });
-        g_unix_signal_add(SIGINT, [](gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
-        g_unix_signal_add(SIGTERM, [](gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
-        std::string failure = recogniser.Activate();
-        // The pipeline's clock starts as Activate returns: the origin of the timed lines.
-        started = g_get_monotonic_time();
-        if (!failure.empty()) {
-            std::fprintf(stderr, "orvalis-listen: %s\n", failure.c_str());
-            status = 1;
-        } else {
-            if (file.empty()) std::fprintf(stderr, "orvalis-listen: listening; Ctrl+C ends\n");
-            g_main_loop_run(loop);
+    recogniser.SetPhraseHandler([&](const std::string& line) {
+        if (o.timed)
+            std::printf("%.3f\t%s\n", (g_get_monotonic_time() - started) / 1e6, line.c_str());
+        else
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
+    recogniser.SetFailureHandler([&](const std::string& what) {
+        std::fprintf(stderr, "orvalis-listen: %s\n", what.c_str());
+        status = 1;
+        g_main_loop_quit(loop);
+    });
+    recogniser.SetEndHandler([&] { g_main_loop_quit(loop); });
+    g_unix_signal_add(SIGINT, QuitLoop, loop);
+    g_unix_signal_add(SIGTERM, QuitLoop, loop);
+    std::string failure = recogniser.Activate();
+    // The pipeline's clock starts as Activate returns: the origin of the timed lines.
+    started = g_get_monotonic_time();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "orvalis-listen: %s\n", failure.c_str());
+        status = 1;
+    } else {
+        if (o.file.empty()) std::fprintf(stderr, "orvalis-listen: listening; Ctrl+C ends\n");
+        g_main_loop_run(loop);
+    }
+    chosen.reset();  // its handlers use the loop
+    g_main_loop_unref(loop);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int exit = ReadArguments(argc, argv, options);
+    if (exit >= 0) return exit;
+    std::string converted;
+    if (!options.file.empty()) {
+        std::string error;
+        converted = ConvertWithSox(options.file, error);
+        if (converted.empty()) {
+            std::fprintf(stderr, "orvalis-listen: %s: %s\n", options.file.c_str(), error.c_str());
+            return 1;
         }
     }
-    g_main_loop_unref(loop);
+    int status = Listen(MakeRecogniser(options, converted), options);
     if (!converted.empty()) g_unlink(converted.c_str());
     return status;
 }

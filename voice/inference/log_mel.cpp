@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "voice/inference/onnx_graph.h"
 
@@ -44,67 +45,81 @@ int64_t Bins(const OnnxGraph& graph, const OnnxNode& conv) {
     return it->second.dims[0];
 }
 
-}  // namespace
+// The model's operators, in order; the constants are read from the nodes that use them.
+const char* const kOperators[] = {"Constant", "Unsqueeze", "Conv",     "Conv",     "Constant", "Unsqueeze",
+                                  "Transpose", "Constant", "Unsqueeze", "Transpose", "Constant", "Pow",
+                                  "Constant", "Pow",      "Add",       "MatMul",    "Clip",     "Log",
+                                  "Constant", "Mul",      "Constant",  "Div",       "Constant", "Sub",
+                                  "ReduceMax", "Constant", "Sub",      "Cast",      "Clip"};
 
-bool LogMel::Load(const std::string& path, std::string& error) {
-    OnnxGraph graph;
-    if (!LoadOnnx(path, graph, error)) return false;
-    if (!Load(graph, error)) {
-        error = path + ": " + error;
-        return false;
-    }
+bool HasTheOperators(const OnnxGraph& graph) {
+    if (graph.nodes.size() != std::size(kOperators)) return false;
+    for (size_t i = 0; i < graph.nodes.size(); ++i)
+        if (graph.nodes[i].op != kOperators[i]) return false;
     return true;
 }
 
+// A Fourier transform Conv's weights (bins x 1 x kMelWindow, moved kMelHop samples a frame).
+bool ConvWeights(const OnnxGraph& graph, const OnnxNode& conv, int64_t bins, Eigen::MatrixXf& m) {
+    auto strides = conv.ints.find("strides");
+    return strides != conv.ints.end() && strides->second == std::vector<int64_t>{kMelHop} &&
+           Matrix(graph, Input(conv, 1), {bins, 1, kMelWindow}, m);
+}
+
+// The numbers after the mel bands: the power's floor, 10 / ln 10 as a product and a quotient,
+// the offset and the range below the loudest value.
+struct Constants {
+    float floorPower = 0, mul = 0, div = 0, offset = 0, range = 0;
+};
+
+bool ReadConstants(const OnnxGraph& graph, Constants& c) {
+    const auto& nodes = graph.nodes;
+    bool ok = true;
+    for (int pow : {11, 13})
+        if (Scalar(graph, Input(nodes[pow], 1), ok) != 2.0f) ok = false;
+    c.floorPower = Scalar(graph, Input(nodes[16], 1), ok);
+    c.mul = Scalar(graph, Input(nodes[19], 1), ok);
+    c.div = Scalar(graph, Input(nodes[21], 1), ok);
+    c.offset = Scalar(graph, Input(nodes[23], 1), ok);
+    c.range = Scalar(graph, Input(nodes[26], 1), ok);
+    return ok && c.div != 0 && c.floorPower > 0;
+}
+
+}  // namespace
+
+bool LogMel::Load(const std::string& path, std::string& error) {
+    return LoadOnnxModel(
+        path, [this](const OnnxGraph& graph, std::string& why) { return Load(graph, why); }, error);
+}
+
 bool LogMel::Load(const OnnxGraph& graph, std::string& error) {
-    // The model's operators, in order; the constants are read from the nodes that use them.
-    const std::vector<std::string> expected = {"Constant", "Unsqueeze", "Conv",     "Conv",     "Constant", "Unsqueeze",
-                                               "Transpose", "Constant", "Unsqueeze", "Transpose", "Constant", "Pow",
-                                               "Constant", "Pow",      "Add",       "MatMul",    "Clip",     "Log",
-                                               "Constant", "Mul",      "Constant",  "Div",       "Constant", "Sub",
-                                               "ReduceMax", "Constant", "Sub",      "Cast",      "Clip"};
-    std::vector<std::string> ops;
-    for (const auto& n : graph.nodes) ops.push_back(n.op);
-    if (ops != expected) {
-        real_.resize(0, 0);
+    // Read whole into locals first: a model refused half-way leaves no half model behind.
+    real_.resize(0, 0);
+    if (!HasTheOperators(graph)) {
         error = "not the log-mel model this code runs";
         return false;
     }
     const auto& nodes = graph.nodes;
-    auto weights = [&](const OnnxNode& conv, int64_t bins, Eigen::MatrixXf& m) {
-        auto strides = conv.ints.find("strides");
-        return strides != conv.ints.end() && strides->second == std::vector<int64_t>{kMelHop} &&
-               Matrix(graph, Input(conv, 1), {bins, 1, kMelWindow}, m);
-    };
-    // Read whole into locals first: a model refused half-way leaves no half model behind.
-    real_.resize(0, 0);
     const int64_t bins = Bins(graph, nodes[2]);
     // MatMul: power (frames x bins) times melW (bins x bands); kept as bands x bins here.
     Eigen::MatrixXf real, imag, melW;
-    if (bins <= 0 || !weights(nodes[2], bins, real) || !weights(nodes[3], bins, imag) ||
+    if (bins <= 0 || !ConvWeights(graph, nodes[2], bins, real) || !ConvWeights(graph, nodes[3], bins, imag) ||
         !Matrix(graph, Input(nodes[15], 1), {bins, 32}, melW)) {
         error = "unexpected log-mel weights";
         return false;
     }
-    bool ok = true;
-    for (int pow : {11, 13})
-        if (Scalar(graph, Input(nodes[pow], 1), ok) != 2.0f) ok = false;
-    const float floorPower = Scalar(graph, Input(nodes[16], 1), ok);
-    const float mul = Scalar(graph, Input(nodes[19], 1), ok);
-    const float div = Scalar(graph, Input(nodes[21], 1), ok);
-    const float offset = Scalar(graph, Input(nodes[23], 1), ok);
-    const float range = Scalar(graph, Input(nodes[26], 1), ok);
-    if (!ok || div == 0 || !(floorPower > 0)) {
+    Constants c;
+    if (!ReadConstants(graph, c)) {
         error = "unexpected log-mel constants";
         return false;
     }
     real_ = std::move(real);
     imag_ = std::move(imag);
     mel_ = melW.transpose();
-    floorPower_ = floorPower;
-    scale_ = mul / div;
-    offset_ = offset;
-    range_ = range;
+    floorPower_ = c.floorPower;
+    scale_ = c.mul / c.div;
+    offset_ = c.offset;
+    range_ = c.range;
     return true;
 }
 

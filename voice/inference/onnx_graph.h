@@ -3,6 +3,7 @@
 // front end's two models with our own code: the nodes in order with their operator, inputs,
 // outputs and attributes, and the constant tensors (initializers and Constant nodes' values).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,5 +34,10 @@ bool ParseOnnx(const std::string& bytes, OnnxGraph& graph, std::string& error);
 
 // Reads and parses the file at `path`.
 bool LoadOnnx(const std::string& path, OnnxGraph& graph, std::string& error);
+
+// Reads the file at `path` and hands its graph to `read` (a model's reader of the graph); what
+// `read` finds wrong is named after the file.
+bool LoadOnnxModel(const std::string& path, const std::function<bool(const OnnxGraph&, std::string&)>& read,
+                   std::string& error);
 
 }  // namespace orvalis::voice

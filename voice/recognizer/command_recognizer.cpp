@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/program_folder.h"
-#include "voice/recognizer/capture_pipeline.h"
 #include "voice/recognizer/command_decision.h"
 #include "voice/inference/command_classifier.h"
 #include "voice/inference/lead_in.h"
@@ -114,105 +113,54 @@ struct CommandRecognizer::Listener {
 };
 
 CommandRecognizer::CommandRecognizer(CommandModelFiles files, AudioSource source)
-    : files_(std::move(files)), source_(std::move(source)) {}
+    // The samples are handed to us by the sink's handoff signal, on the streaming thread.
+    : CaptureRecognizer(std::move(source), "fakesink name=sink sync=false async=false signal-handoffs=true", 4096),
+      files_(std::move(files)) {}
 
-CommandRecognizer::~CommandRecognizer() { Teardown(); }
+// The streaming thread uses the listener until the pipeline stops.
+CommandRecognizer::~CommandRecognizer() { Close(); }
 
-std::string CommandRecognizer::Activate() {
-    if (active_) return "";
-    if (!pipeline_) {
-        std::string failure = Build();
-        if (!failure.empty()) {
-            Teardown();
-            return failure;
-        }
+std::string CommandRecognizer::Prepare() {
+    if (!HasElement("fakesink") || !HasElement("audioconvert") || !HasElement("audioresample")) return kNoRecogniser;
+    if (!listener_) {
+        std::string failure = LoadListener();
+        if (!failure.empty()) return failure;
     }
-    // Not streaming now (ready state): the stream starts afresh.
-    listener_->Reset();
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        Teardown();
-        if (!source_.wavFile.empty()) return kNoAudioFile;
-        return fromSoundServer_ ? kNoMicrophone : kNoSoundServer;
-    }
-    active_ = true;
+    listener_->wantScores = static_cast<bool>(onScores_);
     return "";
 }
 
-void CommandRecognizer::Deactivate() {
-    if (!active_) return;
-    active_ = false;
-    // Ready, not playing: the capture stream is closed (and the streaming thread stopped), the
-    // loaded models stay.
-    gst_element_set_state(pipeline_, GST_STATE_READY);
-    // What the pipeline said before it stopped is not for a later activation.
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
-    gst_object_unref(bus);
+std::string CommandRecognizer::LoadListener() {
+    if (!IsFile(files_.melModel) || !IsFile(files_.embeddingModel)) return kNoAcousticModel;
+    if (!IsFile(files_.classifier)) return kNoCommandModel;
+    auto listener = std::make_unique<Listener>();
+    std::string why;
+    if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why) ||
+        !listener->classifier.Load(files_.classifier, why))
+        return kModelDamaged;
+    std::string missing = listener->opinion.Load(files_.secondOpinion);
+    if (!missing.empty()) return missing;
+    listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);
+    Listener* l = listener.get();
+    listener->finder = std::make_unique<UtteranceFinder>([l](const Utterance& u) { l->Heard(u); });
+    listener_ = std::move(listener);
+    return "";
 }
 
-std::string CommandRecognizer::Build() {
-    GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        g_clear_error(&error);
-        return kNoRecogniser;
-    }
-    if (!HasElement("fakesink") || !HasElement("audioconvert") || !HasElement("audioresample")) return kNoRecogniser;
-    if (!listener_) {
-        if (!IsFile(files_.melModel) || !IsFile(files_.embeddingModel)) return kNoAcousticModel;
-        if (!IsFile(files_.classifier)) return kNoCommandModel;
-        auto listener = std::make_unique<Listener>();
-        std::string why;
-        if (!listener->models.mel.Load(files_.melModel, why) || !listener->models.embedding.Load(files_.embeddingModel, why) ||
-            !listener->classifier.Load(files_.classifier, why))
-            return kModelDamaged;
-        std::string missing = listener->opinion.Load(files_.secondOpinion);
-        if (!missing.empty()) return missing;
-        listener->frontEnd = std::make_unique<SpeechFrontEnd>(listener->models);
-        Listener* l = listener.get();
-        listener->finder = std::make_unique<UtteranceFinder>([l](const Utterance& u) { l->Heard(u); });
-        listener_ = std::move(listener);
-    }
-    listener_->wantScores = static_cast<bool>(onScores_);
-
-    if (!source_.wavFile.empty()) {
-        if (access(source_.wavFile.c_str(), R_OK) != 0) return kNoAudioFile;
-        std::string failure = BuildPipeline("filesrc");
-        if (!failure.empty()) return failure;
-        if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudioFile;
-        return "";
-    }
-    // The sound server first (PulseAudio, or PipeWire through its PulseAudio service), then
-    // ALSA's default capture device. Never a made-up source: without a microphone there is
-    // nothing to listen to, and the user must be told so.
-    for (const char* src : {"pulsesrc", "alsasrc"}) {
-        if (!HasElement(src)) continue;
-        std::string failure = BuildPipeline(src);
-        if (!failure.empty()) return failure;
-        if (gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
-            fromSoundServer_ = std::string(src) == "pulsesrc";
-            return "";
-        }
-        Teardown();
-    }
-    return kNoSoundServer;
-}
-
-std::string CommandRecognizer::BuildPipeline(const std::string& sourceElement) {
-    // The samples are handed to us by the sink's handoff signal, on the streaming thread.
-    pipeline_ = LaunchCapture(sourceElement, source_, 4096,
-                              "fakesink name=sink sync=false async=false signal-handoffs=true");
-    if (!pipeline_) return kNoRecogniser;
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
-    // The handler runs on the streaming thread; the pipeline (and so it) stops in Teardown
-    // before the listener goes.
+void CommandRecognizer::Attach(GstElement* pipeline) {
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    // The handler runs on the streaming thread; the pipeline (and so it) stops before the
+    // listener goes.
     g_signal_connect(sink, "handoff", G_CALLBACK(&CommandRecognizer::OnSample), listener_.get());
     listener_->sink = sink;
     gst_object_unref(sink);  // the pipeline keeps it
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    busWatch_ = gst_bus_add_watch(bus, &CommandRecognizer::OnBusMessage, this);
-    gst_object_unref(bus);
-    return "";
+}
+
+// Not streaming now (ready state): the stream starts afresh.
+void CommandRecognizer::Starting() { listener_->Reset(); }
+
+void CommandRecognizer::Released() {
+    if (listener_) listener_->sink = nullptr;
 }
 
 void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* data) {
@@ -224,61 +172,19 @@ void CommandRecognizer::OnSample(GstElement*, GstBuffer* buffer, GstPad*, void* 
     }
 }
 
-void CommandRecognizer::Teardown() {
-    active_ = false;
-    if (busWatch_) g_source_remove(busWatch_);
-    busWatch_ = 0;
-    if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
+void CommandRecognizer::OnElementMessage(GstMessage* message) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION) return;
+    const GstStructure* s = gst_message_get_structure(message);
+    if (!s) return;
+    if (gst_structure_has_name(s, kCommandMessage)) {
+        const char* text = gst_structure_get_string(s, "text");
+        Deliver(text ? text : "");
+    } else if (gst_structure_has_name(s, kScoresMessage) && onScores_) {
+        double start = 0;
+        gst_structure_get_double(s, "start", &start);
+        const char* scores = gst_structure_get_string(s, "scores");
+        onScores_(start, scores ? scores : "");
     }
-    pipeline_ = nullptr;
-    if (listener_) listener_->sink = nullptr;
-    fromSoundServer_ = false;
-}
-
-int CommandRecognizer::OnBusMessage(GstBus*, GstMessage* message, void* self) {
-    static_cast<CommandRecognizer*>(self)->HandleMessage(message);
-    return TRUE;
-}
-
-void CommandRecognizer::HandleMessage(GstMessage* message) {
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_APPLICATION: {
-        const GstStructure* s = gst_message_get_structure(message);
-        if (!active_ || !s) return;
-        if (gst_structure_has_name(s, kCommandMessage)) {
-            const char* text = gst_structure_get_string(s, "text");
-            if (text && *text && onPhrase_) onPhrase_(text);
-        } else if (gst_structure_has_name(s, kScoresMessage) && onScores_) {
-            double start = 0;
-            gst_structure_get_double(s, "start", &start);
-            const char* scores = gst_structure_get_string(s, "scores");
-            onScores_(start, scores ? scores : "");
-        }
-        return;
-    }
-    case GST_MESSAGE_ERROR:
-        if (!active_) return;
-        Fail(source_.wavFile.empty() ? kMicrophoneLost : kNoAudioFile);
-        return;
-    case GST_MESSAGE_EOS:
-        if (!active_) return;
-        active_ = false;
-        if (onEnd_) onEnd_();
-        return;
-    default:
-        return;
-    }
-}
-
-void CommandRecognizer::Fail(const std::string& what) {
-    // Back to the null state: the device is closed, and the next activation opens it anew
-    // (finding a microphone that has been plugged in meanwhile).
-    active_ = false;
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
-    auto handler = onFailure_;
-    if (handler) handler(what);
 }
 
 }  // namespace orvalis::voice
