@@ -16,6 +16,7 @@
 #include "support/temp_folder.h"
 #include "voice/recognizer/command_decision.h"
 #include "voice/recognizer/command_recognizer.h"
+#include "voice/edited_classifier.h"
 #include "voice/speech_files.h"
 #include "voice/recognizer/status_texts.h"
 
@@ -40,19 +41,10 @@ std::vector<std::string> Recognise(const std::string& wav) {
     return phrases;
 }
 
-// The real classifier's bytes with its thresholds line replaced by `thresholds` (a line and its
-// newline, or "" for none), and the format line by `format`.
-std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& thresholds,
+// The real classifier's weights with `decision` for its decision line (see edited_classifier.h).
+std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& decision,
                              const std::string& format = "orvalis-voice-classifier 2\n") {
-    std::ifstream in(Model().classifier, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string magic = "orvalis-voice-classifier 2\n";
-    EXPECT_EQ(bytes.rfind(magic, 0), 0u);
-    size_t from = bytes.find("\nthresholds ") + 1, to = bytes.find('\n', from) + 1;
-    EXPECT_GT(from, 0u);
-    bytes = format + bytes.substr(magic.size(), from - magic.size()) + thresholds + bytes.substr(to);
-    folder.Write(name, bytes);
-    return folder.File(name);
+    return testing::EditedClassifier(Model().classifier, folder, name, decision, format);
 }
 
 TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
@@ -166,6 +158,31 @@ TEST(CommandRecogniser, DecidesWithTheThresholdsItsClassifierFileCarries) {
     EXPECT_TRUE(Recognise(wav).empty());
 }
 
+// A classifier file of the learnt format decides by its own layer: one that takes every candidate
+// takes everyday words, one that takes none delivers no command at all.
+TEST(CommandRecogniser, DecidesWithTheLayerItsClassifierFileCarries) {
+    TempFolder folder;
+    const std::string v3 = "orvalis-voice-classifier 3\n";
+    std::string offList = Files().Words("en-us", 150, kOffList);
+    std::string commands = Files().Words("en-us", 150, kCommands);
+    auto hear = [&](const std::string& layer, const std::string& wav) {
+        voice::CommandModelFiles files = Model();
+        files.classifier = EditedClassifier(folder, "layer.bin", layer, v3);
+        voice::CommandRecognizer recogniser(files, voice::AudioSource{wav, false});
+        std::vector<std::string> phrases;
+        bool ended = false;
+        recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
+        recogniser.SetEndHandler([&] { ended = true; });
+        EXPECT_EQ(recogniser.Activate(), "");
+        EXPECT_TRUE(RunUntil([&] { return ended; }, 120000));
+        return phrases;
+    };
+    EXPECT_EQ(hear("decision 0 0 0 0 0 0 0 0 0 50\n", offList).size(), kOffList.size());
+    EXPECT_TRUE(hear("decision 0 0 0 0 0 0 0 0 0 -50\n", commands).empty());
+    // The classifier's likeliest command alone: the commands come out as said.
+    EXPECT_EQ(hear("decision 0 0 0 10 0 0 0 0 0 -5\n", commands), kCommands);
+}
+
 TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalSilence) {
     TempFolder folder;
     std::string gap = folder.File("gap.wav"), zeros = folder.File("zeros.wav");
@@ -269,6 +286,19 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         {"thresholds not numbers", classifier(EditedClassifier(folder, "nan.bin", "thresholds nan 0.6\n")), voice::kModelDamaged},
         {"one threshold", classifier(EditedClassifier(folder, "one.bin", "thresholds 0.9\n")), voice::kModelDamaged},
         {"three thresholds", classifier(EditedClassifier(folder, "three.bin", "thresholds 0.9 0.5 0.2\n")), voice::kModelDamaged},
+        // The learnt format: its layer's nine weights and bias, finite, and no thresholds.
+        {"learnt format with thresholds",
+         classifier(EditedClassifier(folder, "v3t.bin", "thresholds 0.9 0.5\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"thresholds format with a layer",
+         classifier(EditedClassifier(folder, "v2l.bin", "decision 1 0 0 0 0 0 0 0 0 0\n")), voice::kModelDamaged},
+        {"layer short of its bias",
+         classifier(EditedClassifier(folder, "v3s.bin", "decision 1 0 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer with a value too many",
+         classifier(EditedClassifier(folder, "v3m.bin", "decision 1 0 0 0 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer weight not a number",
+         classifier(EditedClassifier(folder, "v3n.bin", "decision 1 0 nan 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer weight beyond a float",
+         classifier(EditedClassifier(folder, "v3i.bin", "decision 1 0 1e99 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };
