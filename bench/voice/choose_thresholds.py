@@ -2,18 +2,19 @@
 """Chooses the command recogniser's two thresholds (the classifier alone; the classifier and
 PocketSphinx's second opinion agreeing) on voices the classifier's fit held out, never on the
 benchmark's: espeak-ng's Scottish voice and its variants and flite's rms (train_classifier.py's
-VALIDATION), saying the command words and the recipe's negatives (near misses, everyday words,
-phrases), clean and with reverb and noise.
+VALIDATION), each at two speeds, saying the command words and the recipe's negatives (near
+misses, everyday words, phrases), clean, with reverb, with noise, and with both.
 
-For each utterance orvalis-listen --scores prints the classifier's top scores and the second
-opinion; each is paired with the word spoken at that time. Printed: for each pair of thresholds
-on the grid, commands right (clean; reverb and noise) and negatives taken for a command; then
-the pair with the best share of commands right less twice the share of negatives taken (a
-command acted on wrongly costs the user more than one said again).
+For each utterance orvalis-listen --scores prints the classifier's scores and the second
+opinion; each is paired with the word spoken at that time (the records fit_decision.py fits
+its learnt layer on). Printed: for each pair of thresholds on the grid, commands right per
+condition and negatives taken for a command; then the pair with the best share of commands
+right less twice the share of negatives taken (a command acted on wrongly costs the user more
+than one said again).
 
 The thresholds belong to the classifier they were chosen for: with --write FILE the program
 folder's classifier is written to FILE (and back into the program folder) with the chosen
-pair in its header; `make voice-model` does so for voice/model/classifier.bin after training.
+pair in its header (format 2).
 
   bench/voice/choose_thresholds.py BUILD/Orvalis [--records FILE] [--write voice/model/classifier.bin]
 """
