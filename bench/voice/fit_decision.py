@@ -13,7 +13,8 @@ best score on the fitted records.
 Printed: leave one tuning voice out (fit on three, score the fourth) for the learnt layer and for
 the thresholds chosen the same way, then both fitted on every tuning voice. With --write FILE
 the program folder's classifier is written to FILE (and back into the program folder) with the
-layer in its header (format 3), when the layer scored better left out than the thresholds;
+layer in its header (format 3) when the layer scored better left out than the thresholds by
+more than MARGIN (the score moves by about that much with the training data's order alone);
 otherwise with the thresholds (format 2).
 
   bench/voice/fit_decision.py BUILD/Orvalis [--records FILE] [--write voice/model/classifier.bin]
@@ -34,6 +35,7 @@ import classifier_file  # noqa: E402
 FLOOR = 0.001  # kDecisionFloor
 L2 = 0.01
 NEGATIVE_COST = 2.0
+MARGIN = 0.03
 
 
 def heard_label(labels, heard):
@@ -181,7 +183,7 @@ def main():
     print(f"fitted on every tuning voice, thresholds {alone}/{agreed}: {ct.describe(t)}")
     print("layer: " + " ".join(f"{v:.4g}" for v in layer))
     if a.write:
-        decision = layer if ct.worth(learnt) > ct.worth(thresholds) else (alone, agreed)
+        decision = layer if ct.worth(learnt) > ct.worth(thresholds) + MARGIN else (alone, agreed)
         classifier_file.with_decision(installed, a.write, decision)
         if os.path.abspath(a.write) != os.path.abspath(installed):
             classifier_file.with_decision(a.write, installed, decision)
