@@ -21,6 +21,35 @@ namespace {
 
 const std::vector<std::string> kLabels = {"back", "save", "OK", "other"};
 
+// Scores in the order of kLabels, the second opinion's words, the label index taken (-1: none).
+struct DecisionCase {
+    const char* name;
+    std::vector<float> scores;
+    const char* heard;
+    int expected;
+};
+
+TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
+    const voice::DecisionThresholds t{0.9f, 0.5f};
+    const DecisionCase cases[] = {
+        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
+        {"sure, second opinion hears another word", {0.95f, 0.02f, 0.01f, 0.02f}, "black", 0},
+        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
+        {"sure, but heard as a phrase", {0.95f, 0.02f, 0.01f, 0.02f}, "back up", -1},
+        {"ending, whatever the case", {0.01f, 0.01f, 0.95f, 0.03f}, "okays", -1},
+        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
+        {"unsure, agreement in another case", {0.0f, 0.1f, 0.55f, 0.35f}, "ok", 2},
+        {"second to no command, agreed", {0.1f, 0.5f, 0.0f, 0.4f}, "save", 1},
+        {"second opinion names a weak command", {0.6f, 0.3f, 0.0f, 0.1f}, "save", -1},
+        {"unsure, second opinion hears no command", {0.85f, 0.0f, 0.0f, 0.15f}, "bag", -1},
+        {"no command likeliest, nothing agreed", {0.05f, 0.0f, 0.0f, 0.95f}, "", -1},
+        {"second opinion names no command", {0.05f, 0.0f, 0.0f, 0.95f}, "other", -1},
+        {"scores of another model", {0.95f, 0.05f}, "back", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voice::DecideCommand(c.scores, kLabels, c.heard, t), c.expected) << c.name;
+}
+
 TEST(CommandDecision, FeaturesOfACandidateCommand) {
     const float l = std::log(voice::kDecisionFloor);
     struct Case {
@@ -53,13 +82,7 @@ TEST(CommandDecision, TheLearntLayerTakesTheStrongerCandidateAboveZero) {
     voice::DecisionLayer layer;
     layer.weight = {1, 0, 0, 0, 3, -10, 0, 0, 0};
     layer.bias = 0.2f;
-    struct Case {
-        const char* name;
-        std::vector<float> scores;
-        const char* heard;
-        int expected;
-    };
-    const Case cases[] = {
+    const DecisionCase cases[] = {
         {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
         {"unsure alone", {0.6f, 0.1f, 0.0f, 0.3f}, "black", -1},
         {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},

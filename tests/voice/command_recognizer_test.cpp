@@ -14,7 +14,6 @@
 
 #include "support/main_loop_wait.h"
 #include "support/temp_folder.h"
-#include "voice/recognizer/command_decision.h"
 #include "voice/recognizer/command_recognizer.h"
 #include "voice/edited_classifier.h"
 #include "voice/speech_files.h"
@@ -25,9 +24,9 @@ namespace {
 
 voice::CommandModelFiles Model() { return voice::ProgramCommandModel(ORVALIS_PROGRAM_DIR); }
 
-// Every command the recogniser delivers for the whole file.
-std::vector<std::string> Recognise(const std::string& wav) {
-    voice::CommandRecognizer recogniser(Model(), voice::AudioSource{wav, false});
+// Every command the recogniser delivers for the whole file (with the shipped model, or `files`).
+std::vector<std::string> Recognise(const std::string& wav, const voice::CommandModelFiles& files = Model()) {
+    voice::CommandRecognizer recogniser(files, voice::AudioSource{wav, false});
     std::vector<std::string> phrases;
     bool ended = false;
     recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
@@ -45,34 +44,6 @@ std::vector<std::string> Recognise(const std::string& wav) {
 std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& decision,
                              const std::string& format = "orvalis-voice-classifier 2\n") {
     return testing::EditedClassifier(Model().classifier, folder, name, decision, format);
-}
-
-TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
-    const std::vector<std::string> labels = {"back", "save", "OK", "other"};
-    const voice::DecisionThresholds t{0.9f, 0.5f};
-    struct Case {
-        const char* name;
-        std::vector<float> scores;
-        const char* heard;
-        int expected;
-    };
-    const Case cases[] = {
-        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
-        {"sure, second opinion hears another word", {0.95f, 0.02f, 0.01f, 0.02f}, "black", 0},
-        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
-        {"sure, but heard as a phrase", {0.95f, 0.02f, 0.01f, 0.02f}, "back up", -1},
-        {"ending, whatever the case", {0.01f, 0.01f, 0.95f, 0.03f}, "okays", -1},
-        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
-        {"unsure, agreement in another case", {0.0f, 0.1f, 0.55f, 0.35f}, "ok", 2},
-        {"second to no command, agreed", {0.1f, 0.5f, 0.0f, 0.4f}, "save", 1},
-        {"second opinion names a weak command", {0.6f, 0.3f, 0.0f, 0.1f}, "save", -1},
-        {"unsure, second opinion hears no command", {0.85f, 0.0f, 0.0f, 0.15f}, "bag", -1},
-        {"no command likeliest, nothing agreed", {0.05f, 0.0f, 0.0f, 0.95f}, "", -1},
-        {"second opinion names no command", {0.05f, 0.0f, 0.0f, 0.95f}, "other", -1},
-        {"scores of another model", {0.95f, 0.05f}, "back", -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(voice::DecideCommand(c.scores, labels, c.heard, t), c.expected) << c.name;
 }
 
 TEST(CommandRecogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
@@ -146,13 +117,7 @@ TEST(CommandRecogniser, DecidesWithTheThresholdsItsClassifierFileCarries) {
     std::string wav = Files().Words("en-us", 150, kOffList);
     voice::CommandModelFiles lax = Model();
     lax.classifier = EditedClassifier(folder, "lax.bin", "thresholds 0.000001 0\n");
-    voice::CommandRecognizer recogniser(lax, voice::AudioSource{wav, false});
-    std::vector<std::string> phrases;
-    bool ended = false;
-    recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-    recogniser.SetEndHandler([&] { ended = true; });
-    ASSERT_EQ(recogniser.Activate(), "");
-    ASSERT_TRUE(RunUntil([&] { return ended; }, 120000));
+    std::vector<std::string> phrases = Recognise(wav, lax);
     // How many depends on the weights; that any is taken shows whose thresholds decided.
     EXPECT_FALSE(phrases.empty());
     EXPECT_TRUE(Recognise(wav).empty());
@@ -168,14 +133,7 @@ TEST(CommandRecogniser, DecidesWithTheLayerItsClassifierFileCarries) {
     auto hear = [&](const std::string& layer, const std::string& wav) {
         voice::CommandModelFiles files = Model();
         files.classifier = EditedClassifier(folder, "layer.bin", layer, v3);
-        voice::CommandRecognizer recogniser(files, voice::AudioSource{wav, false});
-        std::vector<std::string> phrases;
-        bool ended = false;
-        recogniser.SetPhraseHandler([&](const std::string& p) { phrases.push_back(p); });
-        recogniser.SetEndHandler([&] { ended = true; });
-        EXPECT_EQ(recogniser.Activate(), "");
-        EXPECT_TRUE(RunUntil([&] { return ended; }, 120000));
-        return phrases;
+        return Recognise(wav, files);
     };
     EXPECT_EQ(hear("decision 0 0 0 0 0 0 0 0 0 50\n", offList).size(), kOffList.size());
     EXPECT_TRUE(hear("decision 0 0 0 0 0 0 0 0 0 -50\n", commands).empty());
