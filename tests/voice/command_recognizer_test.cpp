@@ -14,8 +14,8 @@
 
 #include "support/temp_folder.h"
 #include "voice/recogniser_runs.h"
-#include "voice/recognizer/command_decision.h"
 #include "voice/recognizer/command_recognizer.h"
+#include "voice/edited_classifier.h"
 #include "voice/recognizer/status_texts.h"
 #include "voice/speech_files.h"
 
@@ -24,54 +24,19 @@ namespace {
 
 voice::CommandModelFiles Model() { return voice::ProgramCommandModel(ORVALIS_PROGRAM_DIR); }
 
-// Every command the recogniser delivers for the whole file.
-std::vector<std::string> Recognise(const std::string& wav) { return RecogniseFile<voice::CommandRecognizer>(Model(), wav); }
-
-// The real classifier's bytes with its thresholds line replaced by `thresholds` (a line and its
-// newline, or "" for none), and the format line by `format`.
-std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& thresholds,
-                             const std::string& format = "orvalis-voice-classifier 2\n") {
-    std::ifstream in(Model().classifier, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string magic = "orvalis-voice-classifier 2\n";
-    EXPECT_EQ(bytes.rfind(magic, 0), 0u);
-    size_t from = bytes.find("\nthresholds ") + 1, to = bytes.find('\n', from) + 1;
-    EXPECT_GT(from, 0u);
-    bytes = format + bytes.substr(magic.size(), from - magic.size()) + thresholds + bytes.substr(to);
-    folder.Write(name, bytes);
-    return folder.File(name);
+// Every command the recogniser delivers for the whole file (with the shipped model, or `files`).
+std::vector<std::string> Recognise(const std::string& wav, const voice::CommandModelFiles& files = Model()) {
+    return RecogniseFile<voice::CommandRecognizer>(files, wav);
 }
 
-TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
-    const std::vector<std::string> labels = {"back", "save", "OK", "other"};
-    const voice::DecisionThresholds t{0.9f, 0.5f};
-    struct Case {
-        const char* name;
-        std::vector<float> scores;
-        const char* heard;
-        int expected;
-    };
-    const Case cases[] = {
-        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
-        {"sure, second opinion hears another word", {0.95f, 0.02f, 0.01f, 0.02f}, "black", 0},
-        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
-        {"sure, but heard as a phrase", {0.95f, 0.02f, 0.01f, 0.02f}, "back up", -1},
-        {"ending, whatever the case", {0.01f, 0.01f, 0.95f, 0.03f}, "okays", -1},
-        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
-        {"unsure, agreement in another case", {0.0f, 0.1f, 0.55f, 0.35f}, "ok", 2},
-        {"second to no command, agreed", {0.1f, 0.5f, 0.0f, 0.4f}, "save", 1},
-        {"second opinion names a weak command", {0.6f, 0.3f, 0.0f, 0.1f}, "save", -1},
-        {"unsure, second opinion hears no command", {0.85f, 0.0f, 0.0f, 0.15f}, "bag", -1},
-        {"no command likeliest, nothing agreed", {0.05f, 0.0f, 0.0f, 0.95f}, "", -1},
-        {"second opinion names no command", {0.05f, 0.0f, 0.0f, 0.95f}, "other", -1},
-        {"scores of another model", {0.95f, 0.05f}, "back", -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(voice::DecideCommand(c.scores, labels, c.heard, t), c.expected) << c.name;
+// The real classifier's weights with `decision` for its decision line (see edited_classifier.h).
+std::string EditedClassifier(TempFolder& folder, const std::string& name, const std::string& decision,
+                             const std::string& format = "orvalis-voice-classifier 2\n") {
+    return testing::EditedClassifier(Model().classifier, folder, name, decision, format);
 }
 
 TEST(CommandRecogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
-    CommandWordsHeard words = HearCommandWords(Recognise, [](const std::string& phrase) {
+    CommandWordsHeard words = HearCommandWords([](const std::string& wav) { return Recognise(wav); }, [](const std::string& phrase) {
         // Nothing but command words, "OK" as the tables spell it.
         EXPECT_NE(std::find(kCommands.begin(), kCommands.end(), phrase), kCommands.end()) << phrase;
     });
@@ -123,12 +88,28 @@ TEST(CommandRecogniser, DecidesWithTheThresholdsItsClassifierFileCarries) {
     std::string wav = Files().Words("en-us", 150, kOffList);
     voice::CommandModelFiles lax = Model();
     lax.classifier = EditedClassifier(folder, "lax.bin", "thresholds 0.000001 0\n");
-    voice::CommandRecognizer recogniser(lax, voice::AudioSource{wav, false});
-    std::vector<std::string> phrases;
-    ASSERT_NO_FATAL_FAILURE(HearWholeFile(recogniser, phrases));
+    std::vector<std::string> phrases = Recognise(wav, lax);
     // How many depends on the weights; that any is taken shows whose thresholds decided.
     EXPECT_FALSE(phrases.empty());
     EXPECT_TRUE(Recognise(wav).empty());
+}
+
+// A classifier file of the learnt format decides by its own layer: one that takes every candidate
+// takes everyday words, one that takes none delivers no command at all.
+TEST(CommandRecogniser, DecidesWithTheLayerItsClassifierFileCarries) {
+    TempFolder folder;
+    const std::string v3 = "orvalis-voice-classifier 3\n";
+    std::string offList = Files().Words("en-us", 150, kOffList);
+    std::string commands = Files().Words("en-us", 150, kCommands);
+    auto hear = [&](const std::string& layer, const std::string& wav) {
+        voice::CommandModelFiles files = Model();
+        files.classifier = EditedClassifier(folder, "layer.bin", layer, v3);
+        return Recognise(wav, files);
+    };
+    EXPECT_EQ(hear("decision 0 0 0 0 0 0 0 0 0 50\n", offList).size(), kOffList.size());
+    EXPECT_TRUE(hear("decision 0 0 0 0 0 0 0 0 0 -50\n", commands).empty());
+    // The classifier's likeliest command alone: the commands come out as said.
+    EXPECT_EQ(hear("decision 0 0 0 10 0 0 0 0 0 -5\n", commands), kCommands);
 }
 
 TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalSilence) {
@@ -218,6 +199,19 @@ TEST(CommandRecogniser, SaysWhatIsMissingWhenItCannotListen) {
         {"thresholds not numbers", classifier(EditedClassifier(folder, "nan.bin", "thresholds nan 0.6\n")), voice::kModelDamaged},
         {"one threshold", classifier(EditedClassifier(folder, "one.bin", "thresholds 0.9\n")), voice::kModelDamaged},
         {"three thresholds", classifier(EditedClassifier(folder, "three.bin", "thresholds 0.9 0.5 0.2\n")), voice::kModelDamaged},
+        // The learnt format: its layer's nine weights and bias, finite, and no thresholds.
+        {"learnt format with thresholds",
+         classifier(EditedClassifier(folder, "v3t.bin", "thresholds 0.9 0.5\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"thresholds format with a layer",
+         classifier(EditedClassifier(folder, "v2l.bin", "decision 1 0 0 0 0 0 0 0 0 0\n")), voice::kModelDamaged},
+        {"layer short of its bias",
+         classifier(EditedClassifier(folder, "v3s.bin", "decision 1 0 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer with a value too many",
+         classifier(EditedClassifier(folder, "v3m.bin", "decision 1 0 0 0 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer weight not a number",
+         classifier(EditedClassifier(folder, "v3n.bin", "decision 1 0 nan 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
+        {"layer weight beyond a float",
+         classifier(EditedClassifier(folder, "v3i.bin", "decision 1 0 1e99 0 0 0 0 0 0 0\n", "orvalis-voice-classifier 3\n")), voice::kModelDamaged},
         {"no second opinion's acoustic model", {good.melModel, good.embeddingModel, good.classifier, noAcoustic}, voice::kNoAcousticModel},
         {"no second opinion's word model", {good.melModel, good.embeddingModel, good.classifier, noWords}, voice::kNoCommandModel},
     };

@@ -8,7 +8,8 @@ finds common words to match and comes out as them, not as a command.
 
 Words that sound nearly like a command (one sound changed, added or dropped; two in a long
 word; or the command with an ending: "homes", "opening", "cancer", "unable") are the ones a
-recogniser most often turns into a command. Each of them that is a common word gets
+recogniser most often turns into a command. Each of them that is a common word, and each
+command with an ending that the installed dictionary knows ("exits", "alarmed"), gets
 `--near-miss-weight` times the probability of one command word (a command with more than
 `--near-miss-count` near misses shares that many words' worth among them; the whole is then
 scaled back to a sum of one), so that when such a word is spoken the sounds, not the model's
@@ -65,6 +66,19 @@ def sounds_near(phones, command_phones):
     return edit_distance(phones, command_phones) <= (1 if len(command_phones) < 5 else 2)
 
 
+def inflections(word):
+    """The word with the English endings a near miss most often has: "-s", "-ed", "-ing",
+    "-er", with a final "e" dropped or a final consonant doubled as spelling wants."""
+    stems = {word, word[:-1] if word.endswith("e") else word, word + word[-1]}
+    out = []
+    for stem in sorted(stems):
+        for ending in ("s", "es", "d", "ed", "ing", "er", "ers"):
+            form = stem + ending
+            if form != word and form not in out:
+                out.append(form)
+    return out
+
+
 # Words whose dictionary entry is spelled differently from the command table.
 SPOKEN_AS = {"OK": "okay"}
 
@@ -109,6 +123,16 @@ def main():
             for c in near_command:
                 share = a.near_miss_weight * min(1.0, a.near_miss_count / len(near_command))
                 weight[c] = min(weight.get(c, share), share)
+        # A command with an ending ("exits", "alarmed", "enabling") is seldom a common word,
+        # yet it is the near miss said most: without it in the model, the decoder can only
+        # hear the command itself.
+        listed = set(common)
+        for w in commands:
+            for form in inflections(SPOKEN_AS.get(w, w).lower()):
+                if form in pron and form not in lower and form not in listed:
+                    common.append(form)
+                    listed.add(form)
+                    weight[form] = a.near_miss_weight
     near = set(weight)
     others = [w for w in common if w not in near]
     for w in common:

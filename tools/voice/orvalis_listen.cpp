@@ -4,8 +4,8 @@
 //   orvalis-listen FILE.wav      recognise a sound file and exit at its end
 //   orvalis-listen --timed FILE  the file at speaking pace; each line starts with the seconds
 //                                from the start of the file to the phrase's delivery
-//   orvalis-listen --scores FILE also each utterance's top three scores and the second opinion
-//                                (for tuning)
+//   orvalis-listen --scores FILE also each utterance's scores, likeliest first, and the second
+//                                opinion (for tuning)
 //
 // The browser's recogniser delivers only command words. For comparison and measuring:
 //   --sphinx           PocketSphinx alone on the stream, every phrase it hears (the recogniser

@@ -1,5 +1,6 @@
 #include "voice/inference/command_classifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,33 +23,59 @@ bool CommandClassifier::Load(const std::string& path, std::string& error) {
     return Load(in, path, error);
 }
 
+namespace {
+
+// The values after a header line's keyword, read in the C locale whatever the program's locale:
+// exactly `count` of them and nothing after.
+bool ReadValues(const std::string& text, float* out, int count) {
+    std::istringstream values(text);
+    values.imbue(std::locale::classic());
+    for (int i = 0; i < count; ++i)
+        if (!(values >> out[i])) return false;
+    std::string rest;
+    return !(values >> rest);
+}
+
+}  // namespace
+
 bool CommandClassifier::Load(std::istream& in, const std::string& name, std::string& error) {
     labels_.clear();
     layers_.clear();
-    thresholds_ = {1.0f, 1.0f};
+    decision_ = DecisionThresholds{1.0f, 1.0f};
     auto fail = [&](const char* what) {
         error = name + ": " + what;
         labels_.clear();
         layers_.clear();
-        thresholds_ = {1.0f, 1.0f};
+        decision_ = DecisionThresholds{1.0f, 1.0f};
         return false;
     };
     std::string line;
-    // Version 1 had no thresholds: its weights would be judged by values chosen for others.
-    if (!std::getline(in, line) || line != "orvalis-voice-classifier 2") return fail("not a command classifier");
+    // Version 1 had no decision: its weights would be judged by values chosen for others.
+    // Version 2 carries two thresholds, version 3 a learnt layer.
+    if (!std::getline(in, line) || (line != "orvalis-voice-classifier 2" && line != "orvalis-voice-classifier 3"))
+        return fail("not a command classifier");
+    const bool learnt = line.back() == '3';
     if (!std::getline(in, line) || line.rfind("labels ", 0) != 0) return fail("no labels");
     std::stringstream labels(line.substr(7));
     for (std::string label; std::getline(labels, label, '\t');)
         if (!label.empty()) labels_.push_back(label);
-    if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return fail("no thresholds");
-    {
-        // The C locale's decimal point whatever the program's locale, and nothing after them.
-        std::istringstream values(line.substr(11));
-        values.imbue(std::locale::classic());
+    if (learnt) {
+        if (!std::getline(in, line) || line.rfind("decision ", 0) != 0) return fail("no decision");
+        float values[kDecisionFeatures + 1];
+        DecisionLayer layer;
+        if (!ReadValues(line.substr(9), values, kDecisionFeatures + 1)) return fail("decision out of range");
+        std::copy(values, values + kDecisionFeatures, layer.weight.begin());
+        layer.bias = values[kDecisionFeatures];
+        if (!layer.Valid()) return fail("decision out of range");
+        decision_ = layer;
+    } else {
+        if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return fail("no thresholds");
         DecisionThresholds t{};
-        std::string rest;
-        if (!(values >> t.alone >> t.agreed) || (values >> rest) || !t.Valid()) return fail("thresholds out of range");
-        thresholds_ = t;
+        float values[2];
+        if (!ReadValues(line.substr(11), values, 2)) return fail("thresholds out of range");
+        t = {values[0], values[1]};
+        if (!t.Valid()) return fail("thresholds out of range");
+        decision_ = t;
     }
     std::vector<std::pair<int, int>> shapes;
     while (std::getline(in, line) && line != "weights") {

@@ -1,14 +1,16 @@
 #pragma once
 // The command classifier: an utterance's embeddings in, a score per command word and one for
 // "no command" out. Its weights are trained by tools/voice-training/train_classifier.py and read from
-// the program folder's voice/classifier.bin: a text header (labels, the decision thresholds
-// bench/voice/choose_thresholds.py chose for these weights, layer shapes), then the weights and
-// biases of its three layers as little-endian 32-bit floats.
+// the program folder's voice/classifier.bin: a text header (labels, the decision chosen for these
+// weights, layer shapes), then the weights and biases of its three layers as little-endian 32-bit
+// floats. The decision is the learnt layer bench/voice/fit_decision.py fitted (format 3) or the
+// two thresholds bench/voice/choose_thresholds.py chose (format 2, still read).
 #include <Eigen/Core>
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "voice/inference/decision_layer.h"
 #include "voice/inference/decision_thresholds.h"
 
 namespace orvalis::voice {
@@ -20,8 +22,13 @@ public:
     bool Load(std::istream& in, const std::string& name, std::string& error);
     // The labels: the command words as the command tables write them, then "other".
     const std::vector<std::string>& Labels() const { return labels_; }
-    // The thresholds chosen for these weights (a file without them is refused).
-    DecisionThresholds Thresholds() const { return thresholds_; }
+    // What decides over these weights' scores (a file without a decision is refused).
+    const DecisionRule& Decision() const { return decision_; }
+    // The thresholds of a format 2 file; for a learnt layer, nothing short of certainty.
+    DecisionThresholds Thresholds() const {
+        const auto* t = std::get_if<DecisionThresholds>(&decision_);
+        return t ? *t : DecisionThresholds{1.0f, 1.0f};
+    }
     // Probabilities in the order of Labels(), for kUtteranceEmbeddings x kEmbeddingSize values.
     std::vector<float> Scores(const std::vector<float>& features) const;
 
@@ -31,7 +38,7 @@ private:
         Eigen::VectorXf bias;
     };
     std::vector<std::string> labels_;
-    DecisionThresholds thresholds_{1.0f, 1.0f};
+    DecisionRule decision_ = DecisionThresholds{1.0f, 1.0f};
     std::vector<Layer> layers_;  // projection (per embedding), hidden, output
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 // Which command, if any, an utterance was: the classifier's scores and PocketSphinx's second
 // opinion on the same samples, weighed together.
+#include <array>
 #include <string>
 #include <vector>
 
+#include "voice/inference/decision_layer.h"
 #include "voice/inference/decision_thresholds.h"
 
 namespace orvalis::voice {
@@ -14,6 +16,20 @@ namespace orvalis::voice {
 // "no command"; `heard` is the second opinion's words (matched whatever the letters' case).
 int DecideCommand(const std::vector<float>& scores, const std::vector<std::string>& labels, const std::string& heard,
                   DecisionThresholds thresholds);
+
+// The same decided by a learnt layer: of the classifier's likeliest command and the one the
+// second opinion named, the candidate with the larger logit when it is above zero.
+int DecideCommand(const std::vector<float>& scores, const std::vector<std::string>& labels, const std::string& heard,
+                  const DecisionLayer& layer);
+
+// By whichever rule the classifier file carries.
+int DecideCommand(const std::vector<float>& scores, const std::vector<std::string>& labels, const std::string& heard,
+                  const DecisionRule& rule);
+
+// The layer's features of command `candidate` (see decision_layer.h); scores and labels as above.
+std::array<float, kDecisionFeatures> DecisionFeatures(const std::vector<float>& scores,
+                                                      const std::vector<std::string>& labels,
+                                                      const std::string& heard, int candidate);
 
 // The label the second opinion named, or -1 when it named none of the commands.
 int HeardLabel(const std::vector<std::string>& labels, const std::string& heard);

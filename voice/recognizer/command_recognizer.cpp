@@ -87,7 +87,7 @@ struct CommandRecognizer::Listener {
         std::vector<int16_t> speech = Samples(u);
         std::string heard = opinion.Hear(speech.data(), speech.size());
         if (wantScores) Post(ScoresMessage(u, scores, labels, heard));
-        int taken = DecideCommand(scores, labels, heard, classifier.Thresholds());
+        int taken = DecideCommand(scores, labels, heard, classifier.Decision());
         if (taken < 0) return;
         Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[taken].c_str(), nullptr));
     }
@@ -98,7 +98,7 @@ struct CommandRecognizer::Listener {
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
         std::string text;
         char score[32];
-        for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
+        for (size_t i = 0; i < order.size(); ++i) {
             std::snprintf(score, sizeof score, " %.3f", scores[order[i]]);
             text += (i ? " " : "") + labels[order[i]] + score;
         }

@@ -72,7 +72,7 @@ public:
     Gtk::CheckButton downloadSwitch_;  // never shown: the download hand-off is on
     Gtk::Entry speechText_;            // never shown: recognised text not yet consumed
     platform::GuiTimer speechTimer_{1000};
-    // The reminder's fields and timer (`TimPodsjetnik`, `txtKraj`, `txtZaPosjetnik`, the alarm
+    // The reminder's countdown (its timer, the minutes left, the alarm text, the alarm
     // picture): the main window runs the countdown.
     reminder::Countdown reminder_;
 

@@ -1,0 +1,136 @@
+// The learnt decision over the classifier's scores and the second opinion: its features, its
+// choice between the two candidates, and the classifier files that carry it or the thresholds.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "voice/edited_classifier.h"
+#include "voice/inference/command_classifier.h"
+#include "voice/inference/utterances.h"
+#include "voice/recognizer/command_decision.h"
+#include "voice/recognizer/command_recognizer.h"
+
+namespace orvalis::testing {
+namespace {
+
+const std::vector<std::string> kLabels = {"back", "save", "OK", "other"};
+
+// Scores in the order of kLabels, the second opinion's words, the label index taken (-1: none).
+struct DecisionCase {
+    const char* name;
+    std::vector<float> scores;
+    const char* heard;
+    int expected;
+};
+
+TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
+    const voice::DecisionThresholds t{0.9f, 0.5f};
+    const DecisionCase cases[] = {
+        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
+        {"sure, second opinion hears another word", {0.95f, 0.02f, 0.01f, 0.02f}, "black", 0},
+        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
+        {"sure, but heard as a phrase", {0.95f, 0.02f, 0.01f, 0.02f}, "back up", -1},
+        {"ending, whatever the case", {0.01f, 0.01f, 0.95f, 0.03f}, "okays", -1},
+        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
+        {"unsure, agreement in another case", {0.0f, 0.1f, 0.55f, 0.35f}, "ok", 2},
+        {"second to no command, agreed", {0.1f, 0.5f, 0.0f, 0.4f}, "save", 1},
+        {"second opinion names a weak command", {0.6f, 0.3f, 0.0f, 0.1f}, "save", -1},
+        {"unsure, second opinion hears no command", {0.85f, 0.0f, 0.0f, 0.15f}, "bag", -1},
+        {"no command likeliest, nothing agreed", {0.05f, 0.0f, 0.0f, 0.95f}, "", -1},
+        {"second opinion names no command", {0.05f, 0.0f, 0.0f, 0.95f}, "other", -1},
+        {"scores of another model", {0.95f, 0.05f}, "back", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voice::DecideCommand(c.scores, kLabels, c.heard, t), c.expected) << c.name;
+}
+
+TEST(CommandDecision, FeaturesOfACandidateCommand) {
+    const float l = std::log(voice::kDecisionFloor);
+    struct Case {
+        const char* name;
+        std::vector<float> scores;
+        const char* heard;
+        int candidate;
+        std::array<float, voice::kDecisionFeatures> expected;
+    };
+    const Case cases[] = {
+        {"likeliest, heard as another word", {0.5f, 0.25f, 0.0f, 0.25f}, "black", 0,
+         {std::log(0.5f), std::log(0.25f), std::log(0.25f), 1, 0, 0, 0, 0, 0}},
+        {"likeliest and heard, whatever the case", {0.0f, 0.1f, 0.8f, 0.1f}, "ok", 2,
+         {std::log(0.8f), std::log(0.1f), std::log(0.1f), 1, 1, 0, 0, 0, std::log(0.8f)}},
+        {"heard but not likeliest", {0.6f, 0.2f, 0.0f, 0.2f}, "save", 1,
+         {std::log(0.2f), std::log(0.2f), std::log(0.6f), 0, 1, 0, 0, 0, std::log(0.2f)}},
+        {"likeliest, another command heard", {0.6f, 0.2f, 0.0f, 0.2f}, "save", 0,
+         {std::log(0.6f), std::log(0.2f), std::log(0.2f), 1, 0, 0, 1, 0, 0}},
+        {"heard with more after it", {0.0f, 1.0f, 0.0f, 0.0f}, "saved", 1, {0, l, l, 1, 0, 1, 0, 0, 0}},
+        {"nothing heard", {0.0f, 0.0f, 0.9f, 0.1f}, "", 2, {std::log(0.9f), std::log(0.1f), l, 1, 0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        auto x = voice::DecisionFeatures(c.scores, kLabels, c.heard, c.candidate);
+        for (int i = 0; i < voice::kDecisionFeatures; ++i) EXPECT_NEAR(x[i], c.expected[i], 1e-5) << c.name << " " << i;
+    }
+}
+
+TEST(CommandDecision, TheLearntLayerTakesTheStrongerCandidateAboveZero) {
+    // ln p + 3 when heard - 10 when heard with more after it, + 0.2.
+    voice::DecisionLayer layer;
+    layer.weight = {1, 0, 0, 0, 3, -10, 0, 0, 0};
+    layer.bias = 0.2f;
+    const DecisionCase cases[] = {
+        {"sure alone", {0.95f, 0.02f, 0.01f, 0.02f}, "", 0},
+        {"unsure alone", {0.6f, 0.1f, 0.0f, 0.3f}, "black", -1},
+        {"unsure, second opinion agrees", {0.6f, 0.1f, 0.0f, 0.3f}, "back", 0},
+        {"sure, but heard with an ending", {0.02f, 0.95f, 0.01f, 0.02f}, "saved", -1},
+        {"the second opinion's command is the stronger", {0.5f, 0.3f, 0.0f, 0.2f}, "save", 1},
+        {"the classifier's command is the stronger", {0.99f, 0.01f, 0.0f, 0.0f}, "save", 0},
+        {"the second opinion names a command the classifier rules out", {0.0f, 0.0f, 0.0f, 1.0f}, "ok", -1},
+        {"scores of another model", {0.95f, 0.05f}, "back", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(voice::DecideCommand(c.scores, kLabels, c.heard, layer), c.expected) << c.name;
+        EXPECT_EQ(voice::DecideCommand(c.scores, kLabels, c.heard, voice::DecisionRule{layer}), c.expected) << c.name;
+    }
+    // Through the rule, thresholds decide as they always did.
+    const voice::DecisionRule thresholds = voice::DecisionThresholds{0.9f, 0.5f};
+    EXPECT_EQ(voice::DecideCommand({0.6f, 0.1f, 0.0f, 0.3f}, kLabels, "back", thresholds), 0);
+    EXPECT_EQ(voice::DecideCommand({0.6f, 0.1f, 0.0f, 0.3f}, kLabels, "black", thresholds), -1);
+}
+
+TEST(CommandClassifier, ReadsTheThresholdsOfTheOlderFormatAndTheLayerOfTheNewer) {
+    TempFolder folder;
+    const std::string shipped = voice::ProgramCommandModel(ORVALIS_PROGRAM_DIR).classifier;
+    voice::CommandClassifier older, newer;
+    std::string error;
+    ASSERT_TRUE(older.Load(EditedClassifier(shipped, folder, "v2.bin", "thresholds 0.75 0.25\n"), error)) << error;
+    const auto* t = std::get_if<voice::DecisionThresholds>(&older.Decision());
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->alone, 0.75f);
+    EXPECT_FLOAT_EQ(t->agreed, 0.25f);
+    ASSERT_TRUE(newer.Load(EditedClassifier(shipped, folder, "v3.bin", "decision 0.5 -1 2 0 1.25 -8 -0.5 0.125 3 -2.5\n",
+                                            "orvalis-voice-classifier 3\n"),
+                           error))
+        << error;
+    const auto* layer = std::get_if<voice::DecisionLayer>(&newer.Decision());
+    ASSERT_NE(layer, nullptr);
+    const std::array<float, voice::kDecisionFeatures> weights = {0.5f, -1, 2, 0, 1.25f, -8, -0.5f, 0.125f, 3};
+    EXPECT_EQ(layer->weight, weights);
+    EXPECT_FLOAT_EQ(layer->bias, -2.5f);
+    // The same weights either way: only the decision differs.
+    EXPECT_EQ(older.Labels(), newer.Labels());
+    std::vector<float> features(voice::kUtteranceEmbeddings * voice::kEmbeddingSize, 0.25f);
+    EXPECT_EQ(older.Scores(features), newer.Scores(features));
+    // A file refused leaves nothing of itself behind.
+    EXPECT_FALSE(newer.Load(EditedClassifier(shipped, folder, "bad.bin", "decision 1\n", "orvalis-voice-classifier 3\n"),
+                            error));
+    EXPECT_TRUE(newer.Labels().empty());
+    EXPECT_TRUE(std::holds_alternative<voice::DecisionThresholds>(newer.Decision()));
+}
+
+}  // namespace
+}  // namespace orvalis::testing
