@@ -36,7 +36,8 @@ std::string EditedClassifier(TempFolder& folder, const std::string& name, const 
 }
 
 TEST(CommandRecogniser, HearsTheCommandWordsOfEveryWindowSpokenByTwoVoicesAtTwoSpeeds) {
-    CommandWordsHeard words = HearCommandWords([](const std::string& wav) { return Recognise(wav); }, [](const std::string& phrase) {
+    const auto recognise = [](const std::string& wav) { return Recognise(wav); };
+    CommandWordsHeard words = HearCommandWords(recognise, [](const std::string& phrase) {
         // Nothing but command words, "OK" as the tables spell it.
         EXPECT_NE(std::find(kCommands.begin(), kCommands.end(), phrase), kCommands.end()) << phrase;
     });

@@ -3,6 +3,7 @@
 // maximise and restore are done as a user's desktop does them), real input through the X test
 // extension (xdotool), and what the screen shows.
 #include <gdk/gdk.h>
+#include <cstdlib>
 #include <glib.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -74,6 +75,19 @@ inline void Click(Gtk::Widget& widget, int x, int y) {
 inline bool OnScreen(Gtk::Window& window) {
     return window.get_mapped() && window.get_window() &&
            !(window.get_window()->get_state() & Gdk::WINDOW_STATE_WITHDRAWN);
+}
+
+// The window stands centred on `parent` (within `slack` pixels), as a window placed on its
+// parent does once the window manager has framed and placed it: until then it may still be
+// moved, and a point read from it would miss.
+inline bool CentredOn(Gtk::Window& window, Gtk::Window& parent, int slack = 40) {
+    if (!window.get_window() || !parent.get_window()) return false;
+    int ax = 0, ay = 0, px = 0, py = 0;
+    window.get_window()->get_origin(ax, ay);
+    parent.get_window()->get_origin(px, py);
+    const int dx = (ax + window.get_allocated_width() / 2) - (px + parent.get_allocated_width() / 2);
+    const int dy = (ay + window.get_allocated_height() / 2) - (py + parent.get_allocated_height() / 2);
+    return std::abs(dx) <= slack && std::abs(dy) <= slack;
 }
 
 // A window manager on the test display for as long as this object lives: openbox, which keeps

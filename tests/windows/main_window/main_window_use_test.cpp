@@ -426,7 +426,14 @@ TEST_F(UserAtTheWindow, ATooltipOverThePageLeavesNoBoxWhileAModalWindowIsUp) {
     std::string where;
     ModalDriver driver;
     driver.When<about::AboutWindow>([&](about::AboutWindow& about) {
-        RunUntil([&] { return OnScreen(about) && about.okButton_.get_allocated_width() > 1; }, 5000);
+        // Where the window manager has put it for good: read before, the button's place could
+        // be one the window then moved away from.
+        if (!RunUntil([&] { return OnScreen(about) && about.okButton_.get_allocated_width() > 1 && CentredOn(about, *window_); },
+                      5000)) {
+            ADD_FAILURE() << "the About window never stood centred on the main window";
+            about.okButton_.clicked();
+            return;
+        }
         int x = 0, y = 0;
         ScreenPoint(about.okButton_, about.okButton_.get_allocated_width() / 2, about.okButton_.get_allocated_height() / 2, x, y);
         Xdo({"mousemove", "--sync", std::to_string(x - 2), std::to_string(y - 2)});
