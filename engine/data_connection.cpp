@@ -10,7 +10,7 @@
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
 #include "engine/mdl_data_connection.h"
-#include "engine/notify_window.h"
+#include "engine/socket_event_source.h"
 #include "engine/reply_reader.h"
 #include "engine/socks_handshake.h"
 #include "engine/tls_transport.h"

@@ -10,7 +10,7 @@
 #include "engine/data_connection.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
-#include "engine/notify_window.h"
+#include "engine/socket_event_source.h"
 #include "engine/reply_reader.h"
 #include "engine/transport.h"
 
