@@ -165,12 +165,8 @@ void DataConnection::ProcessMessage(int32_t Message) {
     switch (Message) {
         case kCanRead:
             if (!isConnected_) return;
-            if (HandshakePending())
-                ProxyReplyStep();
-            else if (TunnelPending())
-                TunnelReplyStep();
-            else if (SecureHandshakePending())
-                SecureStep();
+            if (StagePending())
+                StageStep(kCanRead);
             else
                 ReadLoop();
             return;

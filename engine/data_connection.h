@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection_stage.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
 
 namespace orvalis::engine {
 
-class ConnectReplyReader;
 class Connector;
 class HostLookup;
 class ReplyReader;
-class SocksHandshake;
+class TlsStage;
 class TlsTransport;
 class Transport;
 struct ReplyStep;
@@ -43,7 +43,7 @@ struct DataConnectionEvents {
     std::function<void(const std::string& sNewUrl, int32_t ID)> ObjectMoved;
 };
 
-class DataConnection {
+class DataConnection : private StageLink {
 public:
     // The events are taken at creation, so a failure to make the notification source
     // (DownloadFailed 2) reaches the owner; they can be changed later through Events().
@@ -92,7 +92,7 @@ public:
     void SetUseHttpAuthorization(bool v) { useHttpAuthorization_ = v; }
     // Whether the request of the current download (or redirect) carries the login.
     bool SendsLogin() const;
-    int32_t PacketSize() const { return packetSize_; }
+    int32_t PacketSize() const override { return packetSize_; }
     void SetPacketSize(int32_t v) {
         if (v > 0) packetSize_ = v;
     }
@@ -229,21 +229,24 @@ private:
     long TransportReceive(uint8_t* buffer, std::size_t length, bool* wouldBlock);
     int64_t TransportWaiting() const;
 
-    // The proxy handshake seam (data_connection_proxy.cpp).
-    bool HandshakePending() const;
-    void ProxySendStep();
-    void ProxyReplyStep();
-    void FailHandshake(int32_t why);
-    void SendProxyMessage(const std::vector<uint8_t>& message);
-
-    // TLS and the CONNECT tunnel in front of it (data_connection_secure.cpp).
-    bool TunnelPending() const;
-    bool SecureHandshakePending() const;
-    void StartStream();
-    void TunnelSendStep();
-    void TunnelReplyStep();
-    void SecureStep();
-    void FailSecure(const std::string& reason);
+    // The stages between the connect and the request (data_connection_stages.cpp): made
+    // for each connection; while one is pending the notifications go to it.
+    void BuildStages();
+    bool StagePending() const;
+    void StageStep(int32_t message);
+    void ActOnStage(StageVerdict verdict);
+    void FailStage(const StageVerdict& verdict);
+    // The pending stage's own failure when the peer closes before it is done.
+    std::optional<StageVerdict> StageClosedEarly() const;
+    // What the stages may use (StageLink).
+    long SendBytes(std::span<const uint8_t> bytes) override;
+    IoResult ReceiveBytes(uint8_t* buffer, std::size_t length) override;
+    void NoteReadFailure() override;
+    void WantSendNotice() override;
+    bool SocketOpen() const override;
+    bool Aborting() const override;
+    void UseSecureTransport(std::unique_ptr<TlsTransport> tls) override;
+    TlsTransport* SecureTransport() const override;
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
@@ -330,8 +333,6 @@ private:
     std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
     std::optional<Ipv4Address> originAddress_;
     std::unique_ptr<Connector> connector_;
-    bool handshakeDone_ = false;
-    uint8_t socks5Step_ = 0;
     bool abortRequested_ = false;
     std::string redirectURL_;
     bool redirecting_ = false;
@@ -347,10 +348,11 @@ private:
     // into it while it is TLS.
     std::unique_ptr<Transport> transport_;
     TlsTransport* tls_ = nullptr;
-    // An HTTP proxy's CONNECT tunnel for an https download: sent, and its answer being read.
-    bool tunnelSent_ = false;
-    bool tunnelOpen_ = false;
-    std::unique_ptr<ConnectReplyReader> tunnelReply_;
+    // The stages of the current connection (SOCKS, CONNECT tunnel, TLS); the one at
+    // stageIndex_ is pending, and none is once the index reaches the end.
+    std::vector<std::unique_ptr<ConnectionStage>> stages_;
+    std::size_t stageIndex_ = 0;
+    TlsStage* tlsStage_ = nullptr;  // among stages_ for an https download
     std::string pendingOutput_;  // request bytes the socket had no room for yet
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
     // Received bytes not handed on yet. The socket is read in chunks of whole packets and
@@ -369,8 +371,6 @@ private:
     std::size_t fileAhead_ = 0;
     int checkedFile_ = -1;          // the file handle last looked at for write-ahead
     bool checkedFileRegular_ = false;  // it is a regular file (one that can be cut back)
-    // The SOCKS handshake of the current connection to the proxy; made at its first step.
-    std::unique_ptr<SocksHandshake> handshake_;
 
     uint64_t session_ = 1;         // grows with every FetchURL, redirects included
     uint64_t closingSession_ = 0;  // the session whose close processing is running

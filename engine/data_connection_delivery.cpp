@@ -132,15 +132,10 @@ void DataConnection::CloseProcessing() {
         if (finished_) return;  // a failure ended the download while draining
     }
 
-    if (!abortRequested_ && !HandshakePending() && (TunnelPending() || SecureHandshakePending())) {
+    if (const std::optional<StageVerdict> early = StageClosedEarly()) {
         // The proxy or the server closed before the secure connection stood.
-        if (TunnelPending()) {
-            if (failureReason_.empty()) failureReason_ = "the proxy closed the connection before it answered CONNECT";
-            EndWithFailure(kProxyUnreachable);
-        } else {
-            if (failureReason_.empty()) failureReason_ = "TLS handshake failed: the server closed the connection";
-            EndWithFailure(kSecureConnectionFailed);
-        }
+        if (failureReason_.empty()) failureReason_ = early->reason;
+        EndWithFailure(early->failure);
         return;
     }
     if (redirecting_ || (headerPending_ && !abortRequested_)) {

@@ -82,10 +82,8 @@ void DataConnection::Fetch() {
     reader_.reset();
     bodyComplete_ = false;
     discardBody_ = false;
-    handshakeDone_ = false;
     receivedCount_ = 0;
     downloadLength_ = -1;
-    socks5Step_ = 0;
     httpReply_ = 0;
     replyValidator_.clear();
     completeLength_ = -1;
@@ -96,14 +94,13 @@ void DataConnection::Fetch() {
     failureReason_.clear();
     secureProtocol_.clear();
     secureResumed_ = false;
-    tunnelSent_ = false;
-    tunnelOpen_ = false;
-    tunnelReply_.reset();
+    stages_.clear();
+    stageIndex_ = 0;
+    tlsStage_ = nullptr;
     pendingOutput_.clear();
     drainBudget_ = -1;
     UndoWriteAhead();
     input_.reset();
-    handshake_.reset();
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;
@@ -157,6 +154,7 @@ void DataConnection::OnConnectDone(int socket) {
     transport_ = std::make_unique<PlainTransport>(socket);
     tls_ = nullptr;
     isConnected_ = true;
+    BuildStages();
     // The first "can send" notification, on the next loop pass, sends the request or the
     // first proxy message.
     if (!redirecting_) RaiseConnected();

@@ -16,6 +16,7 @@
 #include "engine/http_request.h"
 #include "engine/mdl_data_connection.h"
 #include "engine/reply_reader.h"
+#include "engine/socket_event_source.h"
 #include "engine/transport.h"
 #include "engine/url_parse.h"
 
@@ -39,19 +40,12 @@ void DataConnection::SendStep() {
         FlushPendingOutput();
         return;
     }
-    if (HandshakePending()) {
-        ProxySendStep();  // the next proxy message; the HTTP request once the proxy granted
+    if (StagePending()) {
+        StageStep(kCanSend);  // the request goes out once the last stage is done
         return;
     }
-    if (TunnelPending()) {
-        TunnelSendStep();
-        return;
-    }
-    if (secure_) {
-        SecureStep();  // the TLS handshake; the request goes out when it completes
-        return;
-    }
-    RequestStep();
+    // Over TLS the request went out when its handshake completed.
+    if (!secure_) RequestStep();
 }
 
 std::string DataConnection::ComposeRequest() const {
@@ -106,8 +100,8 @@ bool DataConnection::FlushPendingOutput() {
     std::string rest;
     rest.swap(pendingOutput_);
     if (SendData(rest) == -1) {
-        if (HandshakePending() || TunnelPending())
-            FailHandshake(kProxyUnreachable);
+        if (StagePending())
+            FailStage(stages_[stageIndex_]->OnSendFailed());
         else
             EndWithFailure(kCannotSendRequest);
         return false;
