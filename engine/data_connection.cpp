@@ -19,17 +19,20 @@
 namespace orvalis::engine {
 
 DataConnection::DataConnection(DataConnectionEvents events) : events_(std::move(events)) {
-    if (!mdlDataConnection::MakeNotifyWindow()) {
-        // Outside the registry no notification ever reaches this object.
-        RaiseDownloadFailed(kNoNotifyWindow);
-        return;
-    }
-    mdlDataConnection::RegisterConnection(this);
-    registered_ = true;
+    RunStep([this] {
+        if (!mdlDataConnection::MakeNotifyWindow()) {
+            // Outside the registry no notification ever reaches this object.
+            RaiseDownloadFailed(kNoNotifyWindow);
+            return;
+        }
+        mdlDataConnection::RegisterConnection(this);
+        registered_ = true;
+    });
 }
 
 DataConnection::~DataConnection() {
     *life_ = false;
+    queue_.Clear();
     tls_ = nullptr;
     transport_.reset();  // a TLS stream says close_notify before its socket goes
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
@@ -56,53 +59,51 @@ void Call(const Handler& handler, Args&&... args) {
 }
 }  // namespace
 
-bool DataConnection::RaiseConnected() {
-    auto life = life_;
-    Call(events_.Connected, id_);
-    return *life;
+void DataConnection::DeliverEvents() { queue_.Deliver(life_); }
+
+bool DataConnection::DeliverBetweenSteps(const StepGuard& guard) {
+    DeliverEvents();
+    return guard.Current(*this);
 }
 
-bool DataConnection::RaiseDisconnected() {
-    auto life = life_;
-    Call(events_.Disconnected, id_);
-    return *life;
+void DataConnection::RaiseConnected() {
+    queue_.Post([this, id = id_] { Call(events_.Connected, id); });
 }
 
-bool DataConnection::RaiseDownloadFailed(int32_t why) {
-    auto life = life_;
+void DataConnection::RaiseDisconnected() {
+    queue_.Post([this, id = id_] { Call(events_.Disconnected, id); });
+}
+
+void DataConnection::RaiseDownloadFailed(int32_t why) {
     // A file that cannot be made or written says why, in the system's words.
     if (why == kCannotCreateFile && failureReason_.empty()) {
         const std::string file = downloadType_ == 0 && !filename_.empty() ? filename_ : "the download file";
         failureReason_ = fileError_ != 0 ? file + ": " + std::strerror(fileError_)
                                          : file + " holds fewer bytes than the download continues from";
     }
-    Call(events_.DownloadFailed, why, id_);
-    return *life;
+    queue_.Post([this, why, id = id_] { Call(events_.DownloadFailed, why, id); });
 }
 
-bool DataConnection::RaiseBytesReceived() {
-    auto life = life_;
-    Call(events_.BytesReceived, ReceivedBytes(), id_);
-    return *life;
+void DataConnection::RaiseBytesReceived(bool afterStreamBytes) {
+    EventQueue::Condition stillWanted;
+    // A StreamBytes handler that ended or replaced the download has the last word.
+    if (afterStreamBytes) stillWanted = [this, session = session_] { return session_ == session && isConnected_; };
+    queue_.Post([this, count = ReceivedBytes(), id = id_] { Call(events_.BytesReceived, count, id); },
+                std::move(stillWanted));
 }
 
-bool DataConnection::RaiseStreamBytes(std::span<const uint8_t> bytes) {
-    auto life = life_;
-    Call(events_.StreamBytes, static_cast<int32_t>(bytes.size()), bytes, id_);
-    return *life;
+void DataConnection::RaiseStreamBytes(std::span<const uint8_t> bytes) {
+    queue_.Post([this, copy = std::vector<uint8_t>(bytes.begin(), bytes.end()), id = id_] {
+        Call(events_.StreamBytes, static_cast<int32_t>(copy.size()), std::span<const uint8_t>(copy), id);
+    });
 }
 
-bool DataConnection::RaiseQuerySent() {
-    auto life = life_;
-    Call(events_.QuerySent, id_);
-    return *life;
+void DataConnection::RaiseQuerySent() {
+    queue_.Post([this, id = id_] { Call(events_.QuerySent, id); });
 }
 
-bool DataConnection::RaiseObjectMoved(const std::string& url) {
-    auto life = life_;
-    const std::string copy = url;  // the handler may change what `url` refers to
-    Call(events_.ObjectMoved, copy, id_);
-    return *life;
+void DataConnection::RaiseObjectMoved(const std::string& url) {
+    queue_.Post([this, url, id = id_] { Call(events_.ObjectMoved, url, id); });
 }
 
 // ---------------------------------------------------------------- status
@@ -139,7 +140,9 @@ std::string DataConnection::GetBufferAsString() const {
 
 // ---------------------------------------------------------------- Disconnect
 
-void DataConnection::Disconnect() {
+void DataConnection::Disconnect() { RunStep([this] { Abort(); }); }
+
+void DataConnection::Abort() {
     if (connecting_) {
         // Stopped while the host is looked up or connected: the download ends here, as
         // aborted by the user, and no connect completes behind it.
@@ -148,11 +151,14 @@ void DataConnection::Disconnect() {
     }
     if (!isConnected_) return;
     StepGuard guard(*this);
+    // A step the download had still to run after the events being delivered does not run.
+    nextStep_ = NextStep::None;
+    headerBody_.clear();
     abortRequested_ = true;
     redirecting_ = false;
     ShutdownSocket(SHUT_RDWR);
-    ProcessMessage(kPeerClosed);
-    if (!guard.Current(*this)) return;  // a handler destroyed the object or started anew
+    CloseProcessing();
+    if (!guard.Current(*this)) return;  // a handler run by the drain destroyed the object or started anew
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     socketHandle_ = 0;
@@ -162,6 +168,10 @@ void DataConnection::Disconnect() {
 // ---------------------------------------------------------------- notifications
 
 void DataConnection::ProcessMessage(int32_t Message) {
+    RunStep([this, Message] { Dispatch(Message); });
+}
+
+void DataConnection::Dispatch(int32_t Message) {
     switch (Message) {
         case kCanRead:
             if (!isConnected_) return;

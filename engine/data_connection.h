@@ -6,10 +6,12 @@
 //
 // Everything runs on the GLib main loop's thread. Socket notifications arrive through
 // mdlDataConnection; progress and outcome go back to the owner only through the events
-// below, raised synchronously in the middle of the step that causes them. A handler may call
-// any member, FetchURL and Disconnect included, and may destroy the object: every step
-// checks, after each event, that the object still lives and still runs the same download
-// before it touches anything again.
+// below. A step of the connection never raises one itself: it posts it (event_queue.h), and
+// the events are delivered once the step has returned, before the next step runs and before
+// the member the owner called returns. A handler may call any member, FetchURL and Disconnect
+// included, and may destroy the object: the loops that run steps one after another (the read
+// loop, close processing) look, after delivering, whether the object still lives and still
+// runs the same download.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "engine/connection_stage.h"
+#include "engine/event_queue.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
 
@@ -184,20 +187,40 @@ private:
         uint64_t session_;
     };
 
-    // Events; each gives false when the object was destroyed by the handler.
-    bool RaiseConnected();
-    bool RaiseDisconnected();
-    bool RaiseDownloadFailed(int32_t why);
-    bool RaiseBytesReceived();
-    bool RaiseStreamBytes(std::span<const uint8_t> bytes);
-    bool RaiseQuerySent();
-    bool RaiseObjectMoved(const std::string& url);
+    // Runs one step the owner or the loop asked for, then delivers the events it posted.
+    template <typename Step>
+    void RunStep(Step step) {
+        const std::shared_ptr<bool> life = life_;
+        step();
+        if (*life) DeliverEvents();
+    }
+    void DeliverEvents();
+    // Delivers the events of the step just run; false when a handler destroyed the object or
+    // started another download, so the loop that runs the steps stops.
+    bool DeliverBetweenSteps(const StepGuard& guard);
+
+    // Events, posted for delivery after the running step.
+    void RaiseConnected();
+    void RaiseDisconnected();
+    void RaiseDownloadFailed(int32_t why);
+    // After a StreamBytes it is dropped when that event's handler ended the download.
+    void RaiseBytesReceived(bool afterStreamBytes);
+    void RaiseStreamBytes(std::span<const uint8_t> bytes);
+    void RaiseQuerySent();
+    void RaiseObjectMoved(const std::string& url);
+
+    // The steps behind the public members.
+    void Dispatch(int32_t message);
+    void Abort();
+    void StartFromUrl(const std::string& url);
+    void Start();
 
     // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
     // the name lookups and the connect run on the loop and end in OnConnectDone.
     void Fetch();
     void ConnectToTarget();
     void OnConnectDone(int socket);
+    void TakeConnection(int socket);
     bool Connecting() const { return connecting_; }
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
     void EndConnecting(int32_t why);
@@ -218,6 +241,14 @@ private:
     void ReadLoop();
     int64_t HeaderStep(const uint8_t* bytes, int64_t n);
     int64_t BodyStep(const uint8_t* bytes, int64_t n);
+    // What a receive step leaves to run after its events are delivered.
+    enum class NextStep {
+        None,
+        HeaderBody,   // the body bytes that came in the read that completed the header
+        EndComplete,  // the announced body has arrived
+        StopAtLimit,  // MaxDownload is reached
+    };
+    void RunNextStep();
     // Acts on the judged reply header; false when the download ended or another took over.
     bool ApplyReplyHeader(const ReplyStep& step);
     bool PositionFileForBody(const ReplyStep& step);
@@ -269,6 +300,7 @@ private:
     void ShutdownSocket(int how);
 
     DataConnectionEvents events_;
+    EventQueue queue_;
 
     // Settings.
     int32_t downloadType_ = 0;
@@ -319,6 +351,8 @@ private:
 
     // Per-download state.
     bool headerPending_ = true;
+    NextStep nextStep_ = NextStep::None;
+    std::vector<uint8_t> headerBody_;  // for NextStep::HeaderBody
     std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
     bool bodyComplete_ = false;            // the announced length has arrived
     // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the

@@ -26,8 +26,8 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
         if (lLength <= 0) {
             UndoWriteAhead();
             // Close processing reads what is left and drops it; outside it the limit ends
-            // the download here.
-            if (!InCloseProcessing()) CloseNow();
+            // the download, as the step after this one.
+            if (!InCloseProcessing()) nextStep_ = NextStep::StopAtLimit;
             return 0;
         }
     }
@@ -35,7 +35,6 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
                                                                                     : receivedCount_ + lLength;
     const auto length = static_cast<std::size_t>(lLength);
 
-    StepGuard guard(*this);
     switch (downloadType_) {
         case 0:
             if (discardBody_) break;  // a refused reply's body, kept off earlier data
@@ -64,13 +63,12 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
             break;
         }
         case 2:
-            if (!RaiseStreamBytes({bData, length})) return 0;
-            if (!guard.Current(*this) || !isConnected_) return 0;
+            RaiseStreamBytes({bData, length});
             break;
         default:
             break;
     }
-    if (!RaiseBytesReceived()) return 0;
+    RaiseBytesReceived(/*afterStreamBytes=*/downloadType_ == 2);
     return lLength;
 }
 
@@ -126,7 +124,7 @@ void DataConnection::CloseProcessing() {
         // the end: when the last bytes were taken before the close was seen, nothing waits,
         // yet that read is still owed, or a stream cut short would pass for a whole one.
         if (drainBudget_ == 0 && tls_) drainBudget_ = 1;
-        ProcessMessage(kCanRead);
+        Dispatch(kCanRead);  // its read loop delivers the events of each of its steps
         if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
         drainBudget_ = -1;
         if (finished_) return;  // a failure ended the download while draining

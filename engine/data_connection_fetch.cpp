@@ -20,6 +20,10 @@
 namespace orvalis::engine {
 
 void DataConnection::FetchURLString(const std::string& sURL) {
+    RunStep([this, &sURL] { StartFromUrl(sURL); });
+}
+
+void DataConnection::StartFromUrl(const std::string& sURL) {
     const std::optional<HttpTarget> target = ParseHttpUrl(sURL);
     if (!target) {
         failureReason_ = kUnfetchableUrlReason;
@@ -29,10 +33,14 @@ void DataConnection::FetchURLString(const std::string& sURL) {
     url_ = sURL;
     hostname_ = target->hostname;
     port_ = target->port;
-    FetchURL();
+    Start();
 }
 
 void DataConnection::FetchURL() {
+    RunStep([this] { Start(); });
+}
+
+void DataConnection::Start() {
     // A download the owner starts is never the continuation of an old redirect, even when
     // that redirect ended without reaching its reply.
     redirecting_ = false;
@@ -79,6 +87,8 @@ void DataConnection::Fetch() {
     connecting_ = false;
     finished_ = false;
     headerPending_ = true;
+    nextStep_ = NextStep::None;
+    headerBody_.clear();
     reader_.reset();
     bodyComplete_ = false;
     discardBody_ = false;
@@ -138,6 +148,10 @@ void DataConnection::ConnectToTarget() {
 }
 
 void DataConnection::OnConnectDone(int socket) {
+    RunStep([this, socket] { TakeConnection(socket); });
+}
+
+void DataConnection::TakeConnection(int socket) {
     connecting_ = false;
     if (socket >= 0 && !mdlDataConnection::AsyncSelect(socket)) {
         ::close(socket);

@@ -162,7 +162,33 @@ void DataConnection::ReadLoop() {
         current->pos += size;
         const auto n = static_cast<int64_t>(size);
         carried = headerPending_ ? HeaderStep(bytes, n) : BodyStep(bytes, n);
-        if (!guard.Current(*this)) return;
+        // The step's events, then what the step left to follow them, each as a step of its own.
+        for (;;) {
+            if (!DeliverBetweenSteps(guard)) return;
+            if (nextStep_ == NextStep::None) break;
+            RunNextStep();
+        }
+    }
+}
+
+void DataConnection::RunNextStep() {
+    const NextStep next = nextStep_;
+    nextStep_ = NextStep::None;
+    std::vector<uint8_t> body;
+    body.swap(headerBody_);
+    if (!isConnected_ || finished_) return;  // a handler ended the download
+    switch (next) {
+        case NextStep::HeaderBody:
+            BodyStep(body.data(), static_cast<int64_t>(body.size()));
+            return;
+        case NextStep::EndComplete:
+            EndComplete();
+            return;
+        case NextStep::StopAtLimit:
+            CloseNow();
+            return;
+        case NextStep::None:
+            return;
     }
 }
 
@@ -181,16 +207,18 @@ int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
     const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
     if (step.kind == ReplyStep::Kind::NeedMore) return n;
     headerPending_ = false;
-    // The body bytes of this read are kept apart: handlers run while the header is acted
-    // on, and may read on into the receive buffer.
-    const std::vector<uint8_t> body(bytes + step.consumed, bytes + n);
-
-    StepGuard guard(*this);
-    if (!ApplyReplyHeader(step) || !guard.Current(*this)) return 0;
-    const auto bodyBytes = static_cast<int64_t>(body.size());
+    if (!ApplyReplyHeader(step)) return 0;
+    if (reader_->Complete()) {
+        // A reply whose announced body is empty is over with its header.
+        nextStep_ = NextStep::EndComplete;
+        return 0;
+    }
+    // The body bytes of this read are delivered as the next step, once the owner has heard of
+    // the header; they are kept apart, as handlers may read on into the receive buffer.
+    const auto bodyBytes = static_cast<int64_t>(n - static_cast<int64_t>(step.consumed));
     if (bodyBytes > 0 && !redirecting_) {
-        if (!isConnected_ || finished_) return 0;  // a handler ended the download
-        BodyStep(body.data(), bodyBytes);
+        headerBody_.assign(bytes + step.consumed, bytes + n);
+        nextStep_ = NextStep::HeaderBody;
     }
     return bodyBytes;
 }
@@ -198,21 +226,17 @@ int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
 int64_t DataConnection::BodyStep(const uint8_t* bytes, int64_t n) {
     const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
     int64_t accepted = 0;
-    if (!step.body.empty()) {
-        StepGuard guard(*this);
-        accepted = DeliverData(step.body.data(), static_cast<int64_t>(step.body.size()));
-        if (!guard.Current(*this) || finished_ || !isConnected_) return accepted;
-    }
+    if (!step.body.empty()) accepted = DeliverData(step.body.data(), static_cast<int64_t>(step.body.size()));
+    if (nextStep_ != NextStep::None || finished_ || !isConnected_) return accepted;
     // Whatever the server sends behind the announced length is not part of the resource.
     if (step.complete) {
-        EndComplete();
+        nextStep_ = NextStep::EndComplete;
         return 0;
     }
     return accepted;
 }
 
 bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
-    StepGuard guard(*this);
     redirecting_ = false;
     httpReply_ = step.status;
     if (!step.locationValue.empty()) redirectURL_ = step.locationValue;
@@ -255,7 +279,7 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
             bodyFollows(ReplyBody::Refusal);
             failureReason_ = "The server redirected more than " + std::to_string(kMaxRedirects) +
                              " times: the redirects go round in a loop.";
-            if (!RaiseDownloadFailed(kBadReply)) return false;
+            RaiseDownloadFailed(kBadReply);
             break;
         case ReplyStep::Kind::Restart:
             // The resource changed since the file's part was fetched: the whole of it is asked
@@ -268,11 +292,11 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
                 return false;
             }
             bodyFollows(ReplyBody::Refusal);
-            if (!RaiseDownloadFailed(kBadReply)) return false;
+            RaiseDownloadFailed(kBadReply);
             break;
         case ReplyStep::Kind::Moved:
             bodyFollows(ReplyBody::Moved);
-            if (!RaiseObjectMoved(step.location)) return false;
+            RaiseObjectMoved(step.location);
             break;
         case ReplyStep::Kind::Refused:
             if (step.failure == kBadReply) tellStatus();
@@ -284,19 +308,13 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
                 return false;
             }
             bodyFollows(ReplyBody::Refusal);
-            if (!RaiseDownloadFailed(step.failure)) return false;
+            RaiseDownloadFailed(step.failure);
             break;
         case ReplyStep::Kind::NeedMore:
         case ReplyStep::Kind::Body:
             return false;
     }
-    if (!guard.Current(*this) || finished_ || !isConnected_) return false;
-    // A reply whose announced body is empty is over with its header.
-    if (reader_->Complete()) {
-        EndComplete();
-        return false;
-    }
-    return true;
+    return !finished_ && isConnected_;
 }
 
 void DataConnection::FollowRedirect(const std::string& location) {
