@@ -6,7 +6,6 @@
 
 #include "engine/base64.h"
 #include "engine/connect_tunnel.h"
-#include "engine/connector.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
 #include "engine/mdl_data_connection.h"
@@ -37,8 +36,7 @@ DataConnection::~DataConnection() {
     transport_.reset();  // a TLS stream says close_notify before its socket goes
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
-    connector_.reset();
-    originLookup_.reset();
+    tcp_.Cancel();
     ReleaseDownloadFile();
     bufferData_.clear();
     if (registered_) {
@@ -143,7 +141,7 @@ std::string DataConnection::GetBufferAsString() const {
 void DataConnection::Disconnect() { RunStep([this] { Abort(); }); }
 
 void DataConnection::Abort() {
-    if (connecting_) {
+    if (tcp_.Running()) {
         // Stopped while the host is looked up or connected: the download ends here, as
         // aborted by the user, and no connect completes behind it.
         EndConnecting(kAborted);

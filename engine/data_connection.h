@@ -24,11 +24,10 @@
 #include "engine/event_queue.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
+#include "engine/tcp_stage.h"
 
 namespace orvalis::engine {
 
-class Connector;
-class HostLookup;
 class ReplyReader;
 class TlsStage;
 class TlsTransport;
@@ -216,12 +215,10 @@ private:
     void Start();
 
     // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
-    // the name lookups and the connect run on the loop and end in OnConnectDone.
+    // its TCP stage runs on the loop and ends in OnConnectDone.
     void Fetch();
-    void ConnectToTarget();
     void OnConnectDone(int socket);
     void TakeConnection(int socket);
-    bool Connecting() const { return connecting_; }
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
     void EndConnecting(int32_t why);
     bool OpenDownloadFileForFetch();
@@ -363,10 +360,7 @@ private:
     int fileHandle_ = -1;
     int fileError_ = 0;
     FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there
-    bool connecting_ = false;          // name lookups and connect under way
-    std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
-    std::optional<Ipv4Address> originAddress_;
-    std::unique_ptr<Connector> connector_;
+    TcpStage tcp_;                     // name lookups and the connect
     bool abortRequested_ = false;
     std::string redirectURL_;
     bool redirecting_ = false;

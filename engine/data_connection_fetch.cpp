@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "engine/connector.h"
 #include "engine/data_connection.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
@@ -64,7 +63,7 @@ void DataConnection::Fetch() {
         RaiseDownloadFailed(kBadUrl);
         return;
     }
-    const bool wasConnecting = connecting_;
+    const bool wasConnecting = tcp_.Running();
     if (!redirecting_ && downloadType_ == 0) {
         // A file kept open by a download that no longer runs (its socket closed by a
         // failure) is released, so the same name can be opened again.
@@ -81,10 +80,7 @@ void DataConnection::Fetch() {
     }
     ++session_;
     // A lookup or connect still under way belongs to the download this one replaces.
-    connector_.reset();
-    originLookup_.reset();
-    originAddress_.reset();
-    connecting_ = false;
+    tcp_.Cancel();
     finished_ = false;
     headerPending_ = true;
     nextStep_ = NextStep::None;
@@ -125,26 +121,16 @@ void DataConnection::Fetch() {
         CloseOwnSocket(-1);
     }
 
-    connecting_ = true;
     // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
-    // the handshake builds its message.
+    // the handshake builds its message; none found, the handshake refuses with failure 8.
     const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;
-    if (socksNeedsAddress) {
-        originLookup_ = std::make_unique<HostLookup>();
-        originLookup_->Start(hostname_, [this](std::optional<Ipv4Address> address) {
-            originAddress_ = address;  // none: the handshake refuses with failure 8
-            ConnectToTarget();
-        });
-        return;
-    }
-    ConnectToTarget();
-}
-
-void DataConnection::ConnectToTarget() {
-    const bool viaProxy = proxyType_ != 0;
-    connector_ = std::make_unique<Connector>();
-    connector_->Start(viaProxy ? proxyHostname_ : hostname_, viaProxy ? proxyPort_ : port_,
-                      [this](int socket) { OnConnectDone(socket); });
+    tcp_.Start(socksNeedsAddress ? std::optional<std::string>(hostname_) : std::nullopt,
+               [this] {
+                   const bool viaProxy = proxyType_ != 0;
+                   return std::pair<std::string, int32_t>(viaProxy ? proxyHostname_ : hostname_,
+                                                          viaProxy ? proxyPort_ : port_);
+               },
+               [this](int socket) { OnConnectDone(socket); });
 }
 
 void DataConnection::OnConnectDone(int socket) {
@@ -152,7 +138,6 @@ void DataConnection::OnConnectDone(int socket) {
 }
 
 void DataConnection::TakeConnection(int socket) {
-    connecting_ = false;
     if (socket >= 0 && !mdlDataConnection::AsyncSelect(socket)) {
         ::close(socket);
         socket = -1;
@@ -175,9 +160,7 @@ void DataConnection::TakeConnection(int socket) {
 }
 
 void DataConnection::EndConnecting(int32_t why) {
-    connector_.reset();
-    originLookup_.reset();
-    connecting_ = false;
+    tcp_.Cancel();
     redirecting_ = false;
     finished_ = true;
     ReleaseDownloadFile();

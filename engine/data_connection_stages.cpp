@@ -38,7 +38,7 @@ void DataConnection::BuildStages() {
                 // loop's time); none means it could not be, which the handshake refuses with
                 // failure 8.
                 return std::make_unique<SocksHandshake>(
-                    proxy, hostname_, port_, [address = originAddress_](const std::string&) { return address; });
+                    proxy, hostname_, port_, [address = tcp_.OriginAddress()](const std::string&) { return address; });
             },
             [this](int32_t method) { proxyAuthentication_ = method; }));
     }
