@@ -38,7 +38,7 @@ DataConnection::~DataConnection() {
     socketOpen_ = false;
     tcp_.Cancel();
     ReleaseDownloadFile();
-    bufferData_.clear();
+    buffer_.Release();
     if (registered_) {
         mdlDataConnection::UnregisterConnection(this);
         mdlDataConnection::EndNotifyWindowIfUnused();
@@ -118,22 +118,15 @@ int64_t DataConnection::RealReceivedBytes() const {
 // ---------------------------------------------------------------- memory buffer
 
 void DataConnection::ClearBuffer() {
-    bufferData_.assign(1, 0);
-    bufferData_.shrink_to_fit();
-    bufferLength_ = 0;
+    buffer_.Clear();
 }
 
 int64_t DataConnection::GetBuffer(std::vector<uint8_t>& bBytes) {
-    if (bufferLength_ == 0) return 0;
-    bufferData_.resize(bufferLength_);
-    bufferData_.shrink_to_fit();
-    bBytes.assign(bufferData_.begin(), bufferData_.end());
-    return static_cast<int64_t>(bufferLength_);
+    return static_cast<int64_t>(buffer_.CopyOut(bBytes));
 }
 
 std::string DataConnection::GetBufferAsString() const {
-    if (bufferLength_ == 0) return "";
-    return std::string(reinterpret_cast<const char*>(bufferData_.data()), bufferLength_);
+    return buffer_.AsString();
 }
 
 // ---------------------------------------------------------------- Disconnect

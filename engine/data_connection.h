@@ -24,6 +24,7 @@
 #include "engine/event_queue.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
+#include "engine/memory_buffer.h"
 #include "engine/tcp_stage.h"
 
 namespace orvalis::engine {
@@ -61,7 +62,7 @@ public:
     // Copies the buffer into bBytes and gives its length; 0, bBytes untouched, when empty.
     int64_t GetBuffer(std::vector<uint8_t>& bBytes);
     std::string GetBufferAsString() const;
-    int64_t GetBufferSize() const { return static_cast<int64_t>(bufferLength_); }
+    int64_t GetBufferSize() const { return static_cast<int64_t>(buffer_.Length()); }
     void ClearBuffer();
     void Disconnect();
 
@@ -355,8 +356,7 @@ private:
     // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the
     // download did not make (file_keeping.h).
     bool discardBody_ = false;
-    std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
-    std::size_t bufferLength_ = 0;
+    MemoryBuffer buffer_;
     int fileHandle_ = -1;
     int fileError_ = 0;
     FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there

@@ -52,16 +52,9 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
                 if (lLength < offered) UndoWriteAhead();
             }
             break;
-        case 1: {
-            const std::size_t capacity = bufferData_.size();
-            if (capacity < bufferLength_ + length) {
-                // Grows by what is needed plus a tenth, so small deliveries rarely reallocate.
-                bufferData_.resize(capacity + length + static_cast<std::size_t>(static_cast<double>(capacity) / 100.0 * 10.0));
-            }
-            std::copy(bData, bData + length, bufferData_.begin() + static_cast<std::ptrdiff_t>(bufferLength_));
-            bufferLength_ += length;
+        case 1:
+            buffer_.Append({bData, length});
             break;
-        }
         case 2:
             RaiseStreamBytes({bData, length});
             break;
