@@ -37,7 +37,7 @@ DataConnection::~DataConnection() {
     if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
     socketOpen_ = false;
     tcp_.Cancel();
-    ReleaseDownloadFile();
+    file_.Release();
     buffer_.Release();
     if (registered_) {
         mdlDataConnection::UnregisterConnection(this);
@@ -76,7 +76,7 @@ void DataConnection::RaiseDownloadFailed(int32_t why) {
     // A file that cannot be made or written says why, in the system's words.
     if (why == kCannotCreateFile && failureReason_.empty()) {
         const std::string file = downloadType_ == 0 && !filename_.empty() ? filename_ : "the download file";
-        failureReason_ = fileError_ != 0 ? file + ": " + std::strerror(fileError_)
+        failureReason_ = file_.Error() != 0 ? file + ": " + std::strerror(file_.Error())
                                          : file + " holds fewer bytes than the download continues from";
     }
     queue_.Post([this, why, id = id_] { Call(events_.DownloadFailed, why, id); });

@@ -22,6 +22,7 @@
 
 #include "engine/connection_stage.h"
 #include "engine/event_queue.h"
+#include "engine/body_file.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
 #include "engine/memory_buffer.h"
@@ -162,7 +163,7 @@ public:
     bool HoldsBufferedInput() const;
     // The system's error number (errno) of the last failure 6: why the file could not be
     // opened or written (ENOSPC: the disk is full); 0 when there was none.
-    int FileError() const { return fileError_; }
+    int FileError() const { return file_.Error(); }
 
     // One socket notification: 1 data can be read, 2 data can be sent, 32 the peer closed.
     void ProcessMessage(int32_t Message);
@@ -222,10 +223,6 @@ private:
     void TakeConnection(int socket);
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
     void EndConnecting(int32_t why);
-    bool OpenDownloadFileForFetch();
-    // Closes the download file; a file this download made and never wrote a reply into is
-    // removed, so neither a failed start nor a refused reply leaves anything behind.
-    void ReleaseDownloadFile();
 
     // Sending (data_connection_http.cpp).
     void SendStep();
@@ -280,10 +277,9 @@ private:
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
     // Writes the body bytes of a whole receive (input_) to the file in one call, ahead of
-    // the deliveries that hand them on packet by packet; UndoWriteAhead cuts off the file
-    // what no delivery has taken when the deliveries stop short.
+    // the deliveries that hand them on packet by packet (each takes its share instead of
+    // writing); what no delivery has taken is cut off again when the deliveries stop short.
     void WriteAhead();
-    void UndoWriteAhead();
     // The announced body has arrived: the download ends as a success, whatever follows.
     void EndComplete();
     // Shuts the socket and runs close processing (its events), then closes what is still open.
@@ -357,9 +353,7 @@ private:
     // download did not make (file_keeping.h).
     bool discardBody_ = false;
     MemoryBuffer buffer_;
-    int fileHandle_ = -1;
-    int fileError_ = 0;
-    FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there
+    BodyFile file_;
     TcpStage tcp_;                     // name lookups and the connect
     bool abortRequested_ = false;
     std::string redirectURL_;
@@ -393,12 +387,6 @@ private:
         std::size_t end = 0;
     };
     std::shared_ptr<InputChunk> input_;
-    // Bytes of input_ already in the download file, ahead of their deliveries: each delivery
-    // takes its share of them instead of writing. A whole receive goes to the file in one
-    // call where the deliveries would make one call per packet.
-    std::size_t fileAhead_ = 0;
-    int checkedFile_ = -1;          // the file handle last looked at for write-ahead
-    bool checkedFileRegular_ = false;  // it is a regular file (one that can be cut back)
 
     uint64_t session_ = 1;         // grows with every FetchURL, redirects included
     uint64_t closingSession_ = 0;  // the session whose close processing is running

@@ -18,13 +18,13 @@ namespace orvalis::engine {
 
 int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
     // Bytes written ahead belong in the file only while deliveries take them as they come.
-    if (fileAhead_ > 0 && (downloadType_ != 0 || discardBody_)) UndoWriteAhead();
+    if (file_.Ahead() > 0 && (downloadType_ != 0 || discardBody_)) file_.UndoWriteAhead();
     const int64_t offered = lLength;
     // Written as a difference, so counts near the top of the range cannot overflow.
     if (maxDownload_ >= 0 && lLength >= maxDownload_ - ReceivedBytes()) {
         lLength = maxDownload_ - ReceivedBytes();
         if (lLength <= 0) {
-            UndoWriteAhead();
+            file_.UndoWriteAhead();
             // Close processing reads what is left and drops it; outside it the limit ends
             // the download, as the step after this one.
             if (!InCloseProcessing()) nextStep_ = NextStep::StopAtLimit;
@@ -40,17 +40,12 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
             if (discardBody_) break;  // a refused reply's body, kept off earlier data
             // Written through, one call per delivery; a file that takes fewer bytes (a full
             // disk) must not end as a success with a hole in it.
-            if (fileHandle_ >= 0) {
-                const std::size_t written = std::min(length, fileAhead_);
-                fileAhead_ -= written;
-                if (length > written && !WriteAll(fileHandle_, bData + written, length - written)) {
-                    fileError_ = errno;
-                    EndWithFailure(kCannotCreateFile);
-                    return 0;
-                }
-                // A delivery cut short by MaxDownload: the rest of its bytes stays out.
-                if (lLength < offered) UndoWriteAhead();
+            if (!file_.Write(bData, length)) {
+                EndWithFailure(kCannotCreateFile);
+                return 0;
             }
+            // A delivery cut short by MaxDownload: the rest of its bytes stays out.
+            if (lLength < offered) file_.UndoWriteAhead();
             break;
         case 1:
             buffer_.Append({bData, length});
@@ -66,34 +61,16 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
 }
 
 void DataConnection::WriteAhead() {
-    if (headerPending_ || downloadType_ != 0 || discardBody_ || fileHandle_ < 0 || fileAhead_ > 0 || !input_ || !reader_)
+    if (headerPending_ || downloadType_ != 0 || discardBody_ || !file_.IsOpen() || file_.Ahead() > 0 || !input_ || !reader_)
         return;
-    if (checkedFile_ != fileHandle_) {
-        // Only a regular file can be cut back; a pipe or a device takes each delivery as it comes.
-        checkedFile_ = fileHandle_;
-        checkedFileRegular_ = IsRegularFile(fileHandle_);
-    }
-    if (!checkedFileRegular_) return;
+    if (!file_.Regular()) return;
     // What the deliveries of these bytes will write if nothing changes on the way: the body
     // up to its announced end and up to MaxDownload.
     auto ahead = static_cast<int64_t>(input_->end - input_->pos);
     if (reader_->Remaining() >= 0) ahead = std::min(ahead, reader_->Remaining());
     if (maxDownload_ >= 0) ahead = std::min(ahead, std::max<int64_t>(0, maxDownload_ - ReceivedBytes()));
     if (ahead <= 0) return;
-    std::size_t written = 0;
-    const bool whole = WriteAll(fileHandle_, input_->bytes.data() + input_->pos, static_cast<std::size_t>(ahead), &written);
-    fileAhead_ = written;
-    // A file that took fewer bytes (a full disk) is cut back: the deliveries write packet by
-    // packet again and meet the failure at the packet it belongs to.
-    if (!whole) UndoWriteAhead();
-}
-
-void DataConnection::UndoWriteAhead() {
-    if (fileAhead_ > 0 && fileHandle_ >= 0) {
-        const off_t end = ::lseek(fileHandle_, -static_cast<off_t>(fileAhead_), SEEK_CUR);
-        if (end >= 0 && ::ftruncate(fileHandle_, end) != 0) fileError_ = errno;
-    }
-    fileAhead_ = 0;
+    file_.WriteAhead(input_->bytes.data() + input_->pos, static_cast<std::size_t>(ahead));
 }
 
 void DataConnection::CloseProcessing() {
@@ -136,7 +113,7 @@ void DataConnection::CloseProcessing() {
         EndWithFailure(kClosedEarly);
         return;
     }
-    ReleaseDownloadFile();
+    file_.Release();
     isConnected_ = false;
     finished_ = true;
     if (socketOpen_) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
@@ -182,7 +159,7 @@ void DataConnection::CloseAndFail(int32_t why) {
     redirecting_ = false;
     pendingOutput_.clear();
     CloseOwnSocket(-1);
-    ReleaseDownloadFile();
+    file_.Release();
     RaiseDownloadFailed(why);
 }
 

@@ -67,12 +67,10 @@ void DataConnection::Fetch() {
     if (!redirecting_ && downloadType_ == 0) {
         // A file kept open by a download that no longer runs (its socket closed by a
         // failure) is released, so the same name can be opened again.
-        if (!socketOpen_ && !wasConnecting) ReleaseDownloadFile();
+        if (!socketOpen_ && !wasConnecting) file_.Release();
         // Opened before anything is set back: a file that cannot be opened (one that a running
         // download holds, say) leaves that download as it was.
-        fileError_ = 0;
-        if (!OpenDownloadFileForFetch()) {
-            fileError_ = errno;
+        if (!file_.Open(useTempFile_, filename_)) {
             failureReason_.clear();  // the reason given is this failure's
             RaiseDownloadFailed(kCannotCreateFile);
             return;
@@ -105,13 +103,13 @@ void DataConnection::Fetch() {
     tlsStage_ = nullptr;
     pendingOutput_.clear();
     drainBudget_ = -1;
-    UndoWriteAhead();
+    file_.UndoWriteAhead();
     input_.reset();
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;
 
-    if (!redirecting_ && downloadType_ != 0) ReleaseDownloadFile();  // nothing goes to a file
+    if (!redirecting_ && downloadType_ != 0) file_.Release();  // nothing goes to a file
 
     if (socketHandle_ != -1) {
         // The old socket is unsubscribed as it closes, so a notification still waiting for it
@@ -144,7 +142,7 @@ void DataConnection::TakeConnection(int socket) {
     }
     socketHandle_ = socket;
     if (socket == -1) {
-        ReleaseDownloadFile();
+        file_.Release();
         redirecting_ = false;
         RaiseDownloadFailed(proxyType_ != 0 ? kProxyUnreachable : kCannotConnectHost);
         return;
@@ -163,39 +161,9 @@ void DataConnection::EndConnecting(int32_t why) {
     tcp_.Cancel();
     redirecting_ = false;
     finished_ = true;
-    ReleaseDownloadFile();
+    file_.Release();
     RaiseDownloadFailed(why);
 }
 
-bool DataConnection::OpenDownloadFileForFetch() {
-    int file;
-    bool made = false;
-    if (useTempFile_) {
-        std::string path;
-        file = CreateTemporaryDownloadFile(path);
-        if (file >= 0) filename_ = std::move(path);
-        made = true;
-    } else {
-        // What the file holds stays until a reply is there to replace it: a 200 empties it,
-        // a 206 continues it, a refusal leaves it alone.
-        file = OpenDownloadFile(filename_, /*keepContents=*/true, &made);
-    }
-    if (file < 0) return false;
-    ReleaseDownloadFile();  // the file of a download still running, which ends below
-    fileHandle_ = file;
-    fileKeeping_.Opened(made);
-    return true;
-}
-
-void DataConnection::ReleaseDownloadFile() {
-    if (fileHandle_ < 0) return;
-    UndoWriteAhead();  // the file keeps exactly what was delivered
-    checkedFile_ = -1;
-    const bool remove = fileKeeping_.RemoveOnRelease() && !filename_.empty();
-    // Unlinked while still locked, so no other opener can take the name in between.
-    if (remove) ::unlink(filename_.c_str());
-    CloseFile(fileHandle_);
-    fileKeeping_ = {};
-}
 
 }  // namespace orvalis::engine

@@ -245,7 +245,7 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     // The body of a reply that is not the resource is still read and counted (the end is
     // reported as for any download), but it goes into the file only where file_keeping.h says.
     const auto bodyFollows = [&](ReplyBody body) {
-        if (downloadType_ == 0 && fileHandle_ >= 0 && !fileKeeping_.TakeReply(body)) discardBody_ = true;
+        if (downloadType_ == 0 && file_.IsOpen() && !file_.TakeReply(body)) discardBody_ = true;
     };
     // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
     const auto tellStatus = [&] {
@@ -331,25 +331,11 @@ void DataConnection::FollowRedirect(const std::string& location) {
 }
 
 bool DataConnection::PositionFileForBody(const ReplyStep& step) {
-    if (downloadType_ != 0 || fileHandle_ < 0 || !IsRegularFile(fileHandle_)) return true;
-    if (step.fullContent) {
-        // The whole resource replaces the file: nothing of an older, longer file stays behind.
-        if (::lseek(fileHandle_, 0, SEEK_SET) < 0 || !EmptyFile(fileHandle_)) {
-            fileError_ = errno;
-            EndWithFailure(kCannotCreateFile);
-            return false;
-        }
-        return true;
-    }
-    // The body continues the file at the offset asked for. A file shorter than that has a gap
-    // the body cannot fill, and writing it anywhere else would corrupt the file.
-    if (FileSize(fileHandle_) < step.writeAt || ::lseek(fileHandle_, step.writeAt, SEEK_SET) < 0 ||
-        ::ftruncate(fileHandle_, step.writeAt) != 0) {
-        fileError_ = FileSize(fileHandle_) < step.writeAt ? 0 : errno;  // 0: the file is short
-        EndWithFailure(kCannotCreateFile);
-        return false;
-    }
-    return true;
+    if (downloadType_ != 0 || !file_.Regular()) return true;
+    // The whole resource replaces the file; a part continues it at the offset asked for.
+    if (step.fullContent ? file_.StartOver() : file_.ContinueAt(step.writeAt)) return true;
+    EndWithFailure(kCannotCreateFile);
+    return false;
 }
 
 }  // namespace orvalis::engine
