@@ -143,8 +143,8 @@ void DataConnection::Abort() {
     if (!isConnected_) return;
     StepGuard guard(*this);
     // A step the download had still to run after the events being delivered does not run.
-    nextStep_ = NextStep::None;
-    headerBody_.clear();
+    reply_.next = NextStep::None;
+    reply_.headerBody.clear();
     abortRequested_ = true;
     redirecting_ = false;
     ShutdownSocket(SHUT_RDWR);

@@ -219,6 +219,10 @@ private:
     // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
     // its TCP stage runs on the loop and ends in OnConnectDone.
     void Fetch();
+    bool OpenFileForFetch();
+    // The per-download state set back; what a redirect keeps stays.
+    void SetBackForFetch();
+    void StartTcpStage();
     void OnConnectDone(int socket);
     void TakeConnection(int socket);
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
@@ -234,6 +238,9 @@ private:
 
     // Receiving (data_connection_http.cpp).
     void ReadLoop();
+    // One receive of up to `chunk` bytes into input_; false when the read loop ends here
+    // (nothing came, the drain's share is read, or the loop's time slice is over).
+    bool ReceiveChunk(std::size_t chunk, bool sliceOver);
     int64_t HeaderStep(const uint8_t* bytes, int64_t n);
     int64_t BodyStep(const uint8_t* bytes, int64_t n);
     // What a receive step leaves to run after its events are delivered.
@@ -247,6 +254,13 @@ private:
     // Acts on the judged reply header; false when the download ended or another took over.
     bool ApplyReplyHeader(const ReplyStep& step);
     bool PositionFileForBody(const ReplyStep& step);
+    // The verdicts that need more than a line; false when the download ended or another
+    // took over (Redirect: true when the redirect is followed).
+    bool AcceptReply(const ReplyStep& step);
+    bool Redirect(const std::string& location, bool tellLoop);
+    bool RefuseReply(const ReplyStep& step);
+    void BodyFollows(ReplyBody body);
+    void TellRefusedStatus();
     void FollowRedirect(const std::string& location);
 
     // The transport (data_connection_transport.cpp): every byte into or out of the socket
@@ -285,6 +299,11 @@ private:
     // Shuts the socket and runs close processing (its events), then closes what is still open.
     void CloseNow();
     void CloseProcessing();
+    // Its steps: the read of what still waits, the ends of a download closed before its
+    // reply, and the one event that ends any other.
+    void DrainOnClose();
+    bool EndsBeforeTheReply();
+    void RaiseEndOfDownload();
     bool InCloseProcessing() const { return closingSession_ == session_; }
     // Ends the download at once with a failure: socket and file closed, no later event.
     void EndWithFailure(int32_t why);
@@ -344,14 +363,18 @@ private:
     bool socketOpen_ = false;
 
     // Per-download state.
-    bool headerPending_ = true;
-    NextStep nextStep_ = NextStep::None;
-    std::vector<uint8_t> headerBody_;  // for NextStep::HeaderBody
-    std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
-    bool bodyComplete_ = false;            // the announced length has arrived
-    // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the
-    // download did not make (file_keeping.h).
-    bool discardBody_ = false;
+    // The reply of the current request, as the HTTP stage reads it; set back by each fetch.
+    struct ReplyProgress {
+        bool headerPending = true;
+        std::unique_ptr<ReplyReader> reader;
+        bool bodyComplete = false;  // the announced length has arrived
+        // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file
+        // the download did not make (file_keeping.h).
+        bool discardBody = false;
+        NextStep next = NextStep::None;
+        std::vector<uint8_t> headerBody;  // for NextStep::HeaderBody
+    };
+    ReplyProgress reply_;
     MemoryBuffer buffer_;
     BodyFile file_;
     TcpStage tcp_;                     // name lookups and the connect

@@ -63,29 +63,37 @@ void DataConnection::Fetch() {
         RaiseDownloadFailed(kBadUrl);
         return;
     }
-    const bool wasConnecting = tcp_.Running();
-    if (!redirecting_ && downloadType_ == 0) {
-        // A file kept open by a download that no longer runs (its socket closed by a
-        // failure) is released, so the same name can be opened again.
-        if (!socketOpen_ && !wasConnecting) file_.Release();
-        // Opened before anything is set back: a file that cannot be opened (one that a running
-        // download holds, say) leaves that download as it was.
-        if (!file_.Open(useTempFile_, filename_)) {
-            failureReason_.clear();  // the reason given is this failure's
-            RaiseDownloadFailed(kCannotCreateFile);
-            return;
-        }
+    // Opened before anything is set back: a file that cannot be opened (one that a running
+    // download holds, say) leaves that download as it was.
+    if (!redirecting_ && downloadType_ == 0 && !OpenFileForFetch()) return;
+    SetBackForFetch();
+    if (!redirecting_ && downloadType_ != 0) file_.Release();  // nothing goes to a file
+    if (socketHandle_ != -1) {
+        // The old socket is unsubscribed as it closes, so a notification still waiting for it
+        // finds no connection. Nothing else runs here: the connect below goes on from the
+        // loop, and the caller's handler returns before any other event is dispatched.
+        if (socketOpen_) isConnected_ = false;  // that connection is over
+        CloseOwnSocket(-1);
     }
+    StartTcpStage();
+}
+
+bool DataConnection::OpenFileForFetch() {
+    // A file kept open by a download that no longer runs (its socket closed by a failure) is
+    // released, so the same name can be opened again.
+    if (!socketOpen_ && !tcp_.Running()) file_.Release();
+    if (file_.Open(useTempFile_, filename_)) return true;
+    failureReason_.clear();  // the reason given is this failure's
+    RaiseDownloadFailed(kCannotCreateFile);
+    return false;
+}
+
+void DataConnection::SetBackForFetch() {
     ++session_;
     // A lookup or connect still under way belongs to the download this one replaces.
     tcp_.Cancel();
     finished_ = false;
-    headerPending_ = true;
-    nextStep_ = NextStep::None;
-    headerBody_.clear();
-    reader_.reset();
-    bodyComplete_ = false;
-    discardBody_ = false;
+    reply_ = {};
     receivedCount_ = 0;
     downloadLength_ = -1;
     httpReply_ = 0;
@@ -108,17 +116,9 @@ void DataConnection::Fetch() {
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;
+}
 
-    if (!redirecting_ && downloadType_ != 0) file_.Release();  // nothing goes to a file
-
-    if (socketHandle_ != -1) {
-        // The old socket is unsubscribed as it closes, so a notification still waiting for it
-        // finds no connection. Nothing else runs here: the connect below goes on from the
-        // loop, and the caller's handler returns before any other event is dispatched.
-        if (socketOpen_) isConnected_ = false;  // that connection is over
-        CloseOwnSocket(-1);
-    }
-
+void DataConnection::StartTcpStage() {
     // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
     // the handshake builds its message; none found, the handshake refuses with failure 8.
     const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;

@@ -129,53 +129,59 @@ void DataConnection::ReadLoop() {
             // Read again only while the last packet was handled whole, as a read loop of
             // single packets would.
             if (carried != static_cast<int64_t>(packet)) return;
-            if (!input_ || input_.use_count() > 1 || input_->bytes.size() < chunk) {
-                input_ = std::make_shared<InputChunk>();
-                input_->bytes.resize(chunk);
-            }
-            std::size_t want = chunk;
-            const bool draining = drainBudget_ >= 0 && InCloseProcessing();
-            if (draining) {
-                // Close processing reads what was waiting when it began, not what a peer
-                // that keeps sending adds behind it.
-                if (drainBudget_ == 0) return;
-                if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
-            } else if (!firstRead && g_get_monotonic_time() >= sliceEnd) {
-                return;
-            }
+            const bool sliceOver = !firstRead && g_get_monotonic_time() >= sliceEnd;
             firstRead = false;
-            bool wouldBlock = false;
-            const long n = TransportReceive(input_->bytes.data(), want, &wouldBlock);
-            if (n < 0) {
-                if (!wouldBlock) readFailed_ = true;  // a reset, mostly
-                return;
-            }
-            if (n == 0) return;
-            if (draining) drainBudget_ -= n;
-            input_->pos = 0;
-            input_->end = static_cast<std::size_t>(n);
-            WriteAhead();
+            if (!ReceiveChunk(chunk, sliceOver)) return;
         }
         const std::shared_ptr<InputChunk> current = input_;  // alive while handlers run
         const std::size_t size = std::min(packet, current->end - current->pos);
         const uint8_t* bytes = current->bytes.data() + current->pos;
         current->pos += size;
         const auto n = static_cast<int64_t>(size);
-        carried = headerPending_ ? HeaderStep(bytes, n) : BodyStep(bytes, n);
+        carried = reply_.headerPending ? HeaderStep(bytes, n) : BodyStep(bytes, n);
         // The step's events, then what the step left to follow them, each as a step of its own.
         for (;;) {
             if (!DeliverBetweenSteps(guard)) return;
-            if (nextStep_ == NextStep::None) break;
+            if (reply_.next == NextStep::None) break;
             RunNextStep();
         }
     }
 }
 
+bool DataConnection::ReceiveChunk(std::size_t chunk, bool sliceOver) {
+    if (!input_ || input_.use_count() > 1 || input_->bytes.size() < chunk) {
+        input_ = std::make_shared<InputChunk>();
+        input_->bytes.resize(chunk);
+    }
+    std::size_t want = chunk;
+    const bool draining = drainBudget_ >= 0 && InCloseProcessing();
+    if (draining) {
+        // Close processing reads what was waiting when it began, not what a peer that keeps
+        // sending adds behind it.
+        if (drainBudget_ == 0) return false;
+        if (static_cast<int64_t>(want) > drainBudget_) want = static_cast<std::size_t>(drainBudget_);
+    } else if (sliceOver) {
+        return false;
+    }
+    bool wouldBlock = false;
+    const long n = TransportReceive(input_->bytes.data(), want, &wouldBlock);
+    if (n < 0) {
+        if (!wouldBlock) readFailed_ = true;  // a reset, mostly
+        return false;
+    }
+    if (n == 0) return false;
+    if (draining) drainBudget_ -= n;
+    input_->pos = 0;
+    input_->end = static_cast<std::size_t>(n);
+    WriteAhead();
+    return true;
+}
+
 void DataConnection::RunNextStep() {
-    const NextStep next = nextStep_;
-    nextStep_ = NextStep::None;
+    const NextStep next = reply_.next;
+    reply_.next = NextStep::None;
     std::vector<uint8_t> body;
-    body.swap(headerBody_);
+    body.swap(reply_.headerBody);
     if (!isConnected_ || finished_) return;  // a handler ended the download
     switch (next) {
         case NextStep::HeaderBody:
@@ -193,7 +199,7 @@ void DataConnection::RunNextStep() {
 }
 
 int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
-    if (!reader_) {
+    if (!reply_.reader) {
         ReplyRules rules;
         rules.url = url_;
         rules.useResume = useResume_;
@@ -202,35 +208,35 @@ int64_t DataConnection::HeaderStep(const uint8_t* bytes, int64_t n) {
         rules.previousLocation = redirectURL_;
         rules.resumeValidator = resumeValidator_;
         rules.resumeLength = resumeLength_;
-        reader_ = std::make_unique<ReplyReader>(std::move(rules));
+        reply_.reader = std::make_unique<ReplyReader>(std::move(rules));
     }
-    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    const ReplyStep step = reply_.reader->Feed({bytes, static_cast<std::size_t>(n)});
     if (step.kind == ReplyStep::Kind::NeedMore) return n;
-    headerPending_ = false;
+    reply_.headerPending = false;
     if (!ApplyReplyHeader(step)) return 0;
-    if (reader_->Complete()) {
+    if (reply_.reader->Complete()) {
         // A reply whose announced body is empty is over with its header.
-        nextStep_ = NextStep::EndComplete;
+        reply_.next = NextStep::EndComplete;
         return 0;
     }
     // The body bytes of this read are delivered as the next step, once the owner has heard of
     // the header; they are kept apart, as handlers may read on into the receive buffer.
     const auto bodyBytes = static_cast<int64_t>(n - static_cast<int64_t>(step.consumed));
     if (bodyBytes > 0 && !redirecting_) {
-        headerBody_.assign(bytes + step.consumed, bytes + n);
-        nextStep_ = NextStep::HeaderBody;
+        reply_.headerBody.assign(bytes + step.consumed, bytes + n);
+        reply_.next = NextStep::HeaderBody;
     }
     return bodyBytes;
 }
 
 int64_t DataConnection::BodyStep(const uint8_t* bytes, int64_t n) {
-    const ReplyStep step = reader_->Feed({bytes, static_cast<std::size_t>(n)});
+    const ReplyStep step = reply_.reader->Feed({bytes, static_cast<std::size_t>(n)});
     int64_t accepted = 0;
     if (!step.body.empty()) accepted = DeliverData(step.body.data(), static_cast<int64_t>(step.body.size()));
-    if (nextStep_ != NextStep::None || finished_ || !isConnected_) return accepted;
+    if (reply_.next != NextStep::None || finished_ || !isConnected_) return accepted;
     // Whatever the server sends behind the announced length is not part of the resource.
     if (step.complete) {
-        nextStep_ = NextStep::EndComplete;
+        reply_.next = NextStep::EndComplete;
         return 0;
     }
     return accepted;
@@ -241,80 +247,88 @@ bool DataConnection::ApplyReplyHeader(const ReplyStep& step) {
     httpReply_ = step.status;
     if (!step.locationValue.empty()) redirectURL_ = step.locationValue;
     if (step.lengthRead) downloadLength_ = step.downloadLength;
-
-    // The body of a reply that is not the resource is still read and counted (the end is
-    // reported as for any download), but it goes into the file only where file_keeping.h says.
-    const auto bodyFollows = [&](ReplyBody body) {
-        if (downloadType_ == 0 && file_.IsOpen() && !file_.TakeReply(body)) discardBody_ = true;
-    };
-    // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
-    const auto tellStatus = [&] {
-        if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reader_->Header());
-        // A reply without a status code of three digits is no HTTP reply at all: its first
-        // words are not a status to show.
-        if (httpReply_ < 100 || httpReply_ > 599 || reader_->Header().rfind("HTTP/", 0) != 0)
-            failureReason_ = kNotHttpReason;
-        if (httpReply_ == kProxyLoginWanted && ForwardedByProxy(proxyType_) && !secure_)
-            failureReason_ += ProxyLoginHint(proxyUsername_);
-    };
     switch (step.kind) {
         case ReplyStep::Kind::Accept:
-            bodyFollows(ReplyBody::Resource);
-            replyValidator_ = step.validator;
-            completeLength_ = step.completeLength;
-            if (step.fullContent) {
-                useResume_ = false;
-            } else {
-                receivedCount_ = step.writeAt;
-            }
-            if (!PositionFileForBody(step)) return false;
+            if (!AcceptReply(step)) return false;
             break;
         case ReplyStep::Kind::Redirect:
-            if (redirectCount_ < kMaxRedirects) {
-                ++redirectCount_;
-                FollowRedirect(step.location);
-                return false;  // the redirected request carries the download on
-            }
-            // A chain that does not end is a reply that cannot be followed.
-            bodyFollows(ReplyBody::Refusal);
-            failureReason_ = "The server redirected more than " + std::to_string(kMaxRedirects) +
-                             " times: the redirects go round in a loop.";
-            RaiseDownloadFailed(kBadReply);
+            if (Redirect(step.location, /*tellLoop=*/true)) return false;  // the redirected request carries the download on
             break;
         case ReplyStep::Kind::Restart:
             // The resource changed since the file's part was fetched: the whole of it is asked
             // for again on a new connection, as a redirect to the same URL would, and its 200
             // replaces the file.
             useResume_ = false;
-            if (redirectCount_ < kMaxRedirects) {
-                ++redirectCount_;
-                FollowRedirect(url_);
-                return false;
-            }
-            bodyFollows(ReplyBody::Refusal);
-            RaiseDownloadFailed(kBadReply);
+            if (Redirect(url_, /*tellLoop=*/false)) return false;
             break;
         case ReplyStep::Kind::Moved:
-            bodyFollows(ReplyBody::Moved);
+            BodyFollows(ReplyBody::Moved);
             RaiseObjectMoved(step.location);
             break;
         case ReplyStep::Kind::Refused:
-            if (step.failure == kBadReply) tellStatus();
-            if (step.failure == kBadUrl) failureReason_ = kUnfetchableRedirectReason;
-            if (!step.reason.empty()) failureReason_ = step.reason;
-            if (!step.bodyFollows) {
-                // Nothing of this reply can be used, and nothing more will come of it.
-                EndWithFailure(step.failure);
-                return false;
-            }
-            bodyFollows(ReplyBody::Refusal);
-            RaiseDownloadFailed(step.failure);
+            if (!RefuseReply(step)) return false;
             break;
         case ReplyStep::Kind::NeedMore:
         case ReplyStep::Kind::Body:
             return false;
     }
     return !finished_ && isConnected_;
+}
+
+void DataConnection::BodyFollows(ReplyBody body) {
+    // The body of a reply that is not the resource is still read and counted (the end is
+    // reported as for any download), but it goes into the file only where file_keeping.h says.
+    if (downloadType_ == 0 && file_.IsOpen() && !file_.TakeReply(body)) reply_.discardBody = true;
+}
+
+bool DataConnection::AcceptReply(const ReplyStep& step) {
+    BodyFollows(ReplyBody::Resource);
+    replyValidator_ = step.validator;
+    completeLength_ = step.completeLength;
+    if (step.fullContent)
+        useResume_ = false;
+    else
+        receivedCount_ = step.writeAt;
+    return PositionFileForBody(step);
+}
+
+bool DataConnection::Redirect(const std::string& location, bool tellLoop) {
+    if (redirectCount_ < kMaxRedirects) {
+        ++redirectCount_;
+        FollowRedirect(location);
+        return true;
+    }
+    // A chain that does not end is a reply that cannot be followed.
+    BodyFollows(ReplyBody::Refusal);
+    if (tellLoop)
+        failureReason_ = "The server redirected more than " + std::to_string(kMaxRedirects) +
+                         " times: the redirects go round in a loop.";
+    RaiseDownloadFailed(kBadReply);
+    return false;
+}
+
+bool DataConnection::RefuseReply(const ReplyStep& step) {
+    if (step.failure == kBadReply) TellRefusedStatus();
+    if (step.failure == kBadUrl) failureReason_ = kUnfetchableRedirectReason;
+    if (!step.reason.empty()) failureReason_ = step.reason;
+    if (!step.bodyFollows) {
+        // Nothing of this reply can be used, and nothing more will come of it.
+        EndWithFailure(step.failure);
+        return false;
+    }
+    BodyFollows(ReplyBody::Refusal);
+    RaiseDownloadFailed(step.failure);
+    return true;
+}
+
+void DataConnection::TellRefusedStatus() {
+    // People are told what the server answered instead of the resource ("HTTP 404 Not Found").
+    if (httpReply_ != 200 && httpReply_ != 206) failureReason_ = StatusSummary(reply_.reader->Header());
+    // A reply without a status code of three digits is no HTTP reply at all: its first words
+    // are not a status to show.
+    if (httpReply_ < 100 || httpReply_ > 599 || reply_.reader->Header().rfind("HTTP/", 0) != 0) failureReason_ = kNotHttpReason;
+    if (httpReply_ == kProxyLoginWanted && ForwardedByProxy(proxyType_) && !secure_)
+        failureReason_ += ProxyLoginHint(proxyUsername_);
 }
 
 void DataConnection::FollowRedirect(const std::string& location) {
