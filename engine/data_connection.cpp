@@ -32,10 +32,7 @@ DataConnection::DataConnection(DataConnectionEvents events) : events_(std::move(
 DataConnection::~DataConnection() {
     *life_ = false;
     queue_.Clear();
-    tls_ = nullptr;
-    transport_.reset();  // a TLS stream says close_notify before its socket goes
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
+    stream_.Close();
     tcp_.Cancel();
     file_.Release();
     buffer_.Release();
@@ -147,11 +144,10 @@ void DataConnection::Abort() {
     reply_.headerBody.clear();
     abortRequested_ = true;
     redirecting_ = false;
-    ShutdownSocket(SHUT_RDWR);
+    stream_.Shutdown(SHUT_RDWR);
     CloseProcessing();
     if (!guard.Current(*this)) return;  // a handler run by the drain destroyed the object or started anew
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
+    stream_.Close();
     socketHandle_ = 0;
     isConnected_ = false;
 }
@@ -185,21 +181,14 @@ void DataConnection::Dispatch(int32_t Message) {
 
 // ---------------------------------------------------------------- sockets
 
-void DataConnection::ShutdownSocket(int how) {
-    if (socketOpen_) ::shutdown(socketHandle_, how);
-}
-
 void DataConnection::CloseOwnSocket(int32_t handleAfter) {
-    tls_ = nullptr;
-    transport_.reset();
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
+    stream_.Close();
     socketHandle_ = handleAfter;
 }
 
 bool DataConnection::HoldsBufferedInput() const {
     // Only a connection that reads counts: anything else would make the loop spin.
-    return isConnected_ && socketOpen_ && transport_ && transport_->BufferedInput() > 0;
+    return isConnected_ && stream_.IsOpen() && stream_.BufferedInput() > 0;
 }
 
 // ---------------------------------------------------------------- texts and Base64

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/connection_stage.h"
+#include "engine/connection_stream.h"
 #include "engine/event_queue.h"
 #include "engine/body_file.h"
 #include "engine/file_keeping.h"
@@ -263,11 +264,9 @@ private:
     void TellRefusedStatus();
     void FollowRedirect(const std::string& location);
 
-    // The transport (data_connection_transport.cpp): every byte into or out of the socket
-    // passes these three, so an encrypted transport has one place to go.
-    long TransportSend(const uint8_t* data, std::size_t length, bool* wouldBlock);
+    // A read of the stream for the HTTP steps (data_connection_transport.cpp): the count, 0 at
+    // the end, -1 for nothing now (`wouldBlock`) or a failure.
     long TransportReceive(uint8_t* buffer, std::size_t length, bool* wouldBlock);
-    int64_t TransportWaiting() const;
 
     // The stages between the connect and the request (data_connection_stages.cpp): made
     // for each connection; while one is pending the notifications go to it.
@@ -310,7 +309,6 @@ private:
     // Closes the socket and the file, ends this download and raises DownloadFailed.
     void CloseAndFail(int32_t why);
     void CloseOwnSocket(int32_t handleAfter);
-    void ShutdownSocket(int how);
 
     DataConnectionEvents events_;
     EventQueue queue_;
@@ -360,7 +358,6 @@ private:
     std::string replyValidator_;
     int64_t completeLength_ = -1;
     int32_t socketHandle_ = 0;
-    bool socketOpen_ = false;
 
     // Per-download state.
     // The reply of the current request, as the HTTP stage reads it; set back by each fetch.
@@ -389,16 +386,12 @@ private:
     std::string failureReason_;
     std::string secureProtocol_;
     bool secureResumed_ = false;
-    // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
-    // into it while it is TLS.
-    std::unique_ptr<Transport> transport_;
-    TlsTransport* tls_ = nullptr;
+    ConnectionStream stream_;  // the socket, plain or TLS
     // The stages of the current connection (SOCKS, CONNECT tunnel, TLS); the one at
     // stageIndex_ is pending, and none is once the index reaches the end.
     std::vector<std::unique_ptr<ConnectionStage>> stages_;
     std::size_t stageIndex_ = 0;
     TlsStage* tlsStage_ = nullptr;  // among stages_ for an https download
-    std::string pendingOutput_;  // request bytes the socket had no room for yet
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
     // Received bytes not handed on yet. The socket is read in chunks of whole packets and
     // each packet is handled as one read of PacketSize bytes would be; a chunk is shared

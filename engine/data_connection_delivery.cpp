@@ -77,14 +77,11 @@ void DataConnection::CloseProcessing() {
     if (finished_ || InCloseProcessing()) return;
     StepGuard guard(*this);
     closingSession_ = session_;
-    ShutdownSocket(SHUT_WR);
+    stream_.Shutdown(SHUT_WR);
 
     // A reset or another socket error ends the stream as surely as a close does, but it
     // never ends it as a success.
-    int error = 0;
-    socklen_t errorLength = sizeof error;
-    if (socketOpen_ && ::getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error != 0)
-        readFailed_ = true;
+    if (stream_.PendingError() != 0) readFailed_ = true;
 
     // Read what still waits (data may arrive together with the close), unless the reply is
     // over already: what follows its announced length is not read at all.
@@ -98,16 +95,16 @@ void DataConnection::CloseProcessing() {
     file_.Release();
     isConnected_ = false;
     finished_ = true;
-    if (socketOpen_) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
+    if (stream_.IsOpen()) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
     RaiseEndOfDownload();
 }
 
 void DataConnection::DrainOnClose() {
-    drainBudget_ = TransportWaiting();
+    drainBudget_ = stream_.Waiting();
     // TLS says how its stream ended (with close_notify or without) only to a read made at the
     // end: when the last bytes were taken before the close was seen, nothing waits, yet that
     // read is still owed, or a stream cut short would pass for a whole one.
-    if (drainBudget_ == 0 && tls_) drainBudget_ = 1;
+    if (drainBudget_ == 0 && stream_.Tls()) drainBudget_ = 1;
     Dispatch(kCanRead);  // its read loop delivers the events of each of its steps
 }
 
@@ -153,10 +150,10 @@ void DataConnection::EndComplete() {
 
 void DataConnection::CloseNow() {
     StepGuard guard(*this);
-    ShutdownSocket(SHUT_RDWR);
+    stream_.Shutdown(SHUT_RDWR);
     CloseProcessing();
     if (!guard.Current(*this)) return;
-    if (socketOpen_) CloseOwnSocket(-1);
+    if (stream_.IsOpen()) CloseOwnSocket(-1);
     isConnected_ = false;
 }
 
@@ -168,7 +165,7 @@ void DataConnection::EndWithFailure(int32_t why) {
 void DataConnection::CloseAndFail(int32_t why) {
     finished_ = true;
     redirecting_ = false;
-    pendingOutput_.clear();
+    stream_.DropUnsent();
     CloseOwnSocket(-1);
     file_.Release();
     RaiseDownloadFailed(why);

@@ -72,7 +72,7 @@ void DataConnection::Fetch() {
         // The old socket is unsubscribed as it closes, so a notification still waiting for it
         // finds no connection. Nothing else runs here: the connect below goes on from the
         // loop, and the caller's handler returns before any other event is dispatched.
-        if (socketOpen_) isConnected_ = false;  // that connection is over
+        if (stream_.IsOpen()) isConnected_ = false;  // that connection is over
         CloseOwnSocket(-1);
     }
     StartTcpStage();
@@ -81,7 +81,7 @@ void DataConnection::Fetch() {
 bool DataConnection::OpenFileForFetch() {
     // A file kept open by a download that no longer runs (its socket closed by a failure) is
     // released, so the same name can be opened again.
-    if (!socketOpen_ && !tcp_.Running()) file_.Release();
+    if (!stream_.IsOpen() && !tcp_.Running()) file_.Release();
     if (file_.Open(useTempFile_, filename_)) return true;
     failureReason_.clear();  // the reason given is this failure's
     RaiseDownloadFailed(kCannotCreateFile);
@@ -109,7 +109,7 @@ void DataConnection::SetBackForFetch() {
     stages_.clear();
     stageIndex_ = 0;
     tlsStage_ = nullptr;
-    pendingOutput_.clear();
+    stream_.DropUnsent();
     drainBudget_ = -1;
     file_.UndoWriteAhead();
     input_.reset();
@@ -147,9 +147,7 @@ void DataConnection::TakeConnection(int socket) {
         RaiseDownloadFailed(proxyType_ != 0 ? kProxyUnreachable : kCannotConnectHost);
         return;
     }
-    socketOpen_ = true;
-    transport_ = std::make_unique<PlainTransport>(socket);
-    tls_ = nullptr;
+    stream_.Open(socket);
     isConnected_ = true;
     BuildStages();
     // The first "can send" notification, on the next loop pass, sends the request or the

@@ -36,7 +36,7 @@ constexpr int kMaxRedirects = 20;
 // ---------------------------------------------------------------- sending
 
 void DataConnection::SendStep() {
-    if (!pendingOutput_.empty()) {
+    if (stream_.HasUnsent()) {
         FlushPendingOutput();
         return;
     }
@@ -80,26 +80,10 @@ long DataConnection::SendData(const std::string& data) {
     return SendData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
-long DataConnection::SendData(std::span<const uint8_t> data) {
-    if (!socketOpen_) return -1;
-    if (data.empty()) return 0;
-    bool wouldBlock = false;
-    const long sent = TransportSend(data.data(), data.size(), &wouldBlock);
-    if (sent == -1 && !wouldBlock) return -1;
-    const std::size_t taken = sent < 0 ? 0 : static_cast<std::size_t>(sent);
-    if (taken < data.size()) {
-        // What the socket had no room for goes out at the next "can send" notification,
-        // so a request is never cut short.
-        pendingOutput_.append(reinterpret_cast<const char*>(data.data()) + taken, data.size() - taken);
-        mdlDataConnection::WantSendNotice(socketHandle_);
-    }
-    return static_cast<long>(taken);
-}
+long DataConnection::SendData(std::span<const uint8_t> data) { return stream_.Send(data); }
 
 bool DataConnection::FlushPendingOutput() {
-    std::string rest;
-    rest.swap(pendingOutput_);
-    if (SendData(rest) == -1) {
+    if (!stream_.Flush()) {
         if (StagePending())
             FailStage(stages_[stageIndex_]->OnSendFailed());
         else
@@ -112,7 +96,7 @@ bool DataConnection::FlushPendingOutput() {
 // ---------------------------------------------------------------- receiving
 
 void DataConnection::ReadLoop() {
-    if (!socketOpen_ || !transport_) return;
+    if (!stream_.IsOpen()) return;
     StepGuard guard(*this);
     const auto packet = static_cast<std::size_t>(packetSize_);
     // One receive call takes many packets at once: far fewer system calls, and the same
@@ -124,7 +108,7 @@ void DataConnection::ReadLoop() {
     const gint64 sliceEnd = g_get_monotonic_time() + kReadSliceUs;
     bool firstRead = true;
     for (;;) {
-        if (!isConnected_ || !socketOpen_) return;
+        if (!isConnected_ || !stream_.IsOpen()) return;
         if (!input_ || input_->pos == input_->end) {
             // Read again only while the last packet was handled whole, as a read loop of
             // single packets would.

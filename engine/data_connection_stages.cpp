@@ -96,23 +96,21 @@ std::optional<StageVerdict> DataConnection::StageClosedEarly() const {
 long DataConnection::SendBytes(std::span<const uint8_t> bytes) { return SendData(bytes); }
 
 IoResult DataConnection::ReceiveBytes(uint8_t* buffer, std::size_t length) {
-    if (!transport_) return {IoResult::Status::Failed, 0};
-    return transport_->Receive(buffer, length);
+    return stream_.Receive(buffer, length);
 }
 
 void DataConnection::NoteReadFailure() { readFailed_ = true; }
 
 void DataConnection::WantSendNotice() { mdlDataConnection::WantSendNotice(socketHandle_); }
 
-bool DataConnection::SocketOpen() const { return socketOpen_; }
+bool DataConnection::SocketOpen() const { return stream_.IsOpen(); }
 
 bool DataConnection::Aborting() const { return abortRequested_; }
 
 void DataConnection::UseSecureTransport(std::unique_ptr<TlsTransport> tls) {
-    tls_ = tls.get();
-    transport_ = std::move(tls);
+    stream_.UseTls(std::move(tls));
 }
 
-TlsTransport* DataConnection::SecureTransport() const { return tls_; }
+TlsTransport* DataConnection::SecureTransport() const { return stream_.Tls(); }
 
 }  // namespace orvalis::engine
