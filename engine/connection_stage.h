@@ -34,10 +34,13 @@ public:
     virtual bool SocketOpen() const = 0;
     // Disconnect is ending the download: nothing more is read for a stage.
     virtual bool Aborting() const = 0;
-    virtual int32_t PacketSize() const = 0;
+    // The most a stage reads at once (PacketSize).
+    virtual int32_t ReadLimit() const = 0;
     // The TLS stream over the socket from now on; nullptr once the socket has closed.
     virtual void UseSecureTransport(std::unique_ptr<TlsTransport> tls) = 0;
     virtual TlsTransport* SecureTransport() const = 0;
+    // The TLS handshake is done: its version ("TLSv1.3"), and whether it resumed a session.
+    virtual void NoteSecureSession(const std::string& protocol, bool resumed) = 0;
 
 protected:
     ~StageLink() = default;

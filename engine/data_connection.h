@@ -20,19 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/body_file.h"
 #include "engine/connection_stage.h"
 #include "engine/connection_stream.h"
 #include "engine/event_queue.h"
-#include "engine/body_file.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
 #include "engine/memory_buffer.h"
+#include "engine/stage_chain.h"
 #include "engine/tcp_stage.h"
 
 namespace orvalis::engine {
 
 class ReplyReader;
-class TlsStage;
 class TlsTransport;
 class Transport;
 struct ReplyStep;
@@ -97,7 +97,7 @@ public:
     void SetUseHttpAuthorization(bool v) { useHttpAuthorization_ = v; }
     // Whether the request of the current download (or redirect) carries the login.
     bool SendsLogin() const;
-    int32_t PacketSize() const override { return packetSize_; }
+    int32_t PacketSize() const { return packetSize_; }
     void SetPacketSize(int32_t v) {
         if (v > 0) packetSize_ = v;
     }
@@ -284,8 +284,10 @@ private:
     void WantSendNotice() override;
     bool SocketOpen() const override;
     bool Aborting() const override;
+    int32_t ReadLimit() const override { return packetSize_; }
     void UseSecureTransport(std::unique_ptr<TlsTransport> tls) override;
     TlsTransport* SecureTransport() const override;
+    void NoteSecureSession(const std::string& protocol, bool resumed) override;
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
@@ -387,11 +389,7 @@ private:
     std::string secureProtocol_;
     bool secureResumed_ = false;
     ConnectionStream stream_;  // the socket, plain or TLS
-    // The stages of the current connection (SOCKS, CONNECT tunnel, TLS); the one at
-    // stageIndex_ is pending, and none is once the index reaches the end.
-    std::vector<std::unique_ptr<ConnectionStage>> stages_;
-    std::size_t stageIndex_ = 0;
-    TlsStage* tlsStage_ = nullptr;  // among stages_ for an https download
+    StageChain stages_;  // the SOCKS grant, the CONNECT tunnel, TLS: as this connection needs
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
     // Received bytes not handed on yet. The socket is read in chunks of whole packets and
     // each packet is handled as one read of PacketSize bytes would be; a chunk is shared

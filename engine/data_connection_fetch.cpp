@@ -106,9 +106,7 @@ void DataConnection::SetBackForFetch() {
     failureReason_.clear();
     secureProtocol_.clear();
     secureResumed_ = false;
-    stages_.clear();
-    stageIndex_ = 0;
-    tlsStage_ = nullptr;
+    stages_.Clear();
     stream_.DropUnsent();
     drainBudget_ = -1;
     file_.UndoWriteAhead();

@@ -85,7 +85,7 @@ long DataConnection::SendData(std::span<const uint8_t> data) { return stream_.Se
 bool DataConnection::FlushPendingOutput() {
     if (!stream_.Flush()) {
         if (StagePending())
-            FailStage(stages_[stageIndex_]->OnSendFailed());
+            FailStage(stages_.Current().OnSendFailed());
         else
             EndWithFailure(kCannotSendRequest);
         return false;

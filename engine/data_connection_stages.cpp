@@ -20,11 +20,10 @@
 namespace orvalis::engine {
 
 void DataConnection::BuildStages() {
-    stages_.clear();
-    stageIndex_ = 0;
+    stages_.Clear();
     const bool socks = proxyType_ == 2 || proxyType_ == 3;
     if (socks) {
-        stages_.push_back(std::make_unique<SocksStage>(
+        stages_.Add(std::make_unique<SocksStage>(
             [this] {
                 ProxySettings proxy;
                 proxy.ProxyType = proxyType_;
@@ -45,33 +44,27 @@ void DataConnection::BuildStages() {
     if (!secure_) return;
     // Any proxy that is not SOCKS is asked for a tunnel: the TLS stream must reach the origin.
     if (proxyType_ != 0 && !socks)
-        stages_.push_back(std::make_unique<TunnelStage>(
+        stages_.Add(std::make_unique<TunnelStage>(
             [this] { return TunnelTarget{hostname_, port_, proxyUsername_, proxyPassword_}; }));
-    auto tls = std::make_unique<TlsStage>([this](std::string& reason) {
+    stages_.Add(std::make_unique<TlsStage>([this](std::string& reason) {
         return TlsTransport::Create(socketHandle_, hostname_, port_, caFile_, reason);
-    });
-    tlsStage_ = tls.get();
-    stages_.push_back(std::move(tls));
+    }));
 }
 
-bool DataConnection::StagePending() const { return stageIndex_ < stages_.size(); }
+bool DataConnection::StagePending() const { return stages_.Pending(); }
 
 void DataConnection::StageStep(int32_t message) {
-    ConnectionStage& stage = *stages_[stageIndex_];
+    ConnectionStage& stage = stages_.Current();
     ActOnStage(message == kCanRead ? stage.OnCanRead(*this) : stage.OnCanSend(*this));
 }
 
 void DataConnection::ActOnStage(StageVerdict verdict) {
     while (verdict.kind == StageVerdict::Kind::Done) {
-        if (stages_[stageIndex_].get() == tlsStage_) {
-            secureProtocol_ = tlsStage_->Protocol();
-            secureResumed_ = tlsStage_->Resumed();
-        }
-        if (++stageIndex_ == stages_.size()) {
+        if (!stages_.Advance()) {
             RequestStep();
             return;
         }
-        verdict = stages_[stageIndex_]->OnCanSend(*this);
+        verdict = stages_.Current().OnCanSend(*this);
     }
     if (verdict.kind == StageVerdict::Kind::Failed) FailStage(verdict);
 }
@@ -86,7 +79,7 @@ void DataConnection::FailStage(const StageVerdict& verdict) {
 
 std::optional<StageVerdict> DataConnection::StageClosedEarly() const {
     if (abortRequested_ || !StagePending()) return std::nullopt;
-    StageVerdict verdict = stages_[stageIndex_]->OnClosedBeforeDone();
+    StageVerdict verdict = stages_.Current().OnClosedBeforeDone();
     if (verdict.kind != StageVerdict::Kind::Failed) return std::nullopt;
     return verdict;
 }
@@ -112,5 +105,10 @@ void DataConnection::UseSecureTransport(std::unique_ptr<TlsTransport> tls) {
 }
 
 TlsTransport* DataConnection::SecureTransport() const { return stream_.Tls(); }
+
+void DataConnection::NoteSecureSession(const std::string& protocol, bool resumed) {
+    secureProtocol_ = protocol;
+    secureResumed_ = resumed;
+}
 
 }  // namespace orvalis::engine

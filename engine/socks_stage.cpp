@@ -42,7 +42,7 @@ StageVerdict SocksStage::OnCanRead(StageLink& link) {
     const std::size_t wanted = handshake_ ? handshake_->BytesWanted() : 0;
     // Bytes from a proxy that was asked nothing (yet): no SOCKS proxy speaks first.
     if (wanted == 0) return Refuse(kProxyRefused);
-    std::vector<uint8_t> buffer(std::min<std::size_t>(wanted, static_cast<std::size_t>(link.PacketSize())));
+    std::vector<uint8_t> buffer(std::min<std::size_t>(wanted, static_cast<std::size_t>(link.ReadLimit())));
     const IoResult read = link.ReceiveBytes(buffer.data(), buffer.size());
     if (read.status == IoResult::Status::Failed) link.NoteReadFailure();
     if (read.status != IoResult::Status::Data || read.bytes == 0) return StageVerdict::Wait();

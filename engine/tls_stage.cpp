@@ -28,8 +28,7 @@ StageVerdict TlsStage::Step(StageLink& link) {
     if (!tls) return StageVerdict::Wait();
     switch (tls->Handshake()) {
         case TlsTransport::Step::Done:
-            protocol_ = tls->Version();
-            resumed_ = tls->Resumed();
+            link.NoteSecureSession(tls->Version(), tls->Resumed());
             return StageVerdict::Finish();
         case TlsTransport::Step::WantRead:
             return StageVerdict::Wait();  // the server's next flight comes as "can read"

@@ -21,17 +21,11 @@ public:
     StageVerdict OnSendFailed() const override;
     StageVerdict OnClosedBeforeDone() const override;
 
-    // Once done: the TLS version ("TLSv1.3") and whether an earlier session was resumed.
-    const std::string& Protocol() const { return protocol_; }
-    bool Resumed() const { return resumed_; }
-
 private:
     StageVerdict Step(StageLink& link);
 
     std::function<std::unique_ptr<TlsTransport>(std::string&)> makeTls_;
     bool started_ = false;
-    std::string protocol_;
-    bool resumed_ = false;
 };
 
 }  // namespace orvalis::engine
