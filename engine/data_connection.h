@@ -229,7 +229,7 @@ private:
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
     void EndConnecting(int32_t why);
 
-    // Sending (data_connection_http.cpp).
+    // Sending (data_connection_request.cpp).
     void SendStep();
     void RequestStep();
     std::string ComposeRequest() const;
@@ -237,7 +237,7 @@ private:
     long SendData(std::span<const uint8_t> data);
     bool FlushPendingOutput();
 
-    // Receiving (data_connection_http.cpp).
+    // Receiving (data_connection_read.cpp; the header's verdict acted on in data_connection_reply.cpp).
     void ReadLoop();
     // One receive of up to `chunk` bytes into input_; false when the read loop ends here
     // (nothing came, the drain's share is read, or the loop's time slice is over).
