@@ -1,6 +1,6 @@
 #include "engine/base64.h"
 
-#include <vector>
+#include <glib.h>
 
 namespace orvalis::engine {
 
@@ -29,21 +29,11 @@ std::string TripletToQuartet(std::span<const uint8_t> bIn, std::size_t lStart) {
 }
 
 std::string ToBase64(std::string_view sNormString) {
-    std::vector<uint8_t> bytes(sNormString.begin(), sNormString.end());
-    const std::size_t length = bytes.size();
-    std::string result;
-    result.reserve((length + 2) / 3 * 4);
-    std::size_t start = 0;
-    for (; start + 3 <= length; start += 3) result += TripletToQuartet(bytes, start);
-    // RFC 4648 section 4: a final group of one or two bytes is padded with zero bits and
-    // the missing output characters become "=".
-    if (length % 3 == 1) {
-        bytes.resize(length + 2, 0);
-        result += TripletToQuartet(bytes, length - 1).substr(0, 2) + "==";
-    } else if (length % 3 == 2) {
-        bytes.resize(length + 1, 0);
-        result += TripletToQuartet(bytes, length - 2).substr(0, 3) + "=";
-    }
+    if (sNormString.empty()) return "";
+    // GLib writes RFC 4648 section 4 as well: the same alphabet, "=" padding, no line breaks.
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(sNormString.data()), sNormString.size());
+    std::string result(encoded);
+    g_free(encoded);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/connect_tunnel.h"
 
 #include "engine/http_request.h"
+#include "engine/reply_reader.h"
 
 namespace orvalis::engine {
 
@@ -14,6 +15,23 @@ std::string BuildConnectRequest(std::string_view host, int32_t port, const std::
            "\r\n";
 }
 
+namespace {
+// "HTTP/1.x" SP three digits, the reason phrase optional (RFC 9112 section 4): the code, or 0
+// when the line is not a status line.
+int32_t StatusCodeOfLine(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    if (line.compare(0, 5, "HTTP/") != 0 || blank == std::string::npos || line.size() < blank + 4) return 0;
+    int32_t code = 0;
+    for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+        const char c = line[i];
+        if (c < '0' || c > '9') return 0;
+        code = code * 10 + (c - '0');
+    }
+    const bool ends = line.size() == blank + 4 || line[blank + 4] == ' ';
+    return ends ? code : 0;
+}
+}  // namespace
+
 ConnectReplyReader::Verdict ConnectReplyReader::Feed(std::string_view bytes) {
     if (verdict_ != Verdict::NeedMore) {
         // Nothing may follow a grant before the client has spoken through the tunnel; a
@@ -24,48 +42,15 @@ ConnectReplyReader::Verdict ConnectReplyReader::Feed(std::string_view bytes) {
     const std::size_t before = header_.size();
     header_.append(bytes);
     // Header lines may end in LF alone (RFC 9112 section 2.2).
-    std::size_t end = std::string::npos;
-    std::size_t endLength = 0;
-    const std::size_t from = before >= 3 ? before - 3 : 0;
-    for (std::size_t i = from; i < header_.size(); ++i) {
-        if (header_.compare(i, 4, "\r\n\r\n") == 0) {
-            end = i;
-            endLength = 4;
-            break;
-        }
-        if (header_.compare(i, 2, "\n\n") == 0) {
-            end = i;
-            endLength = 2;
-            break;
-        }
-        if (header_.compare(i, 3, "\n\r\n") == 0) {
-            end = i;
-            endLength = 3;
-            break;
-        }
-    }
+    const std::size_t end = FindHeaderEnd(header_, before >= 2 ? before - 2 : 0);
     if (end == std::string::npos) {
         verdict_ = header_.size() > kMaxHeader ? Verdict::Malformed : Verdict::NeedMore;
         return verdict_;
     }
-    std::size_t lineEnd = header_.find('\n');
-    statusLine_ = header_.substr(0, lineEnd);
+    statusLine_ = header_.substr(0, header_.find('\n'));
     if (!statusLine_.empty() && statusLine_.back() == '\r') statusLine_.pop_back();
-    const bool bytesBehind = end + endLength < header_.size();
-    // "HTTP/1.x" SP three digits, the reason phrase optional (RFC 9112 section 4).
-    statusCode_ = 0;
-    const std::size_t blank = statusLine_.find(' ');
-    if (statusLine_.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos && statusLine_.size() >= blank + 4) {
-        int32_t code = 0;
-        bool digits = true;
-        for (std::size_t i = blank + 1; i < blank + 4; ++i) {
-            const char c = statusLine_[i];
-            digits = digits && c >= '0' && c <= '9';
-            code = code * 10 + (c - '0');
-        }
-        const bool ends = statusLine_.size() == blank + 4 || statusLine_[blank + 4] == ' ';
-        if (digits && ends) statusCode_ = code;
-    }
+    statusCode_ = StatusCodeOfLine(statusLine_);
+    const bool bytesBehind = end < header_.size();
     verdict_ = (statusCode_ >= 200 && statusCode_ <= 299) ? (bytesBehind ? Verdict::Malformed : Verdict::Granted)
                                                           : Verdict::Refused;
     return verdict_;

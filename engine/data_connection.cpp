@@ -6,11 +6,10 @@
 
 #include "engine/base64.h"
 #include "engine/connect_tunnel.h"
-#include "engine/connector.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
 #include "engine/mdl_data_connection.h"
-#include "engine/notify_window.h"
+#include "engine/socket_event_source.h"
 #include "engine/reply_reader.h"
 #include "engine/socks_handshake.h"
 #include "engine/tls_transport.h"
@@ -19,25 +18,24 @@
 namespace orvalis::engine {
 
 DataConnection::DataConnection(DataConnectionEvents events) : events_(std::move(events)) {
-    if (!mdlDataConnection::MakeNotifyWindow()) {
-        // Outside the registry no notification ever reaches this object.
-        RaiseDownloadFailed(kNoNotifyWindow);
-        return;
-    }
-    mdlDataConnection::RegisterConnection(this);
-    registered_ = true;
+    RunStep([this] {
+        if (!mdlDataConnection::MakeNotifyWindow()) {
+            // Outside the registry no notification ever reaches this object.
+            RaiseDownloadFailed(kNoNotifyWindow);
+            return;
+        }
+        mdlDataConnection::RegisterConnection(this);
+        registered_ = true;
+    });
 }
 
 DataConnection::~DataConnection() {
     *life_ = false;
-    tls_ = nullptr;
-    transport_.reset();  // a TLS stream says close_notify before its socket goes
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
-    connector_.reset();
-    originLookup_.reset();
-    ReleaseDownloadFile();
-    bufferData_.clear();
+    queue_.Clear();
+    stream_.Close();
+    tcp_.Cancel();
+    file_.Release();
+    buffer_.Release();
     if (registered_) {
         mdlDataConnection::UnregisterConnection(this);
         mdlDataConnection::EndNotifyWindowIfUnused();
@@ -56,53 +54,51 @@ void Call(const Handler& handler, Args&&... args) {
 }
 }  // namespace
 
-bool DataConnection::RaiseConnected() {
-    auto life = life_;
-    Call(events_.Connected, id_);
-    return *life;
+void DataConnection::DeliverEvents() { queue_.Deliver(life_); }
+
+bool DataConnection::DeliverBetweenSteps(const StepGuard& guard) {
+    DeliverEvents();
+    return guard.Current(*this);
 }
 
-bool DataConnection::RaiseDisconnected() {
-    auto life = life_;
-    Call(events_.Disconnected, id_);
-    return *life;
+void DataConnection::RaiseConnected() {
+    queue_.Post([this, id = id_] { Call(events_.Connected, id); });
 }
 
-bool DataConnection::RaiseDownloadFailed(int32_t why) {
-    auto life = life_;
+void DataConnection::RaiseDisconnected() {
+    queue_.Post([this, id = id_] { Call(events_.Disconnected, id); });
+}
+
+void DataConnection::RaiseDownloadFailed(int32_t why) {
     // A file that cannot be made or written says why, in the system's words.
     if (why == kCannotCreateFile && failureReason_.empty()) {
         const std::string file = downloadType_ == 0 && !filename_.empty() ? filename_ : "the download file";
-        failureReason_ = fileError_ != 0 ? file + ": " + std::strerror(fileError_)
+        failureReason_ = file_.Error() != 0 ? file + ": " + std::strerror(file_.Error())
                                          : file + " holds fewer bytes than the download continues from";
     }
-    Call(events_.DownloadFailed, why, id_);
-    return *life;
+    queue_.Post([this, why, id = id_] { Call(events_.DownloadFailed, why, id); });
 }
 
-bool DataConnection::RaiseBytesReceived() {
-    auto life = life_;
-    Call(events_.BytesReceived, ReceivedBytes(), id_);
-    return *life;
+void DataConnection::RaiseBytesReceived(bool afterStreamBytes) {
+    EventQueue::Condition stillWanted;
+    // A StreamBytes handler that ended or replaced the download has the last word.
+    if (afterStreamBytes) stillWanted = [this, session = session_] { return session_ == session && isConnected_; };
+    queue_.Post([this, count = ReceivedBytes(), id = id_] { Call(events_.BytesReceived, count, id); },
+                std::move(stillWanted));
 }
 
-bool DataConnection::RaiseStreamBytes(std::span<const uint8_t> bytes) {
-    auto life = life_;
-    Call(events_.StreamBytes, static_cast<int32_t>(bytes.size()), bytes, id_);
-    return *life;
+void DataConnection::RaiseStreamBytes(std::span<const uint8_t> bytes) {
+    queue_.Post([this, copy = std::vector<uint8_t>(bytes.begin(), bytes.end()), id = id_] {
+        Call(events_.StreamBytes, static_cast<int32_t>(copy.size()), std::span<const uint8_t>(copy), id);
+    });
 }
 
-bool DataConnection::RaiseQuerySent() {
-    auto life = life_;
-    Call(events_.QuerySent, id_);
-    return *life;
+void DataConnection::RaiseQuerySent() {
+    queue_.Post([this, id = id_] { Call(events_.QuerySent, id); });
 }
 
-bool DataConnection::RaiseObjectMoved(const std::string& url) {
-    auto life = life_;
-    const std::string copy = url;  // the handler may change what `url` refers to
-    Call(events_.ObjectMoved, copy, id_);
-    return *life;
+void DataConnection::RaiseObjectMoved(const std::string& url) {
+    queue_.Post([this, url, id = id_] { Call(events_.ObjectMoved, url, id); });
 }
 
 // ---------------------------------------------------------------- status
@@ -119,28 +115,23 @@ int64_t DataConnection::RealReceivedBytes() const {
 // ---------------------------------------------------------------- memory buffer
 
 void DataConnection::ClearBuffer() {
-    bufferData_.assign(1, 0);
-    bufferData_.shrink_to_fit();
-    bufferLength_ = 0;
+    buffer_.Clear();
 }
 
 int64_t DataConnection::GetBuffer(std::vector<uint8_t>& bBytes) {
-    if (bufferLength_ == 0) return 0;
-    bufferData_.resize(bufferLength_);
-    bufferData_.shrink_to_fit();
-    bBytes.assign(bufferData_.begin(), bufferData_.end());
-    return static_cast<int64_t>(bufferLength_);
+    return static_cast<int64_t>(buffer_.CopyOut(bBytes));
 }
 
 std::string DataConnection::GetBufferAsString() const {
-    if (bufferLength_ == 0) return "";
-    return std::string(reinterpret_cast<const char*>(bufferData_.data()), bufferLength_);
+    return buffer_.AsString();
 }
 
 // ---------------------------------------------------------------- Disconnect
 
-void DataConnection::Disconnect() {
-    if (connecting_) {
+void DataConnection::Disconnect() { RunStep([this] { Abort(); }); }
+
+void DataConnection::Abort() {
+    if (tcp_.Running()) {
         // Stopped while the host is looked up or connected: the download ends here, as
         // aborted by the user, and no connect completes behind it.
         EndConnecting(kAborted);
@@ -148,13 +139,15 @@ void DataConnection::Disconnect() {
     }
     if (!isConnected_) return;
     StepGuard guard(*this);
+    // A step the download had still to run after the events being delivered does not run.
+    reply_.next = NextStep::None;
+    reply_.headerBody.clear();
     abortRequested_ = true;
     redirecting_ = false;
-    ShutdownSocket(SHUT_RDWR);
-    ProcessMessage(kPeerClosed);
-    if (!guard.Current(*this)) return;  // a handler destroyed the object or started anew
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
+    stream_.Shutdown(SHUT_RDWR);
+    CloseProcessing();
+    if (!guard.Current(*this)) return;  // a handler run by the drain destroyed the object or started anew
+    stream_.Close();
     socketHandle_ = 0;
     isConnected_ = false;
 }
@@ -162,15 +155,15 @@ void DataConnection::Disconnect() {
 // ---------------------------------------------------------------- notifications
 
 void DataConnection::ProcessMessage(int32_t Message) {
+    RunStep([this, Message] { Dispatch(Message); });
+}
+
+void DataConnection::Dispatch(int32_t Message) {
     switch (Message) {
         case kCanRead:
             if (!isConnected_) return;
-            if (HandshakePending())
-                ProxyReplyStep();
-            else if (TunnelPending())
-                TunnelReplyStep();
-            else if (SecureHandshakePending())
-                SecureStep();
+            if (StagePending())
+                StageStep(kCanRead);
             else
                 ReadLoop();
             return;
@@ -188,21 +181,14 @@ void DataConnection::ProcessMessage(int32_t Message) {
 
 // ---------------------------------------------------------------- sockets
 
-void DataConnection::ShutdownSocket(int how) {
-    if (socketOpen_) ::shutdown(socketHandle_, how);
-}
-
 void DataConnection::CloseOwnSocket(int32_t handleAfter) {
-    tls_ = nullptr;
-    transport_.reset();
-    if (socketOpen_) mdlDataConnection::CloseSocket(socketHandle_);
-    socketOpen_ = false;
+    stream_.Close();
     socketHandle_ = handleAfter;
 }
 
 bool DataConnection::HoldsBufferedInput() const {
     // Only a connection that reads counts: anything else would make the loop spin.
-    return isConnected_ && socketOpen_ && transport_ && transport_->BufferedInput() > 0;
+    return isConnected_ && stream_.IsOpen() && stream_.BufferedInput() > 0;
 }
 
 // ---------------------------------------------------------------- texts and Base64

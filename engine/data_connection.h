@@ -6,10 +6,12 @@
 //
 // Everything runs on the GLib main loop's thread. Socket notifications arrive through
 // mdlDataConnection; progress and outcome go back to the owner only through the events
-// below, raised synchronously in the middle of the step that causes them. A handler may call
-// any member, FetchURL and Disconnect included, and may destroy the object: every step
-// checks, after each event, that the object still lives and still runs the same download
-// before it touches anything again.
+// below. A step of the connection never raises one itself: it posts it (event_queue.h), and
+// the events are delivered once the step has returned, before the next step runs and before
+// the member the owner called returns. A handler may call any member, FetchURL and Disconnect
+// included, and may destroy the object: the loops that run steps one after another (the read
+// loop, close processing) look, after delivering, whether the object still lives and still
+// runs the same download.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,16 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/body_file.h"
+#include "engine/connection_stage.h"
+#include "engine/connection_stream.h"
+#include "engine/event_queue.h"
 #include "engine/file_keeping.h"
 #include "engine/ipv4_resolver.h"
+#include "engine/memory_buffer.h"
+#include "engine/stage_chain.h"
+#include "engine/tcp_stage.h"
 
 namespace orvalis::engine {
 
-class ConnectReplyReader;
-class Connector;
-class HostLookup;
 class ReplyReader;
-class SocksHandshake;
 class TlsTransport;
 class Transport;
 struct ReplyStep;
@@ -43,7 +48,7 @@ struct DataConnectionEvents {
     std::function<void(const std::string& sNewUrl, int32_t ID)> ObjectMoved;
 };
 
-class DataConnection {
+class DataConnection : private StageLink {
 public:
     // The events are taken at creation, so a failure to make the notification source
     // (DownloadFailed 2) reaches the owner; they can be changed later through Events().
@@ -59,7 +64,7 @@ public:
     // Copies the buffer into bBytes and gives its length; 0, bBytes untouched, when empty.
     int64_t GetBuffer(std::vector<uint8_t>& bBytes);
     std::string GetBufferAsString() const;
-    int64_t GetBufferSize() const { return static_cast<int64_t>(bufferLength_); }
+    int64_t GetBufferSize() const { return static_cast<int64_t>(buffer_.Length()); }
     void ClearBuffer();
     void Disconnect();
 
@@ -159,7 +164,7 @@ public:
     bool HoldsBufferedInput() const;
     // The system's error number (errno) of the last failure 6: why the file could not be
     // opened or written (ENOSPC: the disk is full); 0 when there was none.
-    int FileError() const { return fileError_; }
+    int FileError() const { return file_.Error(); }
 
     // One socket notification: 1 data can be read, 2 data can be sent, 32 the peer closed.
     void ProcessMessage(int32_t Message);
@@ -184,29 +189,47 @@ private:
         uint64_t session_;
     };
 
-    // Events; each gives false when the object was destroyed by the handler.
-    bool RaiseConnected();
-    bool RaiseDisconnected();
-    bool RaiseDownloadFailed(int32_t why);
-    bool RaiseBytesReceived();
-    bool RaiseStreamBytes(std::span<const uint8_t> bytes);
-    bool RaiseQuerySent();
-    bool RaiseObjectMoved(const std::string& url);
+    // Runs one step the owner or the loop asked for, then delivers the events it posted.
+    template <typename Step>
+    void RunStep(Step step) {
+        const std::shared_ptr<bool> life = life_;
+        step();
+        if (*life) DeliverEvents();
+    }
+    void DeliverEvents();
+    // Delivers the events of the step just run; false when a handler destroyed the object or
+    // started another download, so the loop that runs the steps stops.
+    bool DeliverBetweenSteps(const StepGuard& guard);
+
+    // Events, posted for delivery after the running step.
+    void RaiseConnected();
+    void RaiseDisconnected();
+    void RaiseDownloadFailed(int32_t why);
+    // After a StreamBytes it is dropped when that event's handler ended the download.
+    void RaiseBytesReceived(bool afterStreamBytes);
+    void RaiseStreamBytes(std::span<const uint8_t> bytes);
+    void RaiseQuerySent();
+    void RaiseObjectMoved(const std::string& url);
+
+    // The steps behind the public members.
+    void Dispatch(int32_t message);
+    void Abort();
+    void StartFromUrl(const std::string& url);
+    void Start();
 
     // Connecting (data_connection_fetch.cpp). Fetch runs a download, fresh or redirected;
-    // the name lookups and the connect run on the loop and end in OnConnectDone.
+    // its TCP stage runs on the loop and ends in OnConnectDone.
     void Fetch();
-    void ConnectToTarget();
+    bool OpenFileForFetch();
+    // The per-download state set back; what a redirect keeps stays.
+    void SetBackForFetch();
+    void StartTcpStage();
     void OnConnectDone(int socket);
-    bool Connecting() const { return connecting_; }
+    void TakeConnection(int socket);
     // Ends a download whose connect is still under way: nothing was sent, nothing received.
     void EndConnecting(int32_t why);
-    bool OpenDownloadFileForFetch();
-    // Closes the download file; a file this download made and never wrote a reply into is
-    // removed, so neither a failed start nor a refused reply leaves anything behind.
-    void ReleaseDownloadFile();
 
-    // Sending (data_connection_http.cpp).
+    // Sending (data_connection_request.cpp).
     void SendStep();
     void RequestStep();
     std::string ComposeRequest() const;
@@ -214,58 +237,83 @@ private:
     long SendData(std::span<const uint8_t> data);
     bool FlushPendingOutput();
 
-    // Receiving (data_connection_http.cpp).
+    // Receiving (data_connection_read.cpp; the header's verdict acted on in data_connection_reply.cpp).
     void ReadLoop();
+    // One receive of up to `chunk` bytes into input_; false when the read loop ends here
+    // (nothing came, the drain's share is read, or the loop's time slice is over).
+    bool ReceiveChunk(std::size_t chunk, bool sliceOver);
     int64_t HeaderStep(const uint8_t* bytes, int64_t n);
     int64_t BodyStep(const uint8_t* bytes, int64_t n);
+    // What a receive step leaves to run after its events are delivered.
+    enum class NextStep {
+        None,
+        HeaderBody,   // the body bytes that came in the read that completed the header
+        EndComplete,  // the announced body has arrived
+        StopAtLimit,  // MaxDownload is reached
+    };
+    void RunNextStep();
     // Acts on the judged reply header; false when the download ended or another took over.
     bool ApplyReplyHeader(const ReplyStep& step);
     bool PositionFileForBody(const ReplyStep& step);
+    // The verdicts that need more than a line; false when the download ended or another
+    // took over (Redirect: true when the redirect is followed).
+    bool AcceptReply(const ReplyStep& step);
+    bool Redirect(const std::string& location, bool tellLoop);
+    bool RefuseReply(const ReplyStep& step);
+    void BodyFollows(ReplyBody body);
+    void TellRefusedStatus();
     void FollowRedirect(const std::string& location);
 
-    // The transport (data_connection_transport.cpp): every byte into or out of the socket
-    // passes these three, so an encrypted transport has one place to go.
-    long TransportSend(const uint8_t* data, std::size_t length, bool* wouldBlock);
+    // A read of the stream for the HTTP steps (data_connection_transport.cpp): the count, 0 at
+    // the end, -1 for nothing now (`wouldBlock`) or a failure.
     long TransportReceive(uint8_t* buffer, std::size_t length, bool* wouldBlock);
-    int64_t TransportWaiting() const;
 
-    // The proxy handshake seam (data_connection_proxy.cpp).
-    bool HandshakePending() const;
-    void ProxySendStep();
-    void ProxyReplyStep();
-    void FailHandshake(int32_t why);
-    void SendProxyMessage(const std::vector<uint8_t>& message);
-
-    // TLS and the CONNECT tunnel in front of it (data_connection_secure.cpp).
-    bool TunnelPending() const;
-    bool SecureHandshakePending() const;
-    void StartStream();
-    void TunnelSendStep();
-    void TunnelReplyStep();
-    void SecureStep();
-    void FailSecure(const std::string& reason);
+    // The stages between the connect and the request (data_connection_stages.cpp): made
+    // for each connection; while one is pending the notifications go to it.
+    void BuildStages();
+    bool StagePending() const;
+    void StageStep(int32_t message);
+    void ActOnStage(StageVerdict verdict);
+    void FailStage(const StageVerdict& verdict);
+    // The pending stage's own failure when the peer closes before it is done.
+    std::optional<StageVerdict> StageClosedEarly() const;
+    // What the stages may use (StageLink).
+    long SendBytes(std::span<const uint8_t> bytes) override;
+    IoResult ReceiveBytes(uint8_t* buffer, std::size_t length) override;
+    void NoteReadFailure() override;
+    void WantSendNotice() override;
+    bool SocketOpen() const override;
+    bool Aborting() const override;
+    int32_t ReadLimit() const override { return packetSize_; }
+    void UseSecureTransport(std::unique_ptr<TlsTransport> tls) override;
+    TlsTransport* SecureTransport() const override;
+    void NoteSecureSession(const std::string& protocol, bool resumed) override;
 
     // Delivery and the end of a download (data_connection_delivery.cpp).
     int64_t DeliverData(const uint8_t* bData, int64_t lLength);
     // Writes the body bytes of a whole receive (input_) to the file in one call, ahead of
-    // the deliveries that hand them on packet by packet; UndoWriteAhead cuts off the file
-    // what no delivery has taken when the deliveries stop short.
+    // the deliveries that hand them on packet by packet (each takes its share instead of
+    // writing); what no delivery has taken is cut off again when the deliveries stop short.
     void WriteAhead();
-    void UndoWriteAhead();
     // The announced body has arrived: the download ends as a success, whatever follows.
     void EndComplete();
     // Shuts the socket and runs close processing (its events), then closes what is still open.
     void CloseNow();
     void CloseProcessing();
+    // Its steps: the read of what still waits, the ends of a download closed before its
+    // reply, and the one event that ends any other.
+    void DrainOnClose();
+    bool EndsBeforeTheReply();
+    void RaiseEndOfDownload();
     bool InCloseProcessing() const { return closingSession_ == session_; }
     // Ends the download at once with a failure: socket and file closed, no later event.
     void EndWithFailure(int32_t why);
     // Closes the socket and the file, ends this download and raises DownloadFailed.
     void CloseAndFail(int32_t why);
     void CloseOwnSocket(int32_t handleAfter);
-    void ShutdownSocket(int how);
 
     DataConnectionEvents events_;
+    EventQueue queue_;
 
     // Settings.
     int32_t downloadType_ = 0;
@@ -312,26 +360,23 @@ private:
     std::string replyValidator_;
     int64_t completeLength_ = -1;
     int32_t socketHandle_ = 0;
-    bool socketOpen_ = false;
 
     // Per-download state.
-    bool headerPending_ = true;
-    std::unique_ptr<ReplyReader> reader_;  // the reply of the current request
-    bool bodyComplete_ = false;            // the announced length has arrived
-    // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file the
-    // download did not make (file_keeping.h).
-    bool discardBody_ = false;
-    std::vector<uint8_t> bufferData_ = std::vector<uint8_t>(1);
-    std::size_t bufferLength_ = 0;
-    int fileHandle_ = -1;
-    int fileError_ = 0;
-    FileKeeping fileKeeping_;          // what the download may do to its file, and leaves there
-    bool connecting_ = false;          // name lookups and connect under way
-    std::unique_ptr<HostLookup> originLookup_;   // the origin's address for a SOCKS request
-    std::optional<Ipv4Address> originAddress_;
-    std::unique_ptr<Connector> connector_;
-    bool handshakeDone_ = false;
-    uint8_t socks5Step_ = 0;
+    // The reply of the current request, as the HTTP stage reads it; set back by each fetch.
+    struct ReplyProgress {
+        bool headerPending = true;
+        std::unique_ptr<ReplyReader> reader;
+        bool bodyComplete = false;  // the announced length has arrived
+        // The reply's body goes nowhere: it is a refusal's error page, or it would spoil a file
+        // the download did not make (file_keeping.h).
+        bool discardBody = false;
+        NextStep next = NextStep::None;
+        std::vector<uint8_t> headerBody;  // for NextStep::HeaderBody
+    };
+    ReplyProgress reply_;
+    MemoryBuffer buffer_;
+    BodyFile file_;
+    TcpStage tcp_;                     // name lookups and the connect
     bool abortRequested_ = false;
     std::string redirectURL_;
     bool redirecting_ = false;
@@ -343,15 +388,8 @@ private:
     std::string failureReason_;
     std::string secureProtocol_;
     bool secureResumed_ = false;
-    // The byte stream over the socket (plain, or TLS once its handshake began); tls_ points
-    // into it while it is TLS.
-    std::unique_ptr<Transport> transport_;
-    TlsTransport* tls_ = nullptr;
-    // An HTTP proxy's CONNECT tunnel for an https download: sent, and its answer being read.
-    bool tunnelSent_ = false;
-    bool tunnelOpen_ = false;
-    std::unique_ptr<ConnectReplyReader> tunnelReply_;
-    std::string pendingOutput_;  // request bytes the socket had no room for yet
+    ConnectionStream stream_;  // the socket, plain or TLS
+    StageChain stages_;  // the SOCKS grant, the CONNECT tunnel, TLS: as this connection needs
     int64_t drainBudget_ = -1;   // bytes close processing may still read; -1: no drain running
     // Received bytes not handed on yet. The socket is read in chunks of whole packets and
     // each packet is handled as one read of PacketSize bytes would be; a chunk is shared
@@ -363,14 +401,6 @@ private:
         std::size_t end = 0;
     };
     std::shared_ptr<InputChunk> input_;
-    // Bytes of input_ already in the download file, ahead of their deliveries: each delivery
-    // takes its share of them instead of writing. A whole receive goes to the file in one
-    // call where the deliveries would make one call per packet.
-    std::size_t fileAhead_ = 0;
-    int checkedFile_ = -1;          // the file handle last looked at for write-ahead
-    bool checkedFileRegular_ = false;  // it is a regular file (one that can be cut back)
-    // The SOCKS handshake of the current connection to the proxy; made at its first step.
-    std::unique_ptr<SocksHandshake> handshake_;
 
     uint64_t session_ = 1;         // grows with every FetchURL, redirects included
     uint64_t closingSession_ = 0;  // the session whose close processing is running

@@ -10,7 +10,7 @@
 #include "engine/data_connection.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
-#include "engine/notify_window.h"
+#include "engine/socket_event_source.h"
 #include "engine/reply_reader.h"
 #include "engine/transport.h"
 
@@ -18,16 +18,16 @@ namespace orvalis::engine {
 
 int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
     // Bytes written ahead belong in the file only while deliveries take them as they come.
-    if (fileAhead_ > 0 && (downloadType_ != 0 || discardBody_)) UndoWriteAhead();
+    if (file_.Ahead() > 0 && (downloadType_ != 0 || reply_.discardBody)) file_.UndoWriteAhead();
     const int64_t offered = lLength;
     // Written as a difference, so counts near the top of the range cannot overflow.
     if (maxDownload_ >= 0 && lLength >= maxDownload_ - ReceivedBytes()) {
         lLength = maxDownload_ - ReceivedBytes();
         if (lLength <= 0) {
-            UndoWriteAhead();
+            file_.UndoWriteAhead();
             // Close processing reads what is left and drops it; outside it the limit ends
-            // the download here.
-            if (!InCloseProcessing()) CloseNow();
+            // the download, as the step after this one.
+            if (!InCloseProcessing()) reply_.next = NextStep::StopAtLimit;
             return 0;
         }
     }
@@ -35,130 +35,101 @@ int64_t DataConnection::DeliverData(const uint8_t* bData, int64_t lLength) {
                                                                                     : receivedCount_ + lLength;
     const auto length = static_cast<std::size_t>(lLength);
 
-    StepGuard guard(*this);
     switch (downloadType_) {
         case 0:
-            if (discardBody_) break;  // a refused reply's body, kept off earlier data
+            if (reply_.discardBody) break;  // a refused reply's body, kept off earlier data
             // Written through, one call per delivery; a file that takes fewer bytes (a full
             // disk) must not end as a success with a hole in it.
-            if (fileHandle_ >= 0) {
-                const std::size_t written = std::min(length, fileAhead_);
-                fileAhead_ -= written;
-                if (length > written && !WriteAll(fileHandle_, bData + written, length - written)) {
-                    fileError_ = errno;
-                    EndWithFailure(kCannotCreateFile);
-                    return 0;
-                }
-                // A delivery cut short by MaxDownload: the rest of its bytes stays out.
-                if (lLength < offered) UndoWriteAhead();
+            if (!file_.Write(bData, length)) {
+                EndWithFailure(kCannotCreateFile);
+                return 0;
             }
+            // A delivery cut short by MaxDownload: the rest of its bytes stays out.
+            if (lLength < offered) file_.UndoWriteAhead();
             break;
-        case 1: {
-            const std::size_t capacity = bufferData_.size();
-            if (capacity < bufferLength_ + length) {
-                // Grows by what is needed plus a tenth, so small deliveries rarely reallocate.
-                bufferData_.resize(capacity + length + static_cast<std::size_t>(static_cast<double>(capacity) / 100.0 * 10.0));
-            }
-            std::copy(bData, bData + length, bufferData_.begin() + static_cast<std::ptrdiff_t>(bufferLength_));
-            bufferLength_ += length;
+        case 1:
+            buffer_.Append({bData, length});
             break;
-        }
         case 2:
-            if (!RaiseStreamBytes({bData, length})) return 0;
-            if (!guard.Current(*this) || !isConnected_) return 0;
+            RaiseStreamBytes({bData, length});
             break;
         default:
             break;
     }
-    if (!RaiseBytesReceived()) return 0;
+    RaiseBytesReceived(/*afterStreamBytes=*/downloadType_ == 2);
     return lLength;
 }
 
 void DataConnection::WriteAhead() {
-    if (headerPending_ || downloadType_ != 0 || discardBody_ || fileHandle_ < 0 || fileAhead_ > 0 || !input_ || !reader_)
+    if (reply_.headerPending || downloadType_ != 0 || reply_.discardBody || !file_.IsOpen() || file_.Ahead() > 0 || !input_ || !reply_.reader)
         return;
-    if (checkedFile_ != fileHandle_) {
-        // Only a regular file can be cut back; a pipe or a device takes each delivery as it comes.
-        checkedFile_ = fileHandle_;
-        checkedFileRegular_ = IsRegularFile(fileHandle_);
-    }
-    if (!checkedFileRegular_) return;
+    if (!file_.Regular()) return;
     // What the deliveries of these bytes will write if nothing changes on the way: the body
     // up to its announced end and up to MaxDownload.
     auto ahead = static_cast<int64_t>(input_->end - input_->pos);
-    if (reader_->Remaining() >= 0) ahead = std::min(ahead, reader_->Remaining());
+    if (reply_.reader->Remaining() >= 0) ahead = std::min(ahead, reply_.reader->Remaining());
     if (maxDownload_ >= 0) ahead = std::min(ahead, std::max<int64_t>(0, maxDownload_ - ReceivedBytes()));
     if (ahead <= 0) return;
-    std::size_t written = 0;
-    const bool whole = WriteAll(fileHandle_, input_->bytes.data() + input_->pos, static_cast<std::size_t>(ahead), &written);
-    fileAhead_ = written;
-    // A file that took fewer bytes (a full disk) is cut back: the deliveries write packet by
-    // packet again and meet the failure at the packet it belongs to.
-    if (!whole) UndoWriteAhead();
-}
-
-void DataConnection::UndoWriteAhead() {
-    if (fileAhead_ > 0 && fileHandle_ >= 0) {
-        const off_t end = ::lseek(fileHandle_, -static_cast<off_t>(fileAhead_), SEEK_CUR);
-        if (end >= 0 && ::ftruncate(fileHandle_, end) != 0) fileError_ = errno;
-    }
-    fileAhead_ = 0;
+    file_.WriteAhead(input_->bytes.data() + input_->pos, static_cast<std::size_t>(ahead));
 }
 
 void DataConnection::CloseProcessing() {
     if (finished_ || InCloseProcessing()) return;
     StepGuard guard(*this);
     closingSession_ = session_;
-    ShutdownSocket(SHUT_WR);
+    stream_.Shutdown(SHUT_WR);
 
     // A reset or another socket error ends the stream as surely as a close does, but it
     // never ends it as a success.
-    int error = 0;
-    socklen_t errorLength = sizeof error;
-    if (socketOpen_ && ::getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error != 0)
-        readFailed_ = true;
+    if (stream_.PendingError() != 0) readFailed_ = true;
 
     // Read what still waits (data may arrive together with the close), unless the reply is
     // over already: what follows its announced length is not read at all.
-    if (!bodyComplete_) {
-        drainBudget_ = TransportWaiting();
-        // TLS says how its stream ended (with close_notify or without) only to a read made at
-        // the end: when the last bytes were taken before the close was seen, nothing waits,
-        // yet that read is still owed, or a stream cut short would pass for a whole one.
-        if (drainBudget_ == 0 && tls_) drainBudget_ = 1;
-        ProcessMessage(kCanRead);
+    if (!reply_.bodyComplete) {
+        DrainOnClose();
         if (!guard.Current(*this)) return;  // destroyed, or a redirect or a new download took over
         drainBudget_ = -1;
         if (finished_) return;  // a failure ended the download while draining
     }
+    if (EndsBeforeTheReply()) return;
+    file_.Release();
+    isConnected_ = false;
+    finished_ = true;
+    if (stream_.IsOpen()) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
+    RaiseEndOfDownload();
+}
 
-    if (!abortRequested_ && !HandshakePending() && (TunnelPending() || SecureHandshakePending())) {
+void DataConnection::DrainOnClose() {
+    drainBudget_ = stream_.Waiting();
+    // TLS says how its stream ended (with close_notify or without) only to a read made at the
+    // end: when the last bytes were taken before the close was seen, nothing waits, yet that
+    // read is still owed, or a stream cut short would pass for a whole one.
+    if (drainBudget_ == 0 && stream_.Tls()) drainBudget_ = 1;
+    Dispatch(kCanRead);  // its read loop delivers the events of each of its steps
+}
+
+bool DataConnection::EndsBeforeTheReply() {
+    if (const std::optional<StageVerdict> early = StageClosedEarly()) {
         // The proxy or the server closed before the secure connection stood.
-        if (TunnelPending()) {
-            if (failureReason_.empty()) failureReason_ = "the proxy closed the connection before it answered CONNECT";
-            EndWithFailure(kProxyUnreachable);
-        } else {
-            if (failureReason_.empty()) failureReason_ = "TLS handshake failed: the server closed the connection";
-            EndWithFailure(kSecureConnectionFailed);
-        }
-        return;
+        if (failureReason_.empty()) failureReason_ = early->reason;
+        EndWithFailure(early->failure);
+        return true;
     }
-    if (redirecting_ || (headerPending_ && !abortRequested_)) {
+    if (redirecting_ || (reply_.headerPending && !abortRequested_)) {
         // Closed before a whole reply header (after garbage, or in the middle of a proxy
         // handshake, or on a redirected connection): the download cannot end as a success,
         // and must not end in silence either.
         EndWithFailure(kClosedEarly);
-        return;
+        return true;
     }
-    ReleaseDownloadFile();
-    isConnected_ = false;
-    finished_ = true;
-    if (socketOpen_) CloseOwnSocket(-1);  // a Disconnect run while draining closed it already
+    return false;
+}
 
+void DataConnection::RaiseEndOfDownload() {
     const int64_t received = ReceivedBytes();
     const bool limitReached = maxDownload_ >= 0 && received >= maxDownload_;
     const bool lengthKnown = downloadLength_ != -1;
-    const bool complete = bodyComplete_ || (lengthKnown && received == downloadLength_);
+    const bool complete = reply_.bodyComplete || (lengthKnown && received == downloadLength_);
     // A stream that broke off ends in failure 0 unless everything announced has arrived. A
     // TLS stream closed without close_notify is cut short unless its announced length has
     // arrived: without a length nothing says the body is whole (RFC 9112 section 9.8).
@@ -173,16 +144,16 @@ void DataConnection::CloseProcessing() {
 }
 
 void DataConnection::EndComplete() {
-    bodyComplete_ = true;
+    reply_.bodyComplete = true;
     CloseNow();
 }
 
 void DataConnection::CloseNow() {
     StepGuard guard(*this);
-    ShutdownSocket(SHUT_RDWR);
+    stream_.Shutdown(SHUT_RDWR);
     CloseProcessing();
     if (!guard.Current(*this)) return;
-    if (socketOpen_) CloseOwnSocket(-1);
+    if (stream_.IsOpen()) CloseOwnSocket(-1);
     isConnected_ = false;
 }
 
@@ -194,9 +165,9 @@ void DataConnection::EndWithFailure(int32_t why) {
 void DataConnection::CloseAndFail(int32_t why) {
     finished_ = true;
     redirecting_ = false;
-    pendingOutput_.clear();
+    stream_.DropUnsent();
     CloseOwnSocket(-1);
-    ReleaseDownloadFile();
+    file_.Release();
     RaiseDownloadFailed(why);
 }
 

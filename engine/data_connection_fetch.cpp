@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "engine/connector.h"
 #include "engine/data_connection.h"
 #include "engine/download_file.h"
 #include "engine/failure_codes.h"
@@ -20,6 +19,10 @@
 namespace orvalis::engine {
 
 void DataConnection::FetchURLString(const std::string& sURL) {
+    RunStep([this, &sURL] { StartFromUrl(sURL); });
+}
+
+void DataConnection::StartFromUrl(const std::string& sURL) {
     const std::optional<HttpTarget> target = ParseHttpUrl(sURL);
     if (!target) {
         failureReason_ = kUnfetchableUrlReason;
@@ -29,10 +32,14 @@ void DataConnection::FetchURLString(const std::string& sURL) {
     url_ = sURL;
     hostname_ = target->hostname;
     port_ = target->port;
-    FetchURL();
+    Start();
 }
 
 void DataConnection::FetchURL() {
+    RunStep([this] { Start(); });
+}
+
+void DataConnection::Start() {
     // A download the owner starts is never the continuation of an old redirect, even when
     // that redirect ended without reaching its reply.
     redirecting_ = false;
@@ -56,36 +63,39 @@ void DataConnection::Fetch() {
         RaiseDownloadFailed(kBadUrl);
         return;
     }
-    const bool wasConnecting = connecting_;
-    if (!redirecting_ && downloadType_ == 0) {
-        // A file kept open by a download that no longer runs (its socket closed by a
-        // failure) is released, so the same name can be opened again.
-        if (!socketOpen_ && !wasConnecting) ReleaseDownloadFile();
-        // Opened before anything is set back: a file that cannot be opened (one that a running
-        // download holds, say) leaves that download as it was.
-        fileError_ = 0;
-        if (!OpenDownloadFileForFetch()) {
-            fileError_ = errno;
-            failureReason_.clear();  // the reason given is this failure's
-            RaiseDownloadFailed(kCannotCreateFile);
-            return;
-        }
+    // Opened before anything is set back: a file that cannot be opened (one that a running
+    // download holds, say) leaves that download as it was.
+    if (!redirecting_ && downloadType_ == 0 && !OpenFileForFetch()) return;
+    SetBackForFetch();
+    if (!redirecting_ && downloadType_ != 0) file_.Release();  // nothing goes to a file
+    if (socketHandle_ != -1) {
+        // The old socket is unsubscribed as it closes, so a notification still waiting for it
+        // finds no connection. Nothing else runs here: the connect below goes on from the
+        // loop, and the caller's handler returns before any other event is dispatched.
+        if (stream_.IsOpen()) isConnected_ = false;  // that connection is over
+        CloseOwnSocket(-1);
     }
+    StartTcpStage();
+}
+
+bool DataConnection::OpenFileForFetch() {
+    // A file kept open by a download that no longer runs (its socket closed by a failure) is
+    // released, so the same name can be opened again.
+    if (!stream_.IsOpen() && !tcp_.Running()) file_.Release();
+    if (file_.Open(useTempFile_, filename_)) return true;
+    failureReason_.clear();  // the reason given is this failure's
+    RaiseDownloadFailed(kCannotCreateFile);
+    return false;
+}
+
+void DataConnection::SetBackForFetch() {
     ++session_;
     // A lookup or connect still under way belongs to the download this one replaces.
-    connector_.reset();
-    originLookup_.reset();
-    originAddress_.reset();
-    connecting_ = false;
+    tcp_.Cancel();
     finished_ = false;
-    headerPending_ = true;
-    reader_.reset();
-    bodyComplete_ = false;
-    discardBody_ = false;
-    handshakeDone_ = false;
+    reply_ = {};
     receivedCount_ = 0;
     downloadLength_ = -1;
-    socks5Step_ = 0;
     httpReply_ = 0;
     replyValidator_.clear();
     completeLength_ = -1;
@@ -96,111 +106,60 @@ void DataConnection::Fetch() {
     failureReason_.clear();
     secureProtocol_.clear();
     secureResumed_ = false;
-    tunnelSent_ = false;
-    tunnelOpen_ = false;
-    tunnelReply_.reset();
-    pendingOutput_.clear();
+    stages_.Clear();
+    stream_.DropUnsent();
     drainBudget_ = -1;
-    UndoWriteAhead();
+    file_.UndoWriteAhead();
     input_.reset();
-    handshake_.reset();
     ClearBuffer();
     if (!redirecting_) redirectCount_ = 0;
     if (resumeFrom_ == 0) useResume_ = false;
-
-    if (!redirecting_ && downloadType_ != 0) ReleaseDownloadFile();  // nothing goes to a file
-
-    if (socketHandle_ != -1) {
-        // The old socket is unsubscribed as it closes, so a notification still waiting for it
-        // finds no connection. Nothing else runs here: the connect below goes on from the
-        // loop, and the caller's handler returns before any other event is dispatched.
-        if (socketOpen_) isConnected_ = false;  // that connection is over
-        CloseOwnSocket(-1);
-    }
-
-    connecting_ = true;
-    // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
-    // the handshake builds its message.
-    const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;
-    if (socksNeedsAddress) {
-        originLookup_ = std::make_unique<HostLookup>();
-        originLookup_->Start(hostname_, [this](std::optional<Ipv4Address> address) {
-            originAddress_ = address;  // none: the handshake refuses with failure 8
-            ConnectToTarget();
-        });
-        return;
-    }
-    ConnectToTarget();
 }
 
-void DataConnection::ConnectToTarget() {
-    const bool viaProxy = proxyType_ != 0;
-    connector_ = std::make_unique<Connector>();
-    connector_->Start(viaProxy ? proxyHostname_ : hostname_, viaProxy ? proxyPort_ : port_,
-                      [this](int socket) { OnConnectDone(socket); });
+void DataConnection::StartTcpStage() {
+    // A SOCKS request that carries the origin's IPv4 address needs it looked up here, before
+    // the handshake builds its message; none found, the handshake refuses with failure 8.
+    const bool socksNeedsAddress = (proxyType_ == 2 || proxyType_ == 3) && !proxyUseRemoteDNS_;
+    tcp_.Start(socksNeedsAddress ? std::optional<std::string>(hostname_) : std::nullopt,
+               [this] {
+                   const bool viaProxy = proxyType_ != 0;
+                   return std::pair<std::string, int32_t>(viaProxy ? proxyHostname_ : hostname_,
+                                                          viaProxy ? proxyPort_ : port_);
+               },
+               [this](int socket) { OnConnectDone(socket); });
 }
 
 void DataConnection::OnConnectDone(int socket) {
-    connecting_ = false;
+    RunStep([this, socket] { TakeConnection(socket); });
+}
+
+void DataConnection::TakeConnection(int socket) {
     if (socket >= 0 && !mdlDataConnection::AsyncSelect(socket)) {
         ::close(socket);
         socket = -1;
     }
     socketHandle_ = socket;
     if (socket == -1) {
-        ReleaseDownloadFile();
+        file_.Release();
         redirecting_ = false;
         RaiseDownloadFailed(proxyType_ != 0 ? kProxyUnreachable : kCannotConnectHost);
         return;
     }
-    socketOpen_ = true;
-    transport_ = std::make_unique<PlainTransport>(socket);
-    tls_ = nullptr;
+    stream_.Open(socket);
     isConnected_ = true;
+    BuildStages();
     // The first "can send" notification, on the next loop pass, sends the request or the
     // first proxy message.
     if (!redirecting_) RaiseConnected();
 }
 
 void DataConnection::EndConnecting(int32_t why) {
-    connector_.reset();
-    originLookup_.reset();
-    connecting_ = false;
+    tcp_.Cancel();
     redirecting_ = false;
     finished_ = true;
-    ReleaseDownloadFile();
+    file_.Release();
     RaiseDownloadFailed(why);
 }
 
-bool DataConnection::OpenDownloadFileForFetch() {
-    int file;
-    bool made = false;
-    if (useTempFile_) {
-        std::string path;
-        file = CreateTemporaryDownloadFile(path);
-        if (file >= 0) filename_ = std::move(path);
-        made = true;
-    } else {
-        // What the file holds stays until a reply is there to replace it: a 200 empties it,
-        // a 206 continues it, a refusal leaves it alone.
-        file = OpenDownloadFile(filename_, /*keepContents=*/true, &made);
-    }
-    if (file < 0) return false;
-    ReleaseDownloadFile();  // the file of a download still running, which ends below
-    fileHandle_ = file;
-    fileKeeping_.Opened(made);
-    return true;
-}
-
-void DataConnection::ReleaseDownloadFile() {
-    if (fileHandle_ < 0) return;
-    UndoWriteAhead();  // the file keeps exactly what was delivered
-    checkedFile_ = -1;
-    const bool remove = fileKeeping_.RemoveOnRelease() && !filename_.empty();
-    // Unlinked while still locked, so no other opener can take the name in between.
-    if (remove) ::unlink(filename_.c_str());
-    CloseFile(fileHandle_);
-    fileKeeping_ = {};
-}
 
 }  // namespace orvalis::engine

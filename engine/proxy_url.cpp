@@ -73,6 +73,39 @@ std::optional<std::string> PercentDecode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// USER[:PASS] of the address into `settings`; a reason when it cannot be used, "" when it can.
+std::string ReadUserInfo(std::string_view userinfo, const Scheme& scheme, ProxySettings& settings) {
+    const std::size_t colon = userinfo.find(':');
+    if (colon != std::string_view::npos && !scheme.takesPassword) return "a SOCKS4 proxy takes a user id but no password";
+    const std::optional<std::string> user = PercentDecode(userinfo.substr(0, colon));
+    if (!user) return "bad %-escape in the proxy user name";
+    settings.ProxyUsername = *user;
+    if (colon == std::string_view::npos) return "";
+    const std::optional<std::string> password = PercentDecode(userinfo.substr(colon + 1));
+    if (!password) return "bad %-escape in the proxy password";
+    settings.ProxyPassword = *password;
+    settings.ProxyAuthentication = 2;
+    return "";
+}
+
+// HOST:PORT of the address into `settings`; a reason when it cannot be used, "" when it can.
+std::string ReadHostAndPort(std::string_view rest, ProxySettings& settings) {
+    if (!rest.empty() && rest.front() == '[') return "IPv6 proxy addresses are not supported";
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) return "the proxy address needs a :port";
+    const std::string_view host = rest.substr(0, colon);
+    if (host.empty() || host.find(':') != std::string_view::npos) return "the proxy address needs a host name";
+    const std::optional<int32_t> port = ParsePort(rest.substr(colon + 1));
+    if (!port) return "the proxy port must be a number from 1 to 65535";
+    settings.ProxyHostname = std::string(host);
+    settings.ProxyPort = *port;
+    return "";
+}
+
+}  // namespace
+
 std::optional<ProxySettings> ParseProxyUrl(std::string_view url, std::string* error) {
     const std::size_t separator = url.find("://");
     if (separator == std::string_view::npos) return Refuse(error, "the proxy address has no scheme://");
@@ -93,36 +126,13 @@ std::optional<ProxySettings> ParseProxyUrl(std::string_view url, std::string* er
     settings.ProxyType = scheme->type;
     settings.ProxyUseRemoteDNS = scheme->remoteDns;
     settings.ProxyAuthentication = 0;
-
     // The last "@" ends the user part, so an unescaped "@" in a password still parses.
-    const std::size_t at = rest.rfind('@');
-    if (at != std::string_view::npos) {
-        const std::string_view userinfo = rest.substr(0, at);
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+        if (std::string reason = ReadUserInfo(rest.substr(0, at), *scheme, settings); !reason.empty())
+            return Refuse(error, std::move(reason));
         rest = rest.substr(at + 1);
-        const std::size_t colon = userinfo.find(':');
-        if (colon != std::string_view::npos && !scheme->takesPassword)
-            return Refuse(error, "a SOCKS4 proxy takes a user id but no password");
-        const std::optional<std::string> user = PercentDecode(userinfo.substr(0, colon));
-        if (!user) return Refuse(error, "bad %-escape in the proxy user name");
-        settings.ProxyUsername = *user;
-        if (colon != std::string_view::npos) {
-            const std::optional<std::string> password = PercentDecode(userinfo.substr(colon + 1));
-            if (!password) return Refuse(error, "bad %-escape in the proxy password");
-            settings.ProxyPassword = *password;
-            settings.ProxyAuthentication = 2;
-        }
     }
-
-    if (!rest.empty() && rest.front() == '[') return Refuse(error, "IPv6 proxy addresses are not supported");
-    const std::size_t colon = rest.rfind(':');
-    if (colon == std::string_view::npos) return Refuse(error, "the proxy address needs a :port");
-    const std::string_view host = rest.substr(0, colon);
-    if (host.empty() || host.find(':') != std::string_view::npos)
-        return Refuse(error, "the proxy address needs a host name");
-    const std::optional<int32_t> port = ParsePort(rest.substr(colon + 1));
-    if (!port) return Refuse(error, "the proxy port must be a number from 1 to 65535");
-    settings.ProxyHostname = std::string(host);
-    settings.ProxyPort = *port;
+    if (std::string reason = ReadHostAndPort(rest, settings); !reason.empty()) return Refuse(error, std::move(reason));
     return settings;
 }
 

@@ -119,126 +119,135 @@ ReplyStep ReplyReader::Refuse(ReplyStep step, int32_t failure, bool bodyFollows)
     return step;
 }
 
+ReplyHeaderFacts ReadHeaderFacts(const std::vector<std::string_view>& lines) {
+    ReplyHeaderFacts facts;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::optional<HeaderField> field = SplitHeaderLine(lines[i]);
+        if (!field) continue;
+        if (field->name == "content-length")
+            ReadContentLength(field->value, facts);
+        else if (field->name == "location")
+            facts.location = TrimBlanks(field->value);
+        else if (field->name == "content-range")
+            facts.contentRange = field->value;
+        else if (field->name == "etag")
+            facts.etag = field->value;
+        else if (field->name == "last-modified")
+            facts.lastModified = field->value;
+        else if (field->name == "date")
+            facts.date = field->value;
+    }
+    return facts;
+}
+
+void ReadContentLength(std::string_view fieldValue, ReplyHeaderFacts& facts) {
+    // A list of values (a proxy may join repeated fields) must name one length.
+    std::string_view values = fieldValue;
+    for (;;) {
+        const std::size_t comma = values.find(',');
+        const std::optional<int64_t> value = ContentLengthValue(values.substr(0, comma));
+        if (!value) {
+            if (facts.lengthReason.empty())
+                facts.lengthReason = "its Content-Length is not a number: \"" + Printable(TrimBlanks(fieldValue)) + "\"";
+        } else {
+            if (facts.length && *facts.length != *value && facts.lengthReason.empty())
+                facts.lengthReason = "it gives two different Content-Length values";
+            facts.length = value;
+        }
+        if (comma == std::string_view::npos) break;
+        values.remove_prefix(comma + 1);
+    }
+}
+
 ReplyStep ReplyReader::Judge(std::size_t consumed) {
     ReplyStep step;
     step.consumed = consumed;
     const std::vector<std::string_view> lines = Lines(header_);
     const std::string_view statusLine = lines.empty() ? std::string_view() : lines.front();
-
-    std::optional<int64_t> length;
-    std::string lengthReason;  // why the length cannot be used; "" when it can
-    std::optional<std::string> location;
-    std::optional<std::string> contentRange;
-    std::string etag, lastModified, date;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::optional<HeaderField> field = SplitHeaderLine(lines[i]);
-        if (!field) continue;
-        if (field->name == "content-length") {
-            // A list of values (a proxy may join repeated fields) must name one length.
-            std::string_view values = field->value;
-            for (;;) {
-                const std::size_t comma = values.find(',');
-                const std::optional<int64_t> value = ContentLengthValue(values.substr(0, comma));
-                if (!value) {
-                    if (lengthReason.empty())
-                        lengthReason = "its Content-Length is not a number: \"" + Printable(TrimBlanks(field->value)) + "\"";
-                } else {
-                    if (length && *length != *value && lengthReason.empty())
-                        lengthReason = "it gives two different Content-Length values";
-                    length = value;
-                }
-                if (comma == std::string_view::npos) break;
-                values.remove_prefix(comma + 1);
-            }
-        } else if (field->name == "location") {
-            location = TrimBlanks(field->value);
-        } else if (field->name == "content-range") {
-            contentRange = field->value;
-        } else if (field->name == "etag") {
-            etag = field->value;
-        } else if (field->name == "last-modified") {
-            lastModified = field->value;
-        } else if (field->name == "date") {
-            date = field->value;
-        }
-    }
+    const ReplyHeaderFacts facts = ReadHeaderFacts(lines);
 
     step.status = StatusCodeOf(statusLine);
-    if (location) step.locationValue = *location;
-    if (!lengthReason.empty()) {
+    if (facts.location) step.locationValue = *facts.location;
+    if (!facts.lengthReason.empty()) {
         // RFC 9112 section 6.3, item 5: a length that cannot be read whole leaves the body's
         // end unknown, so nothing of it is used.
-        step.reason = "The reply cannot be used: " + lengthReason + ".";
+        step.reason = "The reply cannot be used: " + facts.lengthReason + ".";
         return Refuse(step, 4, false);
     }
-    if (length) {
+    if (facts.length) {
         step.lengthRead = true;
-        step.downloadLength = *length;
-        remaining_ = *length;
+        step.downloadLength = *facts.length;
+        remaining_ = *facts.length;
     }
-
     switch (step.status) {
         case 200:
-            step.kind = ReplyStep::Kind::Accept;
-            step.fullContent = true;
-            step.writeAt = 0;
-            step.completeLength = step.downloadLength;
-            step.validator = IfRangeValidator(etag, lastModified, date);
-            return step;
-        case 206: {
-            const int64_t expected = rules_.useResume ? rules_.resumeFrom : 0;
-            // The body continues the file only where the request asked it to; a part from
-            // anywhere else would be spliced in at the wrong place.
-            const std::optional<ContentRange> range = contentRange ? ParseContentRange(*contentRange) : std::nullopt;
-            if (!range || range->first != expected) return Refuse(step, 4, false);
-            if (rules_.useResume && !SameVersion(*range, etag, lastModified)) {
-                // Spliced onto the file, it would make a file that is neither version.
-                step.kind = ReplyStep::Kind::Restart;
-                remaining_ = 0;
-                return step;
-            }
-            step.completeLength = range->completeLength;
-            step.validator = IfRangeValidator(etag, lastModified, date);
-            // The part is the range's bytes and no more (RFC 9110 section 14.4): whatever runs
-            // past its last byte, or past the Content-Length when that is shorter, is not of
-            // the resource.
-            {
-                const int64_t partLength = range->last - range->first + 1;
-                if (!length || *length > partLength) remaining_ = partLength;
-                if (length && *length > partLength) step.downloadLength = partLength;
-            }
-            if (rules_.useResume && length) step.downloadLength = SaturatingAdd(step.downloadLength, rules_.resumeFrom);
-            step.kind = ReplyStep::Kind::Accept;
-            step.writeAt = expected;
-            return step;
-        }
+            return JudgeWhole(std::move(step), facts);
+        case 206:
+            return JudgePart(std::move(step), facts);
         case 301:
         case 302:
         case 303:
         case 307:
-        case 308: {
-            // Every redirect is followed with GET (RFC 9110 sections 15.4.4, 15.4.8, 15.4.9:
-            // a GET stays a GET), as browsers and curl -L do.
-            const std::string value = location ? *location : rules_.previousLocation;
-            if (value.empty() || HoldsLineBreakOrNul(value)) {
-                step.reason = value.empty() ? "The server answered " + StatusSummary(header_) + " without saying where to."
-                                            : "The server answered " + StatusSummary(header_) +
-                                                  " with a Location that cannot be used.";
-                return Refuse(step, 4, true);
-            }
-            step.location = ResolveReference(rules_.url, value);
-            if (!rules_.autoRedirect) {
-                step.kind = ReplyStep::Kind::Moved;
-                step.bodyFollows = true;
-                return step;
-            }
-            if (!ParseHttpUrl(step.location)) return Refuse(step, 11, false);
-            step.kind = ReplyStep::Kind::Redirect;
-            return step;
-        }
+        case 308:
+            return JudgeRedirect(std::move(step), facts);
         default:
             return Refuse(step, 4, true);
     }
+}
+
+ReplyStep ReplyReader::JudgeWhole(ReplyStep step, const ReplyHeaderFacts& facts) {
+    step.kind = ReplyStep::Kind::Accept;
+    step.fullContent = true;
+    step.writeAt = 0;
+    step.completeLength = step.downloadLength;
+    step.validator = IfRangeValidator(facts.etag, facts.lastModified, facts.date);
+    return step;
+}
+
+ReplyStep ReplyReader::JudgePart(ReplyStep step, const ReplyHeaderFacts& facts) {
+    const int64_t expected = rules_.useResume ? rules_.resumeFrom : 0;
+    // The body continues the file only where the request asked it to; a part from anywhere
+    // else would be spliced in at the wrong place.
+    const std::optional<ContentRange> range = facts.contentRange ? ParseContentRange(*facts.contentRange) : std::nullopt;
+    if (!range || range->first != expected) return Refuse(step, 4, false);
+    if (rules_.useResume && !SameVersion(*range, facts.etag, facts.lastModified)) {
+        // Spliced onto the file, it would make a file that is neither version.
+        step.kind = ReplyStep::Kind::Restart;
+        remaining_ = 0;
+        return step;
+    }
+    step.completeLength = range->completeLength;
+    step.validator = IfRangeValidator(facts.etag, facts.lastModified, facts.date);
+    // The part is the range's bytes and no more (RFC 9110 section 14.4): whatever runs past
+    // its last byte, or past the Content-Length when that is shorter, is not of the resource.
+    const int64_t partLength = range->last - range->first + 1;
+    if (!facts.length || *facts.length > partLength) remaining_ = partLength;
+    if (facts.length && *facts.length > partLength) step.downloadLength = partLength;
+    if (rules_.useResume && facts.length) step.downloadLength = SaturatingAdd(step.downloadLength, rules_.resumeFrom);
+    step.kind = ReplyStep::Kind::Accept;
+    step.writeAt = expected;
+    return step;
+}
+
+ReplyStep ReplyReader::JudgeRedirect(ReplyStep step, const ReplyHeaderFacts& facts) {
+    // Every redirect is followed with GET (RFC 9110 sections 15.4.4, 15.4.8, 15.4.9: a GET
+    // stays a GET), as browsers and curl -L do.
+    const std::string value = facts.location ? *facts.location : rules_.previousLocation;
+    if (value.empty() || HoldsLineBreakOrNul(value)) {
+        step.reason = value.empty() ? "The server answered " + StatusSummary(header_) + " without saying where to."
+                                    : "The server answered " + StatusSummary(header_) +
+                                          " with a Location that cannot be used.";
+        return Refuse(step, 4, true);
+    }
+    step.location = ResolveReference(rules_.url, value);
+    if (!rules_.autoRedirect) {
+        step.kind = ReplyStep::Kind::Moved;
+        step.bodyFollows = true;
+        return step;
+    }
+    if (!ParseHttpUrl(step.location)) return Refuse(step, 11, false);
+    step.kind = ReplyStep::Kind::Redirect;
+    return step;
 }
 
 }  // namespace orvalis::engine

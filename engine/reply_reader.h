@@ -42,9 +42,11 @@
 //   a header longer than kMaxReplyHeader without its blank line is failure 4
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/http_validators.h"
 
@@ -90,6 +92,16 @@ struct ReplyStep {
     bool complete = false;        // the announced length has arrived
 };
 
+// What the judgement reads from a header's fields; a later field of a name overrides an
+// earlier one.
+struct ReplyHeaderFacts {
+    std::optional<int64_t> length;
+    std::string lengthReason;  // why the length cannot be used; "" when it can
+    std::optional<std::string> location;
+    std::optional<std::string> contentRange;
+    std::string etag, lastModified, date;
+};
+
 class ReplyReader {
 public:
     explicit ReplyReader(ReplyRules rules);
@@ -106,6 +118,9 @@ public:
 
 private:
     ReplyStep Judge(std::size_t consumed);
+    ReplyStep JudgeWhole(ReplyStep step, const ReplyHeaderFacts& facts);  // 200
+    ReplyStep JudgePart(ReplyStep step, const ReplyHeaderFacts& facts);   // 206
+    ReplyStep JudgeRedirect(ReplyStep step, const ReplyHeaderFacts& facts);
     ReplyStep Refuse(ReplyStep step, int32_t failure, bool bodyFollows);
     // Whether a 206 answering a resumed request is a part of the version the file holds.
     bool SameVersion(const ContentRange& range, std::string_view etag, std::string_view lastModified) const;
@@ -117,6 +132,11 @@ private:
 };
 
 // Pieces of the judgement, also used alone.
+// The fields of a header's lines (the status line first, which is skipped).
+ReplyHeaderFacts ReadHeaderFacts(const std::vector<std::string_view>& lines);
+// One Content-Length field's value (a comma list allowed) into `facts`.
+void ReadContentLength(std::string_view fieldValue, ReplyHeaderFacts& facts);
+
 // The first CR LF CR LF or LF LF (either line end mixed) at or after `from`: the offset just
 // behind the blank line, or npos.
 std::size_t FindHeaderEnd(std::string_view text, std::size_t from);

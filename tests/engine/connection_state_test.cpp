@@ -175,6 +175,23 @@ TEST(ConnectionState, TemporaryFileIsMadeWhenTheDownloadStarts) {
     EXPECT_NE(0, ::access(name.c_str(), F_OK));
 }
 
+// A download started while the last one still connects takes over from it: the last one's
+// temporary file goes (nothing came into it), the new one is there under Filename.
+TEST(ConnectionState, ANewDownloadLetsTheTemporaryFileOfTheLastOneGo) {
+    EventLog log;
+    DataConnection c(log.Events());
+    c.FetchURLString("http://127.0.0.1:1/a");  // nobody listens on port 1
+    const std::string first = c.Filename();
+    c.FetchURLString("http://127.0.0.1:1/b");
+    const std::string second = c.Filename();
+    ASSERT_NE(first, second);
+    EXPECT_NE(0, ::access(first.c_str(), F_OK)) << "the last download's file is left behind";
+    EXPECT_EQ(0, ::access(second.c_str(), F_OK)) << "the new download's file is gone";
+    RunUntil([&] { return !log.events.empty(); });
+    EXPECT_EQ(std::vector<std::string>{"Failed 5"}, log.events);
+    EXPECT_NE(0, ::access(second.c_str(), F_OK));
+}
+
 TEST(ConnectionState, UnopenableFileFailsWithSixBeforeAnyConnect) {
     EventLog log;
     DataConnection c(log.Events());

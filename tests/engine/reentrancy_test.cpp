@@ -243,5 +243,72 @@ TEST(Reentrancy, HandlerChangesMidReceiveLeaveTheFileHoldingExactlyWhatWasDelive
     }
 }
 
+// A handler that stops the download hears nothing more of it, even where the same read brings
+// more: the BytesReceived behind a StreamBytes, the body behind a refused or moved reply's
+// header, the end behind the last body bytes.
+TEST(Reentrancy, DisconnectInsideAnEventStopsWhatTheSameReadWouldBringNext) {
+    const std::string body = TestBytes(3000, 6);
+    struct Case {
+        const char* stopIn;
+        int32_t downloadType;
+        std::string reply;
+        std::vector<int32_t> failures;
+    };
+    const Case cases[] = {
+        {"StreamBytes", 2, "HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n" + body, {1}},
+        {"DownloadFailed", 1, "HTTP/1.0 404 Not Found\r\nContent-Length: 3000\r\n\r\n" + body, {4, 1}},
+        {"ObjectMoved", 1, "HTTP/1.0 302 Found\r\nLocation: /b\r\nContent-Length: 3000\r\n\r\n" + body, {1}},
+        {"BytesReceived", 1, "HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n" + body, {1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stopIn);
+        ScriptedPeer peer({{P::ReadRequest(), P::Send(k.reply), P::Close()}});
+        EventLog log;
+        auto c = std::make_unique<DataConnection>(log.Events());
+        c->SetDownloadType(k.downloadType);
+        c->SetAutoRedirect(false);
+        c->SetPacketSize(10000);  // the header and the whole body come in one read
+        const std::string which = k.stopIn;
+        auto& e = c->Events();
+        int64_t countAtStop = -1;
+        const auto stop = [&] {
+            if (countAtStop >= 0) return;
+            countAtStop = c->ReceivedBytes();
+            log.events.push_back("stop");
+            c->Disconnect();
+        };
+        auto record = log.Events();
+        if (which == "StreamBytes")
+            e.StreamBytes = [&](int32_t n, std::span<const uint8_t> b, int32_t id) {
+                record.StreamBytes(n, b, id);
+                stop();
+            };
+        if (which == "DownloadFailed")
+            e.DownloadFailed = [&](int32_t why, int32_t id) {
+                record.DownloadFailed(why, id);
+                if (why == 4) stop();
+            };
+        if (which == "ObjectMoved")
+            e.ObjectMoved = [&](const std::string& url, int32_t id) {
+                record.ObjectMoved(url, id);
+                stop();
+            };
+        if (which == "BytesReceived")
+            e.BytesReceived = [&](int64_t count, int32_t id) {
+                record.BytesReceived(count, id);
+                stop();
+            };
+        c->FetchURLString(peer.Url("/a"));
+        RunUntil([&] { return log.ended; });
+        RunBriefly(100);
+        EXPECT_EQ(k.failures, log.failures);
+        EXPECT_EQ("Failed 1", log.events.back());
+        ASSERT_GE(log.events.size(), 2u);
+        EXPECT_EQ("stop", log.events[log.events.size() - 2]) << "an event followed the handler that stopped";
+        EXPECT_EQ(countAtStop, c->ReceivedBytes());
+        EXPECT_EQ(k.downloadType == 1 ? countAtStop : 0, c->GetBufferSize());
+    }
+}
+
 }  // namespace
 }  // namespace orvalis::testing

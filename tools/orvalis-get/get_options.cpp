@@ -59,75 +59,99 @@ std::string OutputNameFor(const std::string& url, const std::function<bool(const
     return chosen;
 }
 
+namespace {
+
+// An option's effect: its value (none for a flag) into `options`; false with `error` set when
+// the value cannot be used.
+using OptionReader = bool (*)(const std::string& value, GetOptions& options, std::string& error);
+
+struct OptionRule {
+    const char* name;
+    bool takesValue;
+    OptionReader read;
+};
+
+bool ReadByteCount(const std::string& name, const std::string& value, std::optional<int64_t>& into, std::string& error) {
+    int64_t n = 0;
+    if (!ReadNumber<int64_t>(value, n, 0)) {
+        error = name + " needs a number of bytes, 0 or more";
+        return false;
+    }
+    into = n;
+    return true;
+}
+
+const OptionRule kOptionRules[] = {
+    {"-o", true, [](const std::string& v, GetOptions& o, std::string&) { return o.output = v, true; }},
+    {"--resume-from", true,
+     [](const std::string& v, GetOptions& o, std::string& e) { return ReadByteCount("--resume-from", v, o.resumeFrom, e); }},
+    {"--max-download", true,
+     [](const std::string& v, GetOptions& o, std::string& e) { return ReadByteCount("--max-download", v, o.maxDownload, e); }},
+    {"--packet-size", true,
+     [](const std::string& v, GetOptions& o, std::string& e) {
+         int32_t n = 0;
+         if (!ReadNumber<int32_t>(v, n, 1)) return e = "--packet-size needs a number of bytes, 1 or more", false;
+         return o.packetSize = n, true;
+     }},
+    {"--idle-timeout", true,
+     [](const std::string& v, GetOptions& o, std::string& e) {
+         int32_t n = 0;
+         // A day at most: beyond that the wait is not a timeout any more.
+         if (!ReadNumber<int32_t>(v, n, 1) || n > 86400)
+             return e = "--idle-timeout needs a number of seconds from 1 to 86400", false;
+         return o.idleTimeout = n, true;
+     }},
+    {"--user", true, [](const std::string& v, GetOptions& o, std::string&) { return o.user = v, true; }},
+    {"--proxy", true,
+     [](const std::string& v, GetOptions& o, std::string& e) {
+         std::string reason;
+         o.proxy = ParseProxyUrl(v, &reason);
+         if (!o.proxy) return e = "--proxy: " + reason, false;  // the reason never repeats a password
+         return true;
+     }},
+    {"--cacert", true, [](const std::string& v, GetOptions& o, std::string&) { return o.caFile = v, true; }},
+    {"--continue", false, [](const std::string&, GetOptions& o, std::string&) { return o.continueDownload = true; }},
+    {"--no-redirect", false, [](const std::string&, GetOptions& o, std::string&) { return o.noRedirect = true; }},
+    {"--memory", false, [](const std::string&, GetOptions& o, std::string&) { return o.memory = true; }},
+    {"--stream", false, [](const std::string&, GetOptions& o, std::string&) { return o.stream = true; }},
+};
+
+const OptionRule* FindOption(const std::string& arg) {
+    for (const OptionRule& rule : kOptionRules)
+        if (arg == rule.name) return &rule;
+    return nullptr;
+}
+
+constexpr const char* kContinueRule = "--continue needs -o FILE, and excludes --memory, --stream and --resume-from";
+
+// The combinations of options that cannot go together, once all are read.
+bool CheckCombination(GetOptions& options, std::string& error) {
+    if (options.output && *options.output == "-") {
+        // Standard output: as --stream without -o (or --memory without -o, which writes there too).
+        options.output.reset();
+        if (!options.memory) options.stream = true;
+        if (options.continueDownload) return error = kContinueRule, false;
+    }
+    if (options.memory && options.stream) return error = "--memory and --stream exclude each other", false;
+    if (options.continueDownload && (!options.output || options.memory || options.stream || options.resumeFrom))
+        return error = kContinueRule, false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, std::string& error) {
     GetOptions options;
     bool haveUrl = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
+        if (const OptionRule* rule = FindOption(arg)) {
+            if (rule->takesValue && i + 1 >= args.size()) {
                 error = arg + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (arg == "-o") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            options.output = *v;
-        } else if (arg == "--resume-from" || arg == "--max-download") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            int64_t n = 0;
-            if (!ReadNumber<int64_t>(*v, n, 0)) {
-                error = arg + " needs a number of bytes, 0 or more";
                 return std::nullopt;
             }
-            (arg == "--resume-from" ? options.resumeFrom : options.maxDownload) = n;
-        } else if (arg == "--packet-size") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            int32_t n = 0;
-            if (!ReadNumber<int32_t>(*v, n, 1)) {
-                error = "--packet-size needs a number of bytes, 1 or more";
-                return std::nullopt;
-            }
-            options.packetSize = n;
-        } else if (arg == "--idle-timeout") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            int32_t n = 0;
-            // A day at most: beyond that the wait is not a timeout any more.
-            if (!ReadNumber<int32_t>(*v, n, 1) || n > 86400) {
-                error = "--idle-timeout needs a number of seconds from 1 to 86400";
-                return std::nullopt;
-            }
-            options.idleTimeout = n;
-        } else if (arg == "--user") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            options.user = *v;
-        } else if (arg == "--proxy") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            std::string reason;
-            options.proxy = ParseProxyUrl(*v, &reason);
-            if (!options.proxy) {
-                error = "--proxy: " + reason;  // the reason never repeats a password
-                return std::nullopt;
-            }
-        } else if (arg == "--cacert") {
-            const std::string* v = value();
-            if (!v) return std::nullopt;
-            options.caFile = *v;
-        } else if (arg == "--continue") {
-            options.continueDownload = true;
-        } else if (arg == "--no-redirect") {
-            options.noRedirect = true;
-        } else if (arg == "--memory") {
-            options.memory = true;
-        } else if (arg == "--stream") {
-            options.stream = true;
+            const std::string none;
+            if (!rule->read(rule->takesValue ? args[++i] : none, options, error)) return std::nullopt;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -143,24 +167,7 @@ std::optional<GetOptions> ParseGetOptions(const std::vector<std::string>& args, 
         error = "no URL";
         return std::nullopt;
     }
-    if (!NormaliseUrl(options.url, options.user, error)) return std::nullopt;
-    if (options.output && *options.output == "-") {
-        // Standard output: as --stream without -o (or --memory without -o, which writes there too).
-        options.output.reset();
-        if (!options.memory) options.stream = true;
-        if (options.continueDownload) {
-            error = "--continue needs -o FILE, and excludes --memory, --stream and --resume-from";
-            return std::nullopt;
-        }
-    }
-    if (options.memory && options.stream) {
-        error = "--memory and --stream exclude each other";
-        return std::nullopt;
-    }
-    if (options.continueDownload && (!options.output || options.memory || options.stream || options.resumeFrom)) {
-        error = "--continue needs -o FILE, and excludes --memory, --stream and --resume-from";
-        return std::nullopt;
-    }
+    if (!NormaliseUrl(options.url, options.user, error) || !CheckCombination(options, error)) return std::nullopt;
     return options;
 }
 

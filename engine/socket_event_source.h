@@ -21,13 +21,13 @@ inline constexpr int32_t kCanSend = 2;
 inline constexpr int32_t kConnectDone = 16;
 inline constexpr int32_t kPeerClosed = 32;
 
-class NotifyWindow {
+class SocketEventSource {
 public:
     // Attached to the default main context; nullptr when the source cannot be made.
-    static std::unique_ptr<NotifyWindow> Create();
-    ~NotifyWindow();
-    NotifyWindow(const NotifyWindow&) = delete;
-    NotifyWindow& operator=(const NotifyWindow&) = delete;
+    static std::unique_ptr<SocketEventSource> Create();
+    ~SocketEventSource();
+    SocketEventSource(const SocketEventSource&) = delete;
+    SocketEventSource& operator=(const SocketEventSource&) = delete;
 
     bool Subscribe(int fd);
     // Must come before the socket is closed: a closed descriptor number is soon reused.
@@ -45,14 +45,14 @@ private:
     };
     struct Source;
 
-    NotifyWindow() = default;
+    SocketEventSource() = default;
     static gboolean Prepare(GSource* source, gint* timeout);
     static gboolean Check(GSource* source);
     static gboolean Dispatch(GSource* source, GSourceFunc, gpointer);
     // True when a subscribed connection holds received bytes the socket no longer shows.
     bool AnyBufferedInput() const;
     void DispatchReady();
-    // Delivers the codes of one ready socket; false when this window has gone meanwhile.
+    // Delivers the codes of one ready socket; false when this source has gone meanwhile.
     bool Deliver(uint64_t id, GIOCondition ready, const std::shared_ptr<bool>& alive);
     Watch* Find(uint64_t id);
     Watch* FindFd(int fd);

@@ -1,4 +1,4 @@
-#include "engine/notify_window.h"
+#include "engine/socket_event_source.h"
 
 #include <sys/ioctl.h>
 
@@ -11,18 +11,18 @@ namespace {
 constexpr auto kClosedBits = static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR);
 }  // namespace
 
-struct NotifyWindow::Source {
+struct SocketEventSource::Source {
     GSource base;
-    NotifyWindow* owner;
+    SocketEventSource* owner;
 };
 
-std::unique_ptr<NotifyWindow> NotifyWindow::Create() {
-    static GSourceFuncs funcs = {&NotifyWindow::Prepare, &NotifyWindow::Check, &NotifyWindow::Dispatch,
+std::unique_ptr<SocketEventSource> SocketEventSource::Create() {
+    static GSourceFuncs funcs = {&SocketEventSource::Prepare, &SocketEventSource::Check, &SocketEventSource::Dispatch,
                                  nullptr, nullptr, nullptr};
-    std::unique_ptr<NotifyWindow> window(new NotifyWindow());
+    std::unique_ptr<SocketEventSource> created(new SocketEventSource());
     GSource* source = g_source_new(&funcs, sizeof(Source));
     if (!source) return nullptr;
-    reinterpret_cast<Source*>(source)->owner = window.get();
+    reinterpret_cast<Source*>(source)->owner = created.get();
     g_source_set_name(source, "orvalis download notifications");
     // An owner's handler may open a modal window (its own main loop) inside a notification;
     // other connections' notifications must still reach them there.
@@ -31,11 +31,11 @@ std::unique_ptr<NotifyWindow> NotifyWindow::Create() {
         g_source_unref(source);
         return nullptr;
     }
-    window->source_ = source;
-    return window;
+    created->source_ = source;
+    return created;
 }
 
-NotifyWindow::~NotifyWindow() {
+SocketEventSource::~SocketEventSource() {
     *alive_ = false;
     if (source_) {
         reinterpret_cast<Source*>(source_)->owner = nullptr;
@@ -44,7 +44,7 @@ NotifyWindow::~NotifyWindow() {
     }
 }
 
-bool NotifyWindow::Subscribe(int fd) {
+bool SocketEventSource::Subscribe(int fd) {
     if (fd < 0 || FindFd(fd)) return false;
     Watch watch{fd, nextId_++, nullptr, true, false};
     watch.tag = g_source_add_unix_fd(source_, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_OUT));
@@ -53,7 +53,7 @@ bool NotifyWindow::Subscribe(int fd) {
     return true;
 }
 
-void NotifyWindow::Unsubscribe(int fd) {
+void SocketEventSource::Unsubscribe(int fd) {
     for (auto it = watches_.begin(); it != watches_.end(); ++it) {
         if (it->fd != fd) continue;
         if (it->tag) g_source_remove_unix_fd(source_, it->tag);
@@ -62,41 +62,41 @@ void NotifyWindow::Unsubscribe(int fd) {
     }
 }
 
-void NotifyWindow::ArmWrite(int fd) {
+void SocketEventSource::ArmWrite(int fd) {
     Watch* watch = FindFd(fd);
     if (!watch || watch->writeArmed) return;
     watch->writeArmed = true;
     UpdateEvents(*watch);
 }
 
-bool NotifyWindow::IsSubscribed(int fd) const { return FindFd(fd) != nullptr; }
+bool SocketEventSource::IsSubscribed(int fd) const { return FindFd(fd) != nullptr; }
 
-void NotifyWindow::UpdateEvents(Watch& watch) {
+void SocketEventSource::UpdateEvents(Watch& watch) {
     if (!watch.tag) return;
     auto events = G_IO_IN;
     if (watch.writeArmed) events = static_cast<GIOCondition>(events | G_IO_OUT);
     g_source_modify_unix_fd(source_, watch.tag, events);
 }
 
-NotifyWindow::Watch* NotifyWindow::Find(uint64_t id) {
+SocketEventSource::Watch* SocketEventSource::Find(uint64_t id) {
     for (auto& watch : watches_)
         if (watch.id == id) return &watch;
     return nullptr;
 }
 
-NotifyWindow::Watch* NotifyWindow::FindFd(int fd) {
+SocketEventSource::Watch* SocketEventSource::FindFd(int fd) {
     for (auto& watch : watches_)
         if (watch.fd == fd) return &watch;
     return nullptr;
 }
 
-const NotifyWindow::Watch* NotifyWindow::FindFd(int fd) const {
+const SocketEventSource::Watch* SocketEventSource::FindFd(int fd) const {
     for (const auto& watch : watches_)
         if (watch.fd == fd) return &watch;
     return nullptr;
 }
 
-bool NotifyWindow::AnyBufferedInput() const {
+bool SocketEventSource::AnyBufferedInput() const {
     for (const auto& watch : watches_)
         if (watch.tag && mdlDataConnection::SocketHoldsBufferedInput(watch.fd)) return true;
     return false;
@@ -104,8 +104,8 @@ bool NotifyWindow::AnyBufferedInput() const {
 
 // Bytes a connection holds would never wake the poll: the loop does not sleep while there are
 // any, and the source dispatches at once.
-gboolean NotifyWindow::Prepare(GSource* source, gint* timeout) {
-    NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
+gboolean SocketEventSource::Prepare(GSource* source, gint* timeout) {
+    SocketEventSource* owner = reinterpret_cast<Source*>(source)->owner;
     *timeout = -1;
     if (owner && owner->AnyBufferedInput()) {
         *timeout = 0;
@@ -114,21 +114,21 @@ gboolean NotifyWindow::Prepare(GSource* source, gint* timeout) {
     return FALSE;
 }
 
-gboolean NotifyWindow::Check(GSource* source) {
-    NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
+gboolean SocketEventSource::Check(GSource* source) {
+    SocketEventSource* owner = reinterpret_cast<Source*>(source)->owner;
     // Sockets that polled ready make the source ready by themselves.
     return owner && owner->AnyBufferedInput();
 }
 
-gboolean NotifyWindow::Dispatch(GSource* source, GSourceFunc, gpointer) {
-    NotifyWindow* owner = reinterpret_cast<Source*>(source)->owner;
+gboolean SocketEventSource::Dispatch(GSource* source, GSourceFunc, gpointer) {
+    SocketEventSource* owner = reinterpret_cast<Source*>(source)->owner;
     if (owner) owner->DispatchReady();
     return G_SOURCE_CONTINUE;
 }
 
-void NotifyWindow::DispatchReady() {
+void SocketEventSource::DispatchReady() {
     // What the poll reported is taken first: handlers run below may subscribe, unsubscribe,
-    // open a modal window (a loop of its own) or end this window, and each step looks its socket up again.
+    // open a modal window (a loop of its own) or end this source, and each step looks its socket up again.
     struct Ready {
         uint64_t id;
         GIOCondition events;
@@ -145,7 +145,7 @@ void NotifyWindow::DispatchReady() {
         if (!Deliver(r.id, r.events, alive)) return;
 }
 
-bool NotifyWindow::Deliver(uint64_t id, GIOCondition ready, const std::shared_ptr<bool>& alive) {
+bool SocketEventSource::Deliver(uint64_t id, GIOCondition ready, const std::shared_ptr<bool>& alive) {
     Watch* watch = Find(id);
     if (!watch) return true;
     const int fd = watch->fd;

@@ -1,18 +1,13 @@
-#include "engine/mdl_data_connection.h"
+#include "engine/connection_registry.h"
 
-#include <unistd.h>
-
-#include <memory>
 #include <vector>
 
 #include "engine/data_connection.h"
-#include "engine/notify_window.h"
 
 namespace orvalis::engine::mdlDataConnection {
 
 namespace {
-// Module state, one set for the program; everything runs on the main loop's thread.
-std::unique_ptr<NotifyWindow> NotifyWindowInstance;
+// The registry, one for the program; everything runs on the main loop's thread.
 std::vector<DataConnection*> Connections;
 int32_t LiveConnectionCount = 0;
 }  // namespace
@@ -62,17 +57,6 @@ DataConnection* ConnectionInSlot(int32_t slot) {
     return Connections[static_cast<std::size_t>(slot)];
 }
 
-bool MakeNotifyWindow() {
-    if (!NotifyWindowInstance) NotifyWindowInstance = NotifyWindow::Create();
-    return NotifyWindowInstance != nullptr;
-}
-
-void EndNotifyWindowIfUnused() {
-    if (LiveConnectionCount == 0) NotifyWindowInstance.reset();
-}
-
-bool NotifyWindowExists() { return NotifyWindowInstance != nullptr; }
-
 int32_t SocketWindowProc(int32_t socket, int32_t code) {
     const int32_t slot = FindConnectionBySocket(socket);
     if (slot != -1) Connections[static_cast<std::size_t>(slot)]->ProcessMessage(code);
@@ -82,36 +66,6 @@ int32_t SocketWindowProc(int32_t socket, int32_t code) {
 bool SocketHoldsBufferedInput(int32_t socket) {
     const int32_t slot = FindConnectionBySocket(socket);
     return slot != -1 && Connections[static_cast<std::size_t>(slot)]->HoldsBufferedInput();
-}
-
-bool AsyncSelect(int socket) {
-    return NotifyWindowInstance && NotifyWindowInstance->Subscribe(socket);
-}
-
-void WantSendNotice(int socket) {
-    if (NotifyWindowInstance) NotifyWindowInstance->ArmWrite(socket);
-}
-
-void CloseSocket(int socket) {
-    if (socket < 0) return;
-    if (NotifyWindowInstance) NotifyWindowInstance->Unsubscribe(socket);
-    ::close(socket);
-}
-
-bool IsSubscribed(int socket) {
-    return NotifyWindowInstance && NotifyWindowInstance->IsSubscribed(socket);
-}
-
-std::string PopLine(std::string& text) {
-    const std::size_t end = text.find("\r\n");
-    std::string line;
-    if (end == std::string::npos) {
-        line.swap(text);
-        return line;
-    }
-    line = text.substr(0, end);
-    text.erase(0, end + 2);
-    return line;
 }
 
 }  // namespace orvalis::engine::mdlDataConnection
