@@ -5,17 +5,10 @@ every control a person can reach has a name a screen reader can speak.
 Run inside a private D-Bus session (dbus-run-session) on a display. Argument: the program's
 executable; it runs from a copy in a temporary program folder with a start page of its own.
 Exit status 0 when every check passed."""
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-import pyatspi
-
-# The main window's title over its start page (titled "Start"): the page's title, then the program's.
-MAIN_WINDOW_TITLE = "Start - Orvalis"
+from a11y_tree import MAIN_WINDOW_TITLE, find_app, program_folder, report, role, start_program, stop_program, walk
 
 EXPECTED_BUTTONS = [
     "Back (Back)", "Forward (Forward)", "Refresh (Refresh)", "Home (Home)", "Stop (Stop)",
@@ -26,54 +19,13 @@ EXPECTED_BUTTONS = [
 DEADLINE_SECONDS = 60
 
 
-def walk(node, depth=0, out=None):
-    if out is None:
-        out = []
-    if node is None or depth > 40:
-        return out
-    out.append(node)
-    for i in range(node.childCount):
-        try:
-            walk(node.getChildAtIndex(i), depth + 1, out)
-        except Exception:
-            pass
-    return out
-
-
-def find_app(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
-
-
-def role(node):
-    try:
-        return node.getRoleName()
-    except Exception:
-        return ""
-
-
 def main():
-    folder = tempfile.mkdtemp(prefix="orvalis-a11y-")
-    shutil.copy2(sys.argv[1], os.path.join(folder, "Orvalis"))
-    with open(os.path.join(folder, "start.html"), "w") as page:
-        page.write("<html><head><title>Start</title></head><body>start</body></html>")
-    try:
+    with program_folder(sys.argv[1], "orvalis-a11y-") as folder:
         return check(folder)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check(folder):
-    env = dict(os.environ)
-    env["NO_AT_BRIDGE"] = "0"
-    proc = subprocess.Popen([os.path.join(folder, "Orvalis")], cwd=folder, env=env)
+    proc = start_program(folder)
     failures = []
     try:
         deadline = time.monotonic() + DEADLINE_SECONDS
@@ -111,16 +63,8 @@ def check(folder):
         if not windows:
             failures.append("no window titled %r" % MAIN_WINDOW_TITLE)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("accessibility tree: all names present")
-    return 1 if failures else 0
+        stop_program(proc)
+    return report(failures, "accessibility tree: all names present")
 
 
 if __name__ == "__main__":

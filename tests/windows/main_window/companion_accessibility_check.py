@@ -8,17 +8,14 @@ over the bus too.
 Run inside a private D-Bus session (dbus-run-session) on a display. Argument: the program's
 executable; it runs from a copy in a temporary program folder with a start page of its own.
 Exit status 0 when every check passed."""
-import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
-# The main window's title over its start page (titled "Start"): the page's title, then the program's.
-MAIN_WINDOW_TITLE = "Start - Orvalis"
+from a11y_tree import MAIN_WINDOW_TITLE, find_app, program_folder, role, start_program, stop_program, walk
+from a11y_tree import report as report_failures
 
 DEADLINE_SECONDS = 60
 # How long an activate may take before the bus counts as stopped.
@@ -37,43 +34,6 @@ COMPANIONS = [
      "Cancel (Cancel)"),
     ("About (About)", "About Orvalis", ["Version " + VERSION, "OK"], "OK"),
 ]
-
-
-def walk(node, depth=0, out=None):
-    if out is None:
-        out = []
-    if node is None or depth > 40:
-        return out
-    out.append(node)
-    try:
-        count = node.childCount
-    except Exception:
-        return out
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), depth + 1, out)
-        except Exception:
-            pass
-    return out
-
-
-def find_app(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
-
-
-def role(node):
-    try:
-        return node.getRoleName()
-    except Exception:
-        return ""
 
 
 def showing(node):
@@ -118,22 +78,13 @@ def press(node):
 
 
 def main():
-    folder = tempfile.mkdtemp(prefix="orvalis-a11y-companions-")
-    shutil.copy2(sys.argv[1], os.path.join(folder, "Orvalis"))
-    with open(os.path.join(folder, "start.html"), "w") as page:
-        page.write("<html><head><title>Start</title></head><body>start</body></html>")
-    try:
+    with program_folder(sys.argv[1], "orvalis-a11y-companions-") as folder:
         return check(folder)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check(folder):
-    env = dict(os.environ)
-    env["NO_AT_BRIDGE"] = "0"
     # The download manager proposes a file in the download folder: keep it in the test's folder.
-    env["HOME"] = folder
-    proc = subprocess.Popen([os.path.join(folder, "Orvalis")], cwd=folder, env=env)
+    proc = start_program(folder, HOME=folder)
     failures = []
     try:
         app = wait_for(lambda: find_app(proc.pid), DEADLINE_SECONDS)
@@ -188,20 +139,12 @@ def check(folder):
                 break
             print("%s: opened over the bus, %d controls read, closed" % (title, len(names) + 1))
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        stop_program(proc)
     return report(failures)
 
 
 def report(failures):
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("companion windows: opened and read over the accessibility bus")
-    return 1 if failures else 0
+    return report_failures(failures, "companion windows: opened and read over the accessibility bus")
 
 
 if __name__ == "__main__":
