@@ -97,7 +97,7 @@ double LongestInterval(const std::vector<gint64>& at) {
 
 bool Ended(const download_manager::DownloadManagerWindow& window) {
     const std::string s = window.statusLabel_.get_text();
-    return s == download_manager::kDoneText || (s == download_manager::kFailedText && !window.RemoteFile->IsConnected());
+    return s == download_manager::kDoneText || (s == download_manager::kFailedText && !window.connection->IsConnected());
 }
 
 int Unanswered(download_manager::DownloadManagerWindow& window) {

@@ -39,7 +39,7 @@ void DownloadJob::CreateConnection() {
     events.Disconnected = [this](int32_t) { Disconnected(); };
     events.DownloadFailed = [this](int32_t Why, int32_t) { DownloadFailed(Why); };
     events.BytesReceived = [this](int64_t n, int32_t) { BytesReceived(n); };
-    RemoteFile = std::make_unique<engine::DataConnection>(std::move(events));
+    connection = std::make_unique<engine::DataConnection>(std::move(events));
 }
 
 void DownloadJob::Release() {
@@ -48,7 +48,7 @@ void DownloadJob::Release() {
     speedTimer.SetEnabled(false);
     queued_ = false;
     // Releasing the connection closes its socket and its file and raises no event.
-    RemoteFile.reset();
+    connection.reset();
     if (downloading_) {
         downloading_ = false;
         ReleaseUnusedReservation(reservedName_);
@@ -63,7 +63,7 @@ void DownloadJob::ForgetLastFile() {
     reason_.clear();
     receivedBytes_ = 0;
     length_ = -1;
-    receivedKB = 0;
+    receivedKilobytes = 0;
     speed.Reset();
     speedKBs_ = 0;
     speedTimer.SetEnabled(false);
@@ -83,18 +83,18 @@ void DownloadJob::Queue(const std::string& url, const std::string& typed) {
 }
 
 std::string DownloadJob::Start(const std::string& url, const std::string& typed) {
-    if (!RemoteFile) return "";
+    if (!connection) return "";
     queued_ = false;
     used_ = true;
     SetUpConnection();
     // A running download is aborted: its part and record stay, so the choice below finds them.
     restarting_ = true;
-    RemoteFile->Disconnect();
+    connection->Disconnect();
     restarting_ = false;
-    if (!RemoteFile) return "";
+    if (!connection) return "";
     bool reserved = false;
     const std::string file = ChooseFile(url, typed, reserved);
-    engine::DataConnection& c = *RemoteFile;
+    engine::DataConnection& c = *connection;
     c.SetFilename(file);
     // Its folder is looked in at the next start, should the download stop before its end.
     if (IsFetchableUrl(url)) RememberFolderOf(host_.SettingsFolder(), finalName_);
@@ -115,14 +115,14 @@ std::string DownloadJob::Start(const std::string& url, const std::string& typed)
     c.FetchURLString(url);
     // A failure FetchURLString raises at once (an address it refuses, a file it cannot make)
     // has run its handler here.
-    if (!RemoteFile) return finalName_;
+    if (!connection) return finalName_;
     c.SetMaxDownload(-1);
     return finalName_;
 }
 
 void DownloadJob::SetUpConnection() {
     const ProxyIni proxy = ReadProxyIni(host_.SettingsFolder());
-    engine::DataConnection& c = *RemoteFile;
+    engine::DataConnection& c = *connection;
     c.SetDownloadType(0);
     c.SetUseTempFile(false);
     c.SetProxyType(proxy.type);
@@ -166,7 +166,7 @@ std::string DownloadJob::ChooseFile(const std::string& url, const std::string& t
 // A part that holds the first part of this very address goes on from its end; anything else is
 // written anew, and a record of an earlier download there no longer describes it.
 std::optional<engine::ResumePoint> DownloadJob::SetUpResume(const std::string& file, const std::string& url) {
-    engine::DataConnection& c = *RemoteFile;
+    engine::DataConnection& c = *connection;
     const std::optional<engine::ResumePoint> resume = engine::FindResumePoint(file, url);
     if (!resume) engine::ForgetPartialDownload(file);
     c.SetResumeFrom(resume ? resume->from : 0);
@@ -185,8 +185,8 @@ void DownloadJob::StartFigures(const std::optional<engine::ResumePoint>& resume)
     speedTimer.SetEnabled(false);
     receivedBytes_ = resume ? resume->from : 0;
     length_ = resume ? resume->length : -1;
-    receivedKB = KilobyteFigure(receivedBytes_);
-    speed.previousKB = receivedKB;
+    receivedKilobytes = KilobyteFigure(receivedBytes_);
+    speed.previousKB = receivedKilobytes;
     cleared_signal_.emit();
     EmitProgress();
     speed_signal_.emit();
@@ -201,9 +201,9 @@ void DownloadJob::Stop() {
         ended_signal_.emit(false);
         return;
     }
-    if (!downloading_ || !RemoteFile) return;
+    if (!downloading_ || !connection) return;
     stopping_ = true;
-    RemoteFile->Disconnect();
+    connection->Disconnect();
 }
 
 void DownloadJob::ShowUnfinished(const std::string& url, const std::string& final, int64_t have, int64_t length) {
@@ -213,7 +213,7 @@ void DownloadJob::ShowUnfinished(const std::string& url, const std::string& fina
     partName_ = PartFileOf(final);
     receivedBytes_ = have;
     length_ = length;
-    receivedKB = KilobyteFigure(have);
+    receivedKilobytes = KilobyteFigure(have);
     SetStatus(kUnfinishedText, "Resume goes on at " + SizeText(have));
     EmitProgress();
 }
@@ -226,7 +226,7 @@ void DownloadJob::ShowEnded(const DownloadJob& other) {
     partName_ = other.partName_;
     receivedBytes_ = other.receivedBytes_;
     length_ = other.length_;
-    receivedKB = other.receivedKB;
+    receivedKilobytes = other.receivedKilobytes;
     SetStatus(other.status_.c_str(), other.reason_);
     EmitProgress();
 }
@@ -261,7 +261,7 @@ void DownloadJob::ShowSpeed(double kbs) {
     speed_signal_.emit();
 }
 
-void DownloadJob::SpeedTick() { ShowSpeed(speed.Tick(receivedKB)); }
+void DownloadJob::SpeedTick() { ShowSpeed(speed.Tick(receivedKilobytes)); }
 
 void DownloadJob::DownloadEnded(bool failed) {
     const bool wasRunning = downloading_;
@@ -297,7 +297,7 @@ bool DownloadJob::IdleLimitReached() {
     // Stopped here, the download reports failure 1, which the failure's handler turns into
     // what it is: the connection gave nothing (failure 0).
     idleTimedOut_ = true;
-    if (RemoteFile) RemoteFile->Disconnect();
+    if (connection) connection->Disconnect();
     return false;
 }
 
@@ -342,7 +342,7 @@ void DownloadJob::DownloadFailed(int32_t Why) {
     if (progressPending_) EmitProgress();
     // The engine's own words, and its reason where it gives one (a certificate refused, a
     // proxy's answer to CONNECT, the server's status: "HTTP 404 Not Found").
-    std::string why = RemoteFile ? RemoteFile->FailureReason() : "";
+    std::string why = connection ? connection->FailureReason() : "";
     if (idleTimedOut_ && Why == engine::kAborted) {
         Why = engine::kClosedEarly;
         why = IdleReason(idleLimitSeconds_);
@@ -359,7 +359,7 @@ void DownloadJob::DownloadFailed(int32_t Why) {
     // A refused reply's body is still to come; any other failure is the download's end (a
     // refused proxy login or SOCKS request among them, though the connection still says it
     // is connected).
-    if (Why != engine::kBadReply || !RemoteFile || !RemoteFile->IsConnected()) DownloadEnded(true);
+    if (Why != engine::kBadReply || !connection || !connection->IsConnected()) DownloadEnded(true);
 }
 
 void DownloadJob::BytesReceived(int64_t count) {
@@ -369,8 +369,8 @@ void DownloadJob::BytesReceived(int64_t count) {
     if (recordPending_) NoteFirstDelivery();
     speedTimer.SetEnabled(true);
     receivedBytes_ = count;
-    receivedKB = KilobyteFigure(count);
-    length_ = RemoteFile ? RemoteFile->DownloadLength() : -1;
+    receivedKilobytes = KilobyteFigure(count);
+    length_ = connection ? connection->DownloadLength() : -1;
     progressPending_ = true;
     // A fast download reports thousands of times a second; the figures follow at most every
     // kProgressRefreshMs, always the latest, and at once when the state changes.
@@ -388,15 +388,15 @@ void DownloadJob::BytesReceived(int64_t count) {
 
 void DownloadJob::NoteFirstDelivery() {
     recordPending_ = false;
-    if (!RemoteFile || RemoteFile->HTTPReply() != 200) return;
+    if (!connection || connection->HTTPReply() != 200) return;
     // The server sent the whole resource: a resume asked for became a fresh start.
     if (!resumeNote_.empty()) {
         resumeNote_.clear();
         SetReason("");
         speed.previousKB = 0;  // the figures count from the start of the file again
     }
-    if (!engine::RememberPartialDownload(partName_, lastUrl_, RemoteFile->ReplyValidator(),
-                                           RemoteFile->CompleteLength()))
+    if (!engine::RememberPartialDownload(partName_, lastUrl_, connection->ReplyValidator(),
+                                           connection->CompleteLength()))
         engine::ForgetPartialDownload(partName_);
 }
 

@@ -65,9 +65,9 @@ public:
     // The last download's file is the user's now: the next Start does not write it anew.
     void ForgetLastFile();
 
-    // --- the state, as the design's window keeps it ---
-    std::unique_ptr<engine::DataConnection> RemoteFile;
-    double receivedKB = 0;
+    // --- the state (the connection, the kilobytes that arrived, the speed and its timer) ---
+    std::unique_ptr<engine::DataConnection> connection;
+    double receivedKilobytes = 0;
     SpeedMeter speed;
     platform::GuiTimer speedTimer{1000};
 

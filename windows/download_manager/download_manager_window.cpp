@@ -51,8 +51,8 @@ DownloadManagerWindow::DownloadManagerWindow(companion::MainWindowHost& host, in
     : CompanionWindow(host, {"frmDownloader", "Download manager", kClientWidth, kClientHeight, 1000}),
       viewJob_(host, idleLimitSeconds),
       speedTimer(viewJob_.speedTimer),
-      RemoteFile(viewJob_.RemoteFile),
-      receivedKB(viewJob_.receivedKB),
+      connection(viewJob_.connection),
+      receivedKilobytes(viewJob_.receivedKilobytes),
       speed(viewJob_.speed),
       idleLimitSeconds_(idleLimitSeconds),
       queue_(simultaneous) {
@@ -401,11 +401,11 @@ void DownloadManagerWindow::ChooseFolder() {
 }
 
 void DownloadManagerWindow::Download() {
-    if (!RemoteFile) return;
+    if (!connection) return;
     const std::string url = urlEntry_.get_text().raw();
     const std::string typed = fileNameEntry_.get_text().raw();
     if (queue_.Request(viewJob_, url, typed)) {
-        if (!RemoteFile) return;  // its failure's handler may have closed the window
+        if (!connection) return;  // its failure's handler may have closed the window
         ShowFilename(viewJob_.FinalName());
         DropUnfinishedOf(viewJob_);
     } else {

@@ -69,8 +69,8 @@ public:
     Gtk::Label reasonLabel_;
 
     // --- state of the download on show ---
-    std::unique_ptr<engine::DataConnection>& RemoteFile;
-    double& receivedKB;
+    std::unique_ptr<engine::DataConnection>& connection;
+    double& receivedKilobytes;
     SpeedMeter& speed;  // previousKB, speedSamples, sampleCount
 
     // Shown without a modal loop, usable while another window of the program is modal. The

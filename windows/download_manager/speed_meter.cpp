@@ -11,9 +11,9 @@ void SpeedMeter::Reset() {
     next_ = 0;
 }
 
-double SpeedMeter::Tick(double receivedKB) {
-    double d = CutToHundredths(receivedKB - previousKB);
-    previousKB = receivedKB;
+double SpeedMeter::Tick(double receivedKilobytes) {
+    double d = CutToHundredths(receivedKilobytes - previousKB);
+    previousKB = receivedKilobytes;
     if (d == 0) d = 1;
     speedSamples[next_] = d;
     next_ = (next_ + 1) % speedSamples.size();

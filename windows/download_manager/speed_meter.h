@@ -13,7 +13,7 @@ public:
     void Reset();
 
     // One tick of the speed timer with the kilobytes received so far: the figure to show.
-    double Tick(double receivedKB);
+    double Tick(double receivedKilobytes);
 
     double previousKB = 0;
     std::array<double, 4> speedSamples{};

@@ -83,7 +83,7 @@ TEST(ProgressText, BothFiguresCarryTheirUnit) {
 TEST(SpeedMeter, AFigureFromTheFirstSecondThenTheMeanOfTheLastFour) {
     struct Case {
         const char* name;
-        std::vector<double> receivedKB;  // at each tick
+        std::vector<double> receivedKilobytes;  // at each tick
         std::vector<double> shown;
     };
     const std::vector<Case> cases = {
@@ -96,8 +96,8 @@ TEST(SpeedMeter, AFigureFromTheFirstSecondThenTheMeanOfTheLastFour) {
     };
     for (const Case& c : cases) {
         SpeedMeter meter;
-        for (std::size_t i = 0; i < c.receivedKB.size(); ++i)
-            EXPECT_DOUBLE_EQ(meter.Tick(c.receivedKB[i]), c.shown[i]) << c.name << " tick " << i;
+        for (std::size_t i = 0; i < c.receivedKilobytes.size(); ++i)
+            EXPECT_DOUBLE_EQ(meter.Tick(c.receivedKilobytes[i]), c.shown[i]) << c.name << " tick " << i;
     }
 }
 

@@ -107,7 +107,7 @@ protected:
     bool Ended() {
         return window_->statusLabel_.get_text() == download_manager::kDoneText ||
                (window_->statusLabel_.get_text() == download_manager::kFailedText &&
-                !window_->RemoteFile->IsConnected());
+                !window_->connection->IsConnected());
     }
     std::string Progress() { return window_->progressLabel_.get_text(); }
     std::string StatusTooltip() {
@@ -234,7 +234,7 @@ TEST_F(DownloaderWindow, ARefusedReplyStaysAFailureAndLeavesNoErrorPageBehind) {
         ASSERT_TRUE(DownloadAndWait());
         DrainMainLoop();
         EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju..."}));
-        EXPECT_GT(window_->RemoteFile->ReceivedBytes(), 0);  // the page did arrive
+        EXPECT_GT(window_->connection->ReceivedBytes(), 0);  // the page did arrive
         // Why, for whoever hovers over the state or asks a screen reader.
         const std::string why = engine::FailureToString(engine::kBadReply) + " (" + c.status + ")";
         EXPECT_EQ(StatusTooltip(), why);
@@ -298,15 +298,15 @@ TEST_F(DownloaderWindow, RefusedSchemeFailsAndTouchesNoFile) {
 TEST_F(DownloaderWindow, DownloadPressedAgainDuringADownloadContinuesItInTheSameFile) {
     Open(server_->Url("/huge.bin"));
     window_->downloadButton_.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 2000; }));
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKilobytes > 2000; }));
     window_->downloadButton_.clicked();
     // The first download was aborted (its failure shown for a moment), the second runs.
     ASSERT_TRUE(RunUntil([&] { return statuses_.size() >= 3; }));
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Spojen", "Greska pri skidanju...", "Spojen"}));
     // The abort's reason went with the new connection, which goes on where the first stopped.
     EXPECT_EQ(StatusTooltip().rfind("Resuming at ", 0), 0u) << StatusTooltip();
-    const double before = window_->receivedKB;
-    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB != before; }));
+    const double before = window_->receivedKilobytes;
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKilobytes != before; }));
     EXPECT_EQ(window_->fileNameEntry_.get_text(), Downloads().File("huge.bin"));
     EXPECT_FALSE(Downloads().Folder().Exists("huge (1).bin"));
     EXPECT_EQ(window_->LastFilename(), Downloads().File("huge.bin"));
@@ -318,11 +318,11 @@ TEST_F(DownloaderWindow, AfterAFailureTheFiguresAreThoseOfTheFailedTry) {
     // nothing, and once it has failed the speed reads 0, since nothing arrives.
     Open(server_->Url("/huge.bin"));
     window_->downloadButton_.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKilobytes > 100; }));
     window_->urlEntry_.set_text("http://127.0.0.1:" + std::to_string(PickFreeLoopbackPort()) + "/x.bin");
     window_->downloadButton_.clicked();
     ASSERT_TRUE(RunUntil([&] {
-        return window_->statusLabel_.get_text() == download_manager::kFailedText && !window_->RemoteFile->IsConnected();
+        return window_->statusLabel_.get_text() == download_manager::kFailedText && !window_->connection->IsConnected();
     }));
     EXPECT_FALSE(window_->speedTimer.Enabled());
     EXPECT_EQ(window_->speedLabel_.get_text(), "0");
@@ -363,14 +363,14 @@ TEST_F(DownloaderWindow, TheSpeedShowsFromTheFirstSecond) {
 TEST_F(DownloaderWindow, ClosingDuringADownloadStopsItAndKeepsThePartialFile) {
     Open(server_->Url("/huge.bin"));
     window_->downloadButton_.clicked();
-    ASSERT_TRUE(RunUntil([&] { return window_->receivedKB > 100; }));
+    ASSERT_TRUE(RunUntil([&] { return window_->receivedKilobytes > 100; }));
     bool closed = false;
     window_->SignalClosed().connect([&] { closed = true; });
     window_->close();  // as the close box does
     ASSERT_TRUE(RunUntil([&] { return closed; }));
     EXPECT_FALSE(window_->IsOpen());
     EXPECT_FALSE(window_->get_visible());
-    EXPECT_EQ(window_->RemoteFile, nullptr);
+    EXPECT_EQ(window_->connection, nullptr);
     EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), download_manager::kFailedText), 0);
     // What was written waits beside the name, never under it.
     const int64_t kept = FileSize(Downloads().File("huge.bin.part"));
@@ -452,7 +452,7 @@ TEST_F(DownloaderResume, TheProgressCountsFromTheResumedOffset) {
     window_->progressLabel_.property_label().signal_changed().connect(
         [&] { texts.push_back(window_->progressLabel_.get_text()); });
     window_->downloadButton_.clicked();
-    EXPECT_EQ(window_->receivedKB, download_manager::KilobyteFigure(kept));
+    EXPECT_EQ(window_->receivedKilobytes, download_manager::KilobyteFigure(kept));
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     ASSERT_FALSE(texts.empty());
     // The first figure shown is already beyond what the file held: nothing counts from zero.

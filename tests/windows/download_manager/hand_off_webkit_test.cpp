@@ -297,7 +297,7 @@ TEST_F(HandOff, LinksClickedDuringADownloadJoinTheListAndAllArriveWhole) {
     ASSERT_TRUE(RunUntil([&] { return m->is_active(); }));
     m->urlEntry_.set_text(stalling.Url("/files/big.zip"));
     ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return m->receivedKilobytes > 0; }));
     for (int link = 0; link < 3; ++link) {
         ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
         ClickLink(link);
@@ -349,7 +349,7 @@ TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
     ASSERT_TRUE(RunUntil([&] { return m->urlEntry_.get_text() == stalling.Url("/files/big.zip"); }))
         << m->urlEntry_.get_text();
     ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
-    ASSERT_TRUE(RunUntil([&] { return m->receivedKB > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return m->receivedKilobytes > 0; }));
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
     auto* view = dynamic_cast<platform::WebKitBrowser&>(window_->Browser()).View();
     ASSERT_EQ(Evaluate(view, "String(window.scrollY)"), "0");

@@ -81,14 +81,14 @@ TEST(DownloadManagerOwnership, OutlivesTheClosedMainWindowAndEndsTheProgramWhenC
             // and no other poller takes the word first.
             main->speechTimer_.SetEnabled(false);
             m->downloadButton_.clicked();
-            RunUntil([&] { return m->receivedKB > 0; });
+            RunUntil([&] { return m->receivedKilobytes > 0; });
             main->close();
             RunUntil([&] { return !main->get_visible(); });
             seen.push_back(std::string("history ") + (files.folder.Exists("CfgIE.ini") ? "written" : "missing"));
             seen.push_back(std::string("manager ") + (m->get_visible() ? "shown" : "gone"));
-            const double before = m->receivedKB;
-            RunUntil([&] { return m->receivedKB > before + 1000; });
-            seen.push_back(m->receivedKB > before ? "still downloading" : "stalled");
+            const double before = m->receivedKilobytes;
+            RunUntil([&] { return m->receivedKilobytes > before + 1000; });
+            seen.push_back(m->receivedKilobytes > before ? "still downloading" : "stalled");
             // The manager's poller reads the closed main window's voice channel.
             main->speechText_.set_text("Cancel");
         });
