@@ -38,6 +38,52 @@ bool ReadValues(const std::string& text, float* out, int count) {
 
 }  // namespace
 
+namespace {
+
+// The decision line: two thresholds (version 2) or the learnt layer (version 3). Null when it
+// holds, else what is wrong.
+const char* ReadDecision(std::istream& in, bool learnt, DecisionRule& decision) {
+    std::string line;
+    if (learnt) {
+        if (!std::getline(in, line) || line.rfind("decision ", 0) != 0) return "no decision";
+        float values[kDecisionFeatures + 1];
+        DecisionLayer layer;
+        if (!ReadValues(line.substr(9), values, kDecisionFeatures + 1)) return "decision out of range";
+        std::copy(values, values + kDecisionFeatures, layer.weight.begin());
+        layer.bias = values[kDecisionFeatures];
+        if (!layer.Valid()) return "decision out of range";
+        decision = layer;
+        return nullptr;
+    }
+    if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return "no thresholds";
+    float values[2];
+    if (!ReadValues(line.substr(11), values, 2)) return "thresholds out of range";
+    const DecisionThresholds t{values[0], values[1]};
+    if (!t.Valid()) return "thresholds out of range";
+    decision = t;
+    return nullptr;
+}
+
+// The "layer ROWS COLS" lines up to "weights": three layers that fit the front end's
+// embeddings and end in one score for each of `labels` labels.
+const char* ReadShapes(std::istream& in, std::size_t labels, std::vector<std::pair<int, int>>& shapes) {
+    std::string line;
+    while (std::getline(in, line) && line != "weights") {
+        int rows = 0, cols = 0;
+        if (std::sscanf(line.c_str(), "layer %d %d", &rows, &cols) != 2 || rows <= 0 || cols <= 0 || rows > 4096 ||
+            cols > 4096)
+            return "bad layer";
+        shapes.emplace_back(rows, cols);
+    }
+    if (shapes.size() != 3 || shapes[0].second != kEmbeddingSize ||
+        shapes[1].second != shapes[0].first * kUtteranceEmbeddings || shapes[2].second != shapes[1].first ||
+        shapes[2].first != static_cast<int>(labels) || labels < 2)
+        return "layers do not fit the front end";
+    return nullptr;
+}
+
+}  // namespace
+
 bool CommandClassifier::Load(std::istream& in, const std::string& name, std::string& error) {
     labels_.clear();
     layers_.clear();
@@ -59,36 +105,11 @@ bool CommandClassifier::Load(std::istream& in, const std::string& name, std::str
     std::stringstream labels(line.substr(7));
     for (std::string label; std::getline(labels, label, '\t');)
         if (!label.empty()) labels_.push_back(label);
-    if (learnt) {
-        if (!std::getline(in, line) || line.rfind("decision ", 0) != 0) return fail("no decision");
-        float values[kDecisionFeatures + 1];
-        DecisionLayer layer;
-        if (!ReadValues(line.substr(9), values, kDecisionFeatures + 1)) return fail("decision out of range");
-        std::copy(values, values + kDecisionFeatures, layer.weight.begin());
-        layer.bias = values[kDecisionFeatures];
-        if (!layer.Valid()) return fail("decision out of range");
-        decision_ = layer;
-    } else {
-        if (!std::getline(in, line) || line.rfind("thresholds ", 0) != 0) return fail("no thresholds");
-        DecisionThresholds t{};
-        float values[2];
-        if (!ReadValues(line.substr(11), values, 2)) return fail("thresholds out of range");
-        t = {values[0], values[1]};
-        if (!t.Valid()) return fail("thresholds out of range");
-        decision_ = t;
-    }
+    DecisionRule decision = DecisionThresholds{1.0f, 1.0f};
+    if (const char* wrong = ReadDecision(in, learnt, decision)) return fail(wrong);
+    decision_ = decision;
     std::vector<std::pair<int, int>> shapes;
-    while (std::getline(in, line) && line != "weights") {
-        int rows = 0, cols = 0;
-        if (std::sscanf(line.c_str(), "layer %d %d", &rows, &cols) != 2 || rows <= 0 || cols <= 0 || rows > 4096 ||
-            cols > 4096)
-            return fail("bad layer");
-        shapes.emplace_back(rows, cols);
-    }
-    if (shapes.size() != 3 || shapes[0].second != kEmbeddingSize ||
-        shapes[1].second != shapes[0].first * kUtteranceEmbeddings || shapes[2].second != shapes[1].first ||
-        shapes[2].first != static_cast<int>(labels_.size()) || labels_.size() < 2)
-        return fail("layers do not fit the front end");
+    if (const char* wrong = ReadShapes(in, labels_.size(), shapes)) return fail(wrong);
     for (auto [rows, cols] : shapes) {
         Layer l;
         std::vector<float> w(static_cast<size_t>(rows) * cols), b(rows);
