@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
     return text;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

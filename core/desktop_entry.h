@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The words of a command line written the registry way: separated by blanks, a word in double
 // quotes may hold blanks. A quoted word ends at a double quote that is followed by a blank or
@@ -36,4 +36,4 @@ struct DesktopEntry {
 // and stays out of application menus (NoDisplay), the program's own entry is the one listed.
 std::string DesktopEntryText(const DesktopEntry& entry);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

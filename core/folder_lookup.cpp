@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
     return {};
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The path of the file `name` in `folder`, matching the name without regard to case (the
 // program's own files were named on a desktop that ignores case). An exact match wins; then the
@@ -10,4 +10,4 @@ namespace orvalis::platform {
 // "Static" finds "Static.gif". Empty when nothing matches.
 std::string FindInFolderIgnoringCase(const std::string& folder, const std::string& name);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

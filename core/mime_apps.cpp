@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::string WithDefaultApplication(const std::string& text, const std::string& m
     return out;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -3,7 +3,7 @@
 // standard): the user's choice of the program that opens each type.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // `text` with `desktopId` made the default for `mimeType`: in the group [Default Applications]
 // the type's line becomes "type=desktopId;" followed by the entries it held before (minus
@@ -16,4 +16,4 @@ std::string WithDefaultApplication(const std::string& text, const std::string& m
 // The first desktop id the group [Default Applications] gives for `mimeType`; empty if none.
 std::string DefaultApplication(const std::string& text, const std::string& mimeType);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

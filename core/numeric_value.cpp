@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 bool Skipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -46,4 +46,4 @@ double NumericValue(std::string_view text) {
     return static_cast<double>(negative ? -value : value);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

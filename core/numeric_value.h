@@ -3,7 +3,7 @@
 // the download engine's port and reply-header numbers, so all of them agree on odd input.
 #include <string_view>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The value of the decimal number the text begins with: an optional sign, digits, an optional
 // fraction. Blanks, tabs and line feeds are skipped wherever they stand ("1 5" is 15, "- 5" is
@@ -11,4 +11,4 @@ namespace orvalis::platform {
 // setting can never blow up to a huge or infinite value through a stray letter.
 double NumericValue(std::string_view text);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -14,4 +14,4 @@ std::string ProgramFolder() {
 
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The folder that holds the running executable, without a trailing "/". All the program's own
 // files (settings, pictures, the start page) are addressed as this folder + "/" + name.
@@ -10,4 +10,4 @@ std::string ProgramFolder();
 // `folder` + "/" + `name`.
 std::string InFolder(const std::string& folder, const std::string& name);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -10,7 +10,7 @@
 // on nothing these calls return; the results are there for tests and diagnostics.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // An open key: its path below the root ("" is the root itself).
 struct RegistryKey {
@@ -29,4 +29,4 @@ public:
 // "a" + "\" + "b", leaving out empty parts.
 std::string JoinKeyPath(const std::string& key, const std::string& subKey);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -8,7 +8,7 @@
 #include "core/settings/file_error.h"
 #include "core/settings/line_file.h"
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::vector<std::string> RegistryStore::Keys() const {
     return out;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

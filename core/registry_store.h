@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 inline constexpr char kClassesRoot[] = "HKEY_CLASSES_ROOT";
 
@@ -53,4 +53,4 @@ private:
 // Two key paths name the same key.
 bool SameKeyPath(const std::string& a, const std::string& b);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

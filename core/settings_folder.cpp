@@ -10,7 +10,7 @@
 
 #include "core/xdg_dirs.h"
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace fs = std::filesystem;
 
@@ -57,4 +57,4 @@ std::string SettingsFolder(const std::string& programFolder) {
     return own;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

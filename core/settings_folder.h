@@ -4,7 +4,7 @@
 // it (root too), so each user then gets a folder of their own for them.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The file an installation puts into the program folder, and only an installation: its
 // presence marks the folder as installed, and its lines name the default settings files the
@@ -20,4 +20,4 @@ inline constexpr char kInstalledDefaultsFile[] = "installed-defaults";
 // folder); else the user's own folder as above, with the program folder's *.ini copied in.
 std::string SettingsFolder(const std::string& programFolder);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

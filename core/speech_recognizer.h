@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 class SpeechRecognizer {
 public:
@@ -26,4 +26,4 @@ public:
     virtual bool Active() const = 0;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

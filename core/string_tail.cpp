@@ -1,6 +1,6 @@
 #include "core/string_tail.h"
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 std::size_t CharacterCount(std::string_view text) {
     std::size_t n = 0;
@@ -16,4 +16,4 @@ std::optional<std::string> TextBehindLast(std::string_view text, std::string_vie
     return std::string(text.substr(at + character.size()));
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

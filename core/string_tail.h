@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // The text of `text` behind the last occurrence of the one character `character`; nothing when
 // `character` does not occur or is not exactly one character. Callers say themselves what a
@@ -15,4 +15,4 @@ std::optional<std::string> TextBehindLast(std::string_view text, std::string_vie
 // Number of characters (code points) in a UTF-8 text.
 std::size_t CharacterCount(std::string_view text);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

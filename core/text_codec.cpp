@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 bool IsValidUtf8(std::string_view bytes) {
     // A NUL byte is a character of the text here; g_utf8_validate_len stops at one, so each
@@ -57,4 +57,4 @@ std::string DecodeLine(std::string_view bytes) {
     return Windows1252ToUtf8(bytes);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 bool IsValidUtf8(std::string_view bytes);
 
@@ -15,4 +15,4 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // One line as read from a file: kept when it is valid UTF-8, else read as Windows-1252.
 std::string DecodeLine(std::string_view bytes);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 namespace {
 
@@ -42,4 +42,4 @@ bool MakeFolders(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -3,7 +3,7 @@
 // environment at every call (never cached), so a test can point them at a temporary folder.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::core {
 
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
 std::string UserConfigHome();
@@ -16,4 +16,4 @@ std::string HomeFolder();
 // folders ask). True when the folder exists afterwards.
 bool MakeFolders(const std::string& path);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -4,13 +4,13 @@
 
 #include "core/folder_lookup.h"
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 void ActivityPicture::ShowFile(const std::string& path, int) {
     auto slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string found = FindInFolderIgnoringCase(folder, name);
+    std::string found = core::FindInFolderIgnoringCase(folder, name);
     shown_.clear();
     if (!found.empty()) {
         try {
@@ -24,4 +24,4 @@ void ActivityPicture::ShowFile(const std::string& path, int) {
     clear();
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class ActivityPicture : public Gtk::Image {
 public:
@@ -19,4 +19,4 @@ private:
     std::string shown_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

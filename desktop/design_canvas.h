@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class DesignCanvas : public Gtk::Fixed {
 public:
@@ -114,4 +114,4 @@ private:
     bool allocating_ = false;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

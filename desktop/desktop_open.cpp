@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 namespace {
 
@@ -43,4 +43,4 @@ void OpenContainingFolder(const std::string& path) {
     g_object_unref(file);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -4,7 +4,7 @@
 // shell. Both return at once; a file nothing opens is left as it is.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 // Opens the file at `path` with the desktop's default application for its type.
 void OpenWithDesktop(const std::string& path);
@@ -12,4 +12,4 @@ void OpenWithDesktop(const std::string& path);
 // Opens the folder that holds `path` with the desktop's file manager.
 void OpenContainingFolder(const std::string& path);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

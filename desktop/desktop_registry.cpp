@@ -19,7 +19,7 @@
 #include "core/settings/line_file.h"
 #include "core/xdg_dirs.h"
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 namespace {
 
@@ -68,7 +68,7 @@ std::string ResolveLink(const std::string& path) {
 
 bool WriteIfChanged(const std::string& path, const std::string& bytes) {
     if (ReadIfPresent(path) == bytes) return true;
-    if (!MakeFolders(std::filesystem::path(path).parent_path().string())) return false;
+    if (!core::MakeFolders(std::filesystem::path(path).parent_path().string())) return false;
     settings::WriteWholeFile(path, bytes);
     return true;
 }
@@ -90,8 +90,8 @@ bool ScriptSafe(const std::string& path) {
 }  // namespace
 
 DesktopPlaces DesktopPlaces::ForUser() {
-    std::string data = UserDataHome();
-    return {data + "/orvalis/classes.reg", data + "/applications", UserConfigHome() + "/mimeapps.list",
+    std::string data = core::UserDataHome();
+    return {data + "/orvalis/classes.reg", data + "/applications", core::UserConfigHome() + "/mimeapps.list",
             data + "/mime", data + "/orvalis/bin"};
 }
 
@@ -113,24 +113,24 @@ std::optional<std::string> MimeTypeForExtension(const std::string& extension) {
 
 DesktopRegistry::DesktopRegistry(DesktopPlaces places) : places_(std::move(places)) {}
 
-RegistryKey DesktopRegistry::CreateKey(const std::string& path) {
+core::RegistryKey DesktopRegistry::CreateKey(const std::string& path) {
     try {
-        RegistryStore store = RegistryStore::Load(places_.registryFile);
+        core::RegistryStore store = core::RegistryStore::Load(places_.registryFile);
         if (store.CreateKey(path)) {
-            if (MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string()))
+            if (core::MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string()))
                 store.Save(places_.registryFile);
         }
     } catch (const settings::FileError&) {
     }
-    return RegistryKey{path};
+    return core::RegistryKey{path};
 }
 
-bool DesktopRegistry::SetValue(const RegistryKey& key, const std::string& subKey, const std::string& value) {
-    std::string path = JoinKeyPath(key.path, subKey);
+bool DesktopRegistry::SetValue(const core::RegistryKey& key, const std::string& subKey, const std::string& value) {
+    std::string path = core::JoinKeyPath(key.path, subKey);
     try {
-        RegistryStore store = RegistryStore::Load(places_.registryFile);
+        core::RegistryStore store = core::RegistryStore::Load(places_.registryFile);
         if (!store.SetDefault(path, value)) return !store.Default(path) ? false : Publish(store);
-        if (!MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string())) return false;
+        if (!core::MakeFolders(std::filesystem::path(places_.registryFile).parent_path().string())) return false;
         store.Save(places_.registryFile);
         return Publish(store);
     } catch (const settings::FileError&) {
@@ -138,7 +138,7 @@ bool DesktopRegistry::SetValue(const RegistryKey& key, const std::string& subKey
     }
 }
 
-bool DesktopRegistry::Publish(const RegistryStore& store) {
+bool DesktopRegistry::Publish(const core::RegistryStore& store) {
     bool ok = true;
     for (const auto& key : store.Keys()) {
         if (!IsTopLevel(key) || key.front() == '.') continue;
@@ -148,13 +148,13 @@ bool DesktopRegistry::Publish(const RegistryStore& store) {
     return ok;
 }
 
-bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string& classKey) {
-    std::vector<std::string> words = SplitOpenCommand(*store.Default(classKey + "\\shell\\open\\command"));
+bool DesktopRegistry::PublishClass(const core::RegistryStore& store, const std::string& classKey) {
+    std::vector<std::string> words = core::SplitOpenCommand(*store.Default(classKey + "\\shell\\open\\command"));
     if (words.empty() || words[0].empty()) return false;
     const std::string program = words[0];
-    std::string id = DesktopFileIdForClass(classKey);
+    std::string id = core::DesktopFileIdForClass(classKey);
     words[0] = LaunchablePath(program, id);
-    auto exec = ExecFromOpenCommand(words);
+    auto exec = core::ExecFromOpenCommand(words);
     if (!exec) return false;
 
     // The extensions of the class, and their types, in the registry's order.
@@ -163,7 +163,7 @@ bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string
     for (const auto& key : store.Keys()) {
         if (!IsTopLevel(key) || key.front() != '.') continue;
         auto target = store.Default(key);
-        if (!target || !SameKeyPath(*target, classKey)) continue;
+        if (!target || !core::SameKeyPath(*target, classKey)) continue;
         std::string extension = key.substr(1);
         auto type = MimeTypeForExtension(extension);
         if (!type) continue;
@@ -171,7 +171,7 @@ bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string
         if (const KnownExtension* k = Known(extension); k && k->declaredHere) declared.emplace_back(*type, extension);
     }
 
-    DesktopEntry entry;
+    core::DesktopEntry entry;
     // The entry is the program that opens these files, and desktops list it by that name (the
     // file type's own display name stays in the registry).
     entry.name = std::filesystem::path(program).filename().string();
@@ -182,7 +182,7 @@ bool DesktopRegistry::PublishClass(const RegistryStore& store, const std::string
 
     bool ok = true;
     for (const auto& [type, extension] : declared) ok &= DeclareOwnType(type, extension);
-    ok &= WriteIfChanged(places_.applicationsDir + "/" + id, DesktopEntryText(entry));
+    ok &= WriteIfChanged(places_.applicationsDir + "/" + id, core::DesktopEntryText(entry));
     for (const auto& type : types) ok &= MakeDefault(type, id);
     return ok;
 }
@@ -194,7 +194,7 @@ std::string DesktopRegistry::LaunchablePath(const std::string& program, const st
     // runs as if started from its own path). Where no such link can be made, the quoted path.
     if (ScriptSafe(program) || places_.launcherDir.empty()) return program;
     std::string link = places_.launcherDir + "/" + desktopId.substr(0, desktopId.rfind(".desktop"));
-    if (!ScriptSafe(link) || !MakeFolders(places_.launcherDir)) return program;
+    if (!ScriptSafe(link) || !core::MakeFolders(places_.launcherDir)) return program;
     std::error_code ec;
     if (std::filesystem::is_symlink(link, ec) && std::filesystem::read_symlink(link, ec) == program) return link;
     const std::string fresh = link + ".new";
@@ -234,9 +234,9 @@ bool DesktopRegistry::DeclareOwnType(const std::string& mimeType, const std::str
 bool DesktopRegistry::MakeDefault(const std::string& mimeType, const std::string& desktopId) {
     std::string file = ResolveLink(places_.mimeAppsFile);
     std::string before = ReadIfPresent(file).value_or("");
-    std::string after = WithDefaultApplication(before, mimeType, desktopId);
+    std::string after = core::WithDefaultApplication(before, mimeType, desktopId);
     if (after == before) return true;
     return WriteIfChanged(file, after);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

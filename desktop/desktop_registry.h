@@ -10,9 +10,11 @@
 
 #include "core/registry.h"
 
-namespace orvalis::platform {
-
+namespace orvalis::core {
 class RegistryStore;
+}
+
+namespace orvalis::desktop {
 
 // Where the registry and the desktop integration write.
 struct DesktopPlaces {
@@ -37,18 +39,18 @@ struct DesktopPlaces {
 // when the database does not know the extension either.
 std::optional<std::string> MimeTypeForExtension(const std::string& extension);
 
-class DesktopRegistry : public Registry {
+class DesktopRegistry : public core::Registry {
 public:
     explicit DesktopRegistry(DesktopPlaces places = DesktopPlaces::ForUser());
 
-    RegistryKey CreateKey(const std::string& path) override;
-    bool SetValue(const RegistryKey& key, const std::string& subKey, const std::string& value) override;
+    core::RegistryKey CreateKey(const std::string& path) override;
+    bool SetValue(const core::RegistryKey& key, const std::string& subKey, const std::string& value) override;
 
     const DesktopPlaces& Places() const { return places_; }
 
 private:
-    bool Publish(const RegistryStore& store);
-    bool PublishClass(const RegistryStore& store, const std::string& classKey);
+    bool Publish(const core::RegistryStore& store);
+    bool PublishClass(const core::RegistryStore& store, const std::string& classKey);
     bool DeclareOwnType(const std::string& mimeType, const std::string& extension);
     bool MakeDefault(const std::string& mimeType, const std::string& desktopId);
     std::string LaunchablePath(const std::string& program, const std::string& desktopId);
@@ -56,4 +58,4 @@ private:
     DesktopPlaces places_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 DropDownBox::DropDownBox() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
     BuildEditRow();
@@ -144,4 +144,4 @@ void DropDownBox::ChooseItem(std::size_t index) {
     entry_.grab_focus();
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class DropDownBox : public Gtk::Box {
 public:
@@ -63,4 +63,4 @@ private:
     Glib::RefPtr<Gtk::ListStore> store_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -1,6 +1,6 @@
 #include "desktop/focus_chain.h"
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 void SetFocusChain(Gtk::Container& container, std::initializer_list<Gtk::Widget*> order) {
     GList* chain = nullptr;
@@ -14,4 +14,4 @@ void SetFocusChain(Gtk::Container& container, std::initializer_list<Gtk::Widget*
     g_list_free(chain);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

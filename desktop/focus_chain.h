@@ -5,9 +5,9 @@
 
 #include <initializer_list>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 // Tab (and Shift+Tab) move through `order`, in that order, within `container`.
 void SetFocusChain(Gtk::Container& container, std::initializer_list<Gtk::Widget*> order);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -3,7 +3,7 @@
 #include <glibmm/main.h>
 #include <sigc++/signal.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class GuiTimer {
 public:
@@ -29,4 +29,4 @@ private:
     sigc::signal<void> tick_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -4,7 +4,7 @@
 
 #include "desktop/process_start.h"
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 namespace {
 
@@ -54,4 +54,4 @@ PanelStart StartNetworkSettingsPanel() {
     return StartProcess(argv) ? PanelStart::kStarted : PanelStart::kFailed;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 enum class PanelStart { kStarted, kNotInstalled, kFailed };
 
@@ -25,4 +25,4 @@ std::vector<std::string> ChooseNetworkSettingsPanel();
 // Starts the chosen panel and does not wait for it.
 PanelStart StartNetworkSettingsPanel();
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool RunProcess(const std::vector<std::string>& argv) {
     return ok && g_spawn_check_wait_status(status, nullptr);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 // The full path of `program` found on $PATH (read at each call), or `program` itself when it
 // is an executable path; empty when there is none.
@@ -18,4 +18,4 @@ bool StartProcess(const std::vector<std::string>& argv, std::string* error = nul
 // Runs `argv` to its end, its output discarded. True when it exited with status 0.
 bool RunProcess(const std::vector<std::string>& argv);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 ProgressBar::ProgressBar() {
     get_style_context()->add_class("progress-bar");
@@ -32,4 +32,4 @@ bool ProgressBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

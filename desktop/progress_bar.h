@@ -3,7 +3,7 @@
 // design size for it.
 #include <gtkmm/drawingarea.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class ProgressBar : public Gtk::DrawingArea {
 public:
@@ -19,4 +19,4 @@ private:
     double fraction_ = 0.0;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 std::string UserDownloadFolder() {
     const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -29,4 +29,4 @@ std::optional<std::string> AskWhereToSave(const std::string& title, const std::s
     return path;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 // Asks the user where to save something: the chosen path, or nothing when the user cancelled.
 // `suggestedName` is proposed in the name field.
@@ -16,4 +16,4 @@ std::string UserDownloadFolder();
 // confirms before an existing file is replaced.
 std::optional<std::string> AskWhereToSave(const std::string& title, const std::string& suggestedName);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

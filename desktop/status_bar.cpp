@@ -7,7 +7,7 @@
 
 #include "desktop/twips.h"
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
     set_name("StatusBar");
@@ -186,4 +186,4 @@ void StatusBar::ArmClock() {
         this);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

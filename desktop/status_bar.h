@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 enum PanelStyle : int { kPanelText = 0, kPanelTime = 5, kPanelDate = 6 };
 
@@ -79,4 +79,4 @@ private:
     guint clockSource_ = 0;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -2,7 +2,7 @@
 
 #include <gdkmm/general.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 void StretchedPicture::SetFile(const std::string& path) {
     picture_.reset();
@@ -25,4 +25,4 @@ bool StretchedPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 class StretchedPicture : public Gtk::DrawingArea {
 public:
@@ -20,4 +20,4 @@ private:
     Glib::RefPtr<Gdk::Pixbuf> picture_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 namespace {
 
@@ -28,4 +28,4 @@ void RepaintUnderTooltips() {
     g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, OnUnmap, nullptr, nullptr);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

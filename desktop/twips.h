@@ -1,6 +1,6 @@
 #pragma once
 // Window design lengths are twips: 1,440 to the inch, 15 to a pixel at 96 dots per inch.
-namespace orvalis::platform {
+namespace orvalis::desktop {
 
 inline constexpr int kTwipsPerPixel = 15;
 
@@ -11,4 +11,4 @@ constexpr int TwipsToPixels(int twips) {
 }
 constexpr int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::desktop

@@ -11,7 +11,7 @@ int32_t StatusCodeOf(std::string_view statusLine) {
     if (first == std::string_view::npos) return kNoStatusCode;
     const std::size_t second = statusLine.find(' ', first + 1);
     if (second == std::string_view::npos || second == first + 1) return kNoStatusCode;
-    const double code = std::nearbyint(platform::NumericValue(statusLine.substr(first + 1, second - first - 1)));
+    const double code = std::nearbyint(core::NumericValue(statusLine.substr(first + 1, second - first - 1)));
     if (code < -2147483648.0 || code > 2147483647.0) return kNoStatusCode;
     return static_cast<int32_t>(code);
 }
@@ -32,7 +32,7 @@ std::string StatusSummary(std::string_view header) {
 }
 
 int64_t ContentLengthOf(std::string_view value) {
-    const double length = std::nearbyint(platform::NumericValue(value));
+    const double length = std::nearbyint(core::NumericValue(value));
     // Far beyond any real resource; clamping keeps the conversion defined.
     constexpr double kLimit = 9.0e18;
     if (length > kLimit) return static_cast<int64_t>(kLimit);

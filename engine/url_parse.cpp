@@ -37,7 +37,7 @@ std::optional<HttpTarget> ParseHttpUrl(std::string_view sURL) {
 
     const std::size_t colon = authority.find(':');
     if (colon != std::string::npos) {
-        const double value = std::nearbyint(platform::NumericValue(authority.substr(colon + 1)));
+        const double value = std::nearbyint(core::NumericValue(authority.substr(colon + 1)));
         // Only the low 16 bits of a larger number would reach the socket, so a port beyond
         // 65535 would silently connect somewhere else: refuse it.
         if (value <= 0 || value > 65535) return std::nullopt;

@@ -23,7 +23,7 @@ ORVALIS_FUZZ_TARGET {
     while (!reader.AtEnd()) {
         values.push_back(reader.ReadValue());
         const std::string& v = values.back();
-        FUZZ_CHECK(orvalis::platform::IsValidUtf8(v));
+        FUZZ_CHECK(orvalis::core::IsValidUtf8(v));
         FUZZ_CHECK(v.find_first_of("\r\n") == std::string::npos);
         FUZZ_CHECK(values.size() <= size);
     }

@@ -62,9 +62,9 @@ ORVALIS_FUZZ_TARGET {
 
     FUZZ_CHECK(read.size() == raw.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
-        FUZZ_CHECK(orvalis::platform::IsValidUtf8(read[i]));
+        FUZZ_CHECK(orvalis::core::IsValidUtf8(read[i]));
         FUZZ_CHECK(read[i].find_first_of("\r\n") == std::string::npos);
-        if (orvalis::platform::IsValidUtf8(raw[i]))
+        if (orvalis::core::IsValidUtf8(raw[i]))
             FUZZ_CHECK(read[i] == raw[i]);
         else
             FUZZ_CHECK(CodePoints(read[i]) == raw[i].size());

@@ -9,7 +9,7 @@
 #include "core/numeric_value.h"
 #include "core/settings/settings_files.h"
 
-using orvalis::platform::NumericValue;
+using orvalis::core::NumericValue;
 
 ORVALIS_FUZZ_TARGET {
     const std::string text(orvalis::fuzz::AsText(data, size));

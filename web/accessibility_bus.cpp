@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string StartWithoutAccessibilityBridge() {
     return kNoAccessibilityNotice;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

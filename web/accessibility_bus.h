@@ -11,7 +11,7 @@
 // bridge: no screen reader could have reached the program through a dead bus anyway.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 inline constexpr char kBusAddressVariable[] = "AT_SPI_BUS_ADDRESS";
 inline constexpr char kBusRootProperty[] = "AT_SPI_BUS";
@@ -41,4 +41,4 @@ std::string StartWithoutAccessibilityBridge();
 // The status bar's line when the bridge is off.
 inline constexpr char kNoAccessibilityNotice[] = "Screen readers are off: the accessibility bus does not answer";
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string AddressToUri(const std::string& address) {
     return "http://" + address;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 // The URI the web view loads for an address as users type it: a text with "://" or one of the
 // schemes that have none ("about:", "data:", "file:", "mailto:", "javascript:") is taken as it
@@ -9,4 +9,4 @@ namespace orvalis::platform {
 // optional path, fetched over http. Empty stays empty (there is nothing to open).
 std::string AddressToUri(const std::string& address);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -11,7 +11,7 @@ namespace Gtk {
 class Widget;
 }
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 // The error GoBack and GoForward raise when there is no page in that direction.
 inline constexpr std::uint32_t kEFail = 0x80004005u;
@@ -120,4 +120,4 @@ public:
     }
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -21,4 +21,4 @@ bool PageMayOpenWindow(const std::string& pageUri, const std::string& targetUri)
     return g_ascii_strcasecmp(targetUri.c_str(), "about:blank") == 0;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

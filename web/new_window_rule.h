@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 // Whether a page at `pageUri` may have `targetUri` opened when it asks for a new window
 // (window.open, a link with target="_blank"). There is one browser window, so the program loads
@@ -10,4 +10,4 @@ namespace orvalis::platform {
 // a local file or another local scheme; a local page (file://) may open what it names.
 bool PageMayOpenWindow(const std::string& pageUri, const std::string& targetUri);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

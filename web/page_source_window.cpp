@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 PageSourceWindow::PageSourceWindow(const std::string& address, const std::string& source) {
     set_name("PageSource");
@@ -39,4 +39,4 @@ bool PageSourceWindow::on_delete_event(GdkEventAny*) {
     return true;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

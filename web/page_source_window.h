@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 class PageSourceWindow : public Gtk::Window {
 public:
@@ -24,4 +24,4 @@ private:
     Gtk::TextView view_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -29,4 +29,4 @@ bool IsRestrictedPort(const std::string& uri) {
     return web && port >= 0 && std::binary_search(kBadPorts.begin(), kBadPorts.end(), port);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -4,7 +4,7 @@
 
 #include "web/accessibility_bus.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 std::string ForgetSessionBusThatDoesNotAnswer() {
     const char* address = std::getenv(kSessionBusVariable);
@@ -14,4 +14,4 @@ std::string ForgetSessionBusThatDoesNotAnswer() {
     return dead;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

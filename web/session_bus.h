@@ -7,7 +7,7 @@
 // GLib then finds or starts a bus of its own, as for any program started without one.
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 inline constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 
@@ -20,4 +20,4 @@ inline constexpr char kNoSessionBusNotice[] = "Desktop notifications are off: th
 // the bus answers or none is named.
 std::string ForgetSessionBusThatDoesNotAnswer();
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -9,7 +9,7 @@
 
 #include "core/program_folder.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -22,7 +22,7 @@ std::optional<WebEngineState>& Prepared() {
 
 std::string PrivateCookieFile(const std::string& dataFolder) {
     if (dataFolder.empty()) return "";
-    std::string path = InFolder(dataFolder, kCookieFile);
+    std::string path = core::InFolder(dataFolder, kCookieFile);
     // Created private, never through a symbolic link; an existing database is narrowed to its
     // owner, since its cookies are the user's logins.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -60,4 +60,4 @@ const WebEngineState& EnsureWebEngine() {
     return PrepareWebEngine(probe.Result(), "");
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -11,7 +11,7 @@
 
 #include "web/web_sandbox.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 // The engine's cookie database in the data folder (SQLite, as the engine stores it).
 inline constexpr char kCookieFile[] = "cookies.sqlite";
@@ -40,4 +40,4 @@ const WebEngineState& EnsureWebEngine();
 // there (a read-only folder, a name that is not a regular file).
 std::string PrivateCookieFile(const std::string& dataFolder);
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

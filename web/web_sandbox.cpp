@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -115,4 +115,4 @@ void SandboxProbe::Finish() {
         result_ = {false, "bubblewrap cannot start here"};
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 // The helpers, at the paths the engine's Debian build starts them from.
 inline constexpr char kBubblewrap[] = "/usr/bin/bwrap";
@@ -57,4 +57,4 @@ private:
     SandboxCheck result_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

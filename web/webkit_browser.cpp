@@ -12,7 +12,7 @@
 #include "web/restricted_port.h"
 #include "web/web_engine.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -44,7 +44,7 @@ void ScheduleLoad(WebKitWebView* view, const std::string& uri) {
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(std::string programFolder) : programFolder_(std::move(programFolder)) {
-    savePrompt_ = AskWhereToSave;
+    savePrompt_ = desktop::AskWhereToSave;
     cancel_ = g_cancellable_new();
     g_object_set_data(G_OBJECT(cancel_), kBrowserKey, this);
     EnsureWebEngine();  // the sandbox is chosen before the engine's first process
@@ -137,7 +137,7 @@ void WebKitBrowser::GoForward() {
 }
 
 void WebKitBrowser::GoHome() {
-    std::string page = FindInFolderIgnoringCase(programFolder_, kStartPage);
+    std::string page = core::FindInFolderIgnoringCase(programFolder_, kStartPage);
     Navigate2(page.empty() ? "about:blank" : page);
 }
 
@@ -174,7 +174,7 @@ void WebKitBrowser::ExecWB(int command, int option) {
     // The prompt runs a nested loop, in which this browser may be destroyed: it is copied,
     // and the browser looked for again afterwards.
     GCancellable* cancel = G_CANCELLABLE(g_object_ref(cancel_));
-    const SavePrompt prompt = savePrompt_;
+    const desktop::SavePrompt prompt = savePrompt_;
     auto path = prompt ? prompt("Save Web Page", suggested) : std::nullopt;
     WebKitBrowser* self = Living(cancel);
     if (!path || !self) {
@@ -482,7 +482,7 @@ gboolean WebKitBrowser::OnDecideDestination(WebKitDownload* download, gchar* sug
     auto* cancel = G_CANCELLABLE(g_object_ref(data));
     WebKitBrowser* browser = Living(cancel);
     // The prompt runs a nested loop, in which the browser may be destroyed: it is copied.
-    const SavePrompt prompt = browser ? browser->savePrompt_ : SavePrompt();
+    const desktop::SavePrompt prompt = browser ? browser->savePrompt_ : desktop::SavePrompt();
     auto path = prompt ? prompt("Save File", suggested ? suggested : "") : std::nullopt;
     g_object_unref(cancel);
     if (!path) {
@@ -580,4 +580,4 @@ gboolean WebKitBrowser::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, G
     return FALSE;
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

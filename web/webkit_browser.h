@@ -16,7 +16,7 @@
 #include "web/browser_control.h"
 #include "desktop/save_prompt.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 class WebKitBrowser final : public BrowserControl {
 public:
@@ -42,7 +42,7 @@ public:
 
     // Where Save As (of a page, or of a response the view cannot show) asks for the path;
     // the desktop's file chooser unless replaced.
-    void SetSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+    void SetSavePrompt(desktop::SavePrompt prompt) { savePrompt_ = std::move(prompt); }
     // Told when a page save has ended, with whether the file was written.
     void SetSaveFinished(std::function<void(bool)> finished) { saveFinished_ = std::move(finished); }
 
@@ -95,7 +95,7 @@ private:
     WebKitWebView* view_ = nullptr;
     Gtk::Widget* widget_ = nullptr;
     BrowserEvents* events_ = nullptr;
-    SavePrompt savePrompt_;
+    desktop::SavePrompt savePrompt_;
     std::function<void(bool)> saveFinished_;
     gulong downloadHandler_ = 0;
     bool loading_ = false;          // between DownloadBegin and DownloadComplete
@@ -123,4 +123,4 @@ private:
     std::string refusedUri_;
 };
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -2,7 +2,7 @@
 // manager (the one the browser's cookies are stored by).
 #include "web/webkit_browser.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 
 namespace {
 
@@ -50,4 +50,4 @@ void WebKitBrowser::ClearWebsiteData(unsigned kinds, std::function<void(bool cle
         clearing);
 }
 
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -39,9 +39,9 @@ double NowMs() {
 }
 
 // Passes the events on to the window, and notes the first DocumentComplete.
-class Watch : public platform::BrowserEvents {
+class Watch : public web::BrowserEvents {
 public:
-    platform::BrowserEvents* inner = nullptr;
+    web::BrowserEvents* inner = nullptr;
     bool done = false;
     void OnBeforeNavigate2(const std::string& u) override { inner->OnBeforeNavigate2(u); }
     void OnDocumentComplete(const std::string& u) override {
@@ -53,10 +53,10 @@ public:
     void OnDownloadComplete() override { inner->OnDownloadComplete(); }
 };
 
-class WatchedBrowser : public platform::BrowserControl {
+class WatchedBrowser : public web::BrowserControl {
 public:
     explicit WatchedBrowser(std::string folder, Watch& watch) : real_(std::move(folder)), watch_(watch) {}
-    void SetEvents(platform::BrowserEvents* e) override {
+    void SetEvents(web::BrowserEvents* e) override {
         watch_.inner = e;
         real_.SetEvents(e ? &watch_ : nullptr);
     }
@@ -72,16 +72,16 @@ public:
     Gtk::Widget& Widget() override { return real_.Widget(); }
 
 private:
-    platform::WebKitBrowser real_;
+    web::WebKitBrowser real_;
     Watch& watch_;
 };
 
 int Child(const std::string& folder, const std::string& page) {
     // As the program starts: the sandbox's trial beside the toolkit's start, then the engine
     // prepared (sandbox, cookies kept in the folder) before the window's view.
-    platform::SandboxProbe sandbox;
+    web::SandboxProbe sandbox;
     Gtk::Main kit;
-    platform::PrepareWebEngine(sandbox.Result(), folder);
+    web::PrepareWebEngine(sandbox.Result(), folder);
     Watch watch;
     main_window::MainWindow window({folder, page}, std::make_unique<WatchedBrowser>(folder, watch));
     window.show();

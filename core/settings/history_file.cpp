@@ -27,7 +27,7 @@ std::optional<std::vector<std::string>> OnDisk(const std::string& folder) {
     } catch (const FileError& e) {
         if (e.Number() == kInputPastEndOfFile) return std::vector<std::string>{};
         struct stat st {};
-        if (::stat(platform::InFolder(folder, kHistoryFile).c_str(), &st) != 0 ? errno == ENOENT : !S_ISREG(st.st_mode))
+        if (::stat(core::InFolder(folder, kHistoryFile).c_str(), &st) != 0 ? errno == ENOENT : !S_ISREG(st.st_mode))
             return std::nullopt;
         throw;
     }

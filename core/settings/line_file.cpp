@@ -156,7 +156,7 @@ std::optional<std::string> LineFileReader::ReadLine(std::size_t longest) {
     Scan(FindLineEnd, raw, longest);
     ConsumeLineEnd();
     if (!raw) return std::nullopt;
-    return platform::DecodeLine(*raw);
+    return core::DecodeLine(*raw);
 }
 
 std::string LineFileReader::ReadLine() { return *ReadLine(std::string::npos); }
@@ -188,7 +188,7 @@ std::string LineFileReader::ReadValue() {
     else
         ConsumeLineEnd();
     if (!raw) return "";  // read past without being held: no setting is that long
-    return platform::DecodeLine(*raw);
+    return core::DecodeLine(*raw);
 }
 
 void WriteLineFile(const std::string& linkOrFile, const std::vector<std::string>& lines) {

@@ -8,7 +8,7 @@
 
 namespace orvalis::settings {
 
-using platform::InFolder;
+using core::InFolder;
 
 void LoadExtensions(const std::string& folder, DownloadExtensions& downloadExtensions) {
     LineFileReader file(InFolder(folder, kExtensionsFile));
@@ -54,7 +54,7 @@ MojaLines ReadMoja(const std::string& folder) {
 bool MojaSelectsDate(const std::string& clockMode) { return clockMode == "False"; }
 
 bool MojaSelectsDownloader(const std::string& downloader) {
-    return platform::NumericValue(downloader) == 1.0;
+    return core::NumericValue(downloader) == 1.0;
 }
 
 std::string ReadMyPage(const std::string& folder) {

@@ -3,7 +3,7 @@
 #include "core/folder_lookup.h"
 #include "support/temp_folder.h"
 
-namespace orvalis::platform {
+namespace orvalis::core {
 namespace {
 
 TEST(FindInFolderIgnoringCase, ExactThenAnyCaseThenStem) {
@@ -27,4 +27,4 @@ TEST(FindInFolderIgnoringCase, ExactThenAnyCaseThenStem) {
 }
 
 }  // namespace
-}  // namespace orvalis::platform
+}  // namespace orvalis::core

@@ -12,10 +12,10 @@
 namespace orvalis::testing {
 namespace {
 
-using namespace orvalis::platform;
+using namespace orvalis::core;
 
 TEST(RegistryStore, KeysAreCreatedWithTheKeysAboveThemAndCompareIgnoringCase) {
-    RegistryStore store;
+    core::RegistryStore store;
     EXPECT_TRUE(store.SetDefault("Cls\\shell\\open\\command", "\"x\" \"%1\""));
     EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Cls", "Cls\\shell", "Cls\\shell\\open", "Cls\\shell\\open\\command"}));
     EXPECT_FALSE(store.Default("Cls"));
@@ -29,7 +29,7 @@ TEST(RegistryStore, KeysAreCreatedWithTheKeysAboveThemAndCompareIgnoringCase) {
 }
 
 TEST(RegistryStore, TextRoundTripsThroughTheFile) {
-    RegistryStore store;
+    core::RegistryStore store;
     store.SetDefault("A sample extension.NewExt", "htm File");
     store.SetDefault(".htm", "A sample extension.NewExt");
     store.SetDefault("A sample extension.NewExt\\shell\\open\\command", "\"/opt/my dir/Orvalis\" \"%1\"");
@@ -50,22 +50,22 @@ TEST(RegistryStore, TextRoundTripsThroughTheFile) {
     TempFolder dir;
     store.Save(dir.File("classes.reg"));
     EXPECT_NE(dir.Read("classes.reg").find("\r\n@=\"htm File\"\r\n"), std::string::npos);  // CR LF lines
-    RegistryStore back = RegistryStore::Load(dir.File("classes.reg"));
+    core::RegistryStore back = core::RegistryStore::Load(dir.File("classes.reg"));
     EXPECT_EQ(back.Text(), expected);
     EXPECT_EQ(back.Default("A sample extension.NewExt\\DefaultIcon"), "C:\\icons\\x.ico");
-    EXPECT_TRUE(RegistryStore::Load(dir.File("missing.reg")).Keys().empty());
+    EXPECT_TRUE(core::RegistryStore::Load(dir.File("missing.reg")).Keys().empty());
 
     // A foreign over-long line is passed over; the keys around it stay.
     dir.Write("long.reg", "[HKEY_CLASSES_ROOT\\.a]\r\n@=\"A\"\r\n" + std::string(70000, 'x') +
                               "\r\n[HKEY_CLASSES_ROOT\\.b]\r\n@=\"B\"\r\n");
-    RegistryStore longLine = RegistryStore::Load(dir.File("long.reg"));
+    core::RegistryStore longLine = core::RegistryStore::Load(dir.File("long.reg"));
     EXPECT_EQ(longLine.Default(".a"), "A");
     EXPECT_EQ(longLine.Default(".b"), "B");
     EXPECT_EQ(longLine.Text().find("xxx"), std::string::npos);
 }
 
 TEST(RegistryStore, ForeignLinesAndOtherRootsAreSkipped) {
-    RegistryStore store = RegistryStore::Parse(
+    core::RegistryStore store = core::RegistryStore::Parse(
         "Windows Registry Editor Version 5.00\r\n; comment\r\n[HKEY_CURRENT_USER\\Software]\r\n@=\"no\"\r\n"
         "[HKEY_CLASSES_ROOT\\.php]\r\n@=\"C\"\r\n\"Named\"=\"ignored\"\r\n@=broken\r\n");
     EXPECT_EQ(store.Keys(), std::vector<std::string>{".php"});
@@ -97,27 +97,27 @@ TEST(OpenCommand, WordsAndExecLine) {
         {"plain %1", {"plain", "%1"}, "plain %f"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitOpenCommand(c.command), c.words) << c.command;
-        EXPECT_EQ(ExecFromOpenCommand(c.words), c.exec) << c.command;
+        EXPECT_EQ(core::SplitOpenCommand(c.command), c.words) << c.command;
+        EXPECT_EQ(core::ExecFromOpenCommand(c.words), c.exec) << c.command;
     }
-    EXPECT_TRUE(SplitOpenCommand("   ").empty());
-    EXPECT_FALSE(ExecFromOpenCommand({}));
-    EXPECT_FALSE(ExecFromOpenCommand({"", "%1"}));
+    EXPECT_TRUE(core::SplitOpenCommand("   ").empty());
+    EXPECT_FALSE(core::ExecFromOpenCommand({}));
+    EXPECT_FALSE(core::ExecFromOpenCommand({"", "%1"}));
 }
 
 TEST(DesktopEntryText, IdAndText) {
-    EXPECT_EQ(DesktopFileIdForClass("A sample extension.NewExt"), "orvalis-A-sample-extension.NewExt.desktop");
-    EXPECT_EQ(DesktopFileIdForClass("a/b\\c"), "orvalis-a-b-c.desktop");
-    std::string text = DesktopEntryText({"php File", "\"/opt/O\" %f", "/opt/O/Orvalis.png", {"text/html", "application/x-php"}});
+    EXPECT_EQ(core::DesktopFileIdForClass("A sample extension.NewExt"), "orvalis-A-sample-extension.NewExt.desktop");
+    EXPECT_EQ(core::DesktopFileIdForClass("a/b\\c"), "orvalis-a-b-c.desktop");
+    std::string text = core::DesktopEntryText({"php File", "\"/opt/O\" %f", "/opt/O/Orvalis.png", {"text/html", "application/x-php"}});
     EXPECT_EQ(text,
               "[Desktop Entry]\nType=Application\nVersion=1.4\nName=php File\nExec=\"/opt/O\" %f\n"
               "Icon=/opt/O/Orvalis.png\nTerminal=false\nNoDisplay=true\nMimeType=text/html;application/x-php;\n");
-    EXPECT_EQ(EscapeEntryValue("a\\b\nc"), "a\\\\b\\nc");
+    EXPECT_EQ(core::EscapeEntryValue("a\\b\nc"), "a\\\\b\\nc");
 }
 
 TEST(DesktopEntryText, ReadsBackAsWritten) {
-    const DesktopEntry entry{"a\\b\nc\td", "/opt/O %f", "/opt/O/O.png", {"text/html", "text/x-server-parsed-html"}};
-    const std::string text = DesktopEntryText(entry);
+    const core::DesktopEntry entry{"a\\b\nc\td", "/opt/O %f", "/opt/O/O.png", {"text/html", "text/x-server-parsed-html"}};
+    const std::string text = core::DesktopEntryText(entry);
     GKeyFile* file = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr)) << text;
     auto read = [file](const char* key) {
@@ -134,7 +134,7 @@ TEST(DesktopEntryText, ReadsBackAsWritten) {
     ASSERT_EQ(count, 2u);
     EXPECT_STREQ(types[1], "text/x-server-parsed-html");
     g_strfreev(types);
-    EXPECT_EQ(DesktopEntryText({"n", "e", "", {}}), "[Desktop Entry]\nType=Application\nVersion=1.4\nName=n\nExec=e\n"
+    EXPECT_EQ(core::DesktopEntryText({"n", "e", "", {}}), "[Desktop Entry]\nType=Application\nVersion=1.4\nName=n\nExec=e\n"
                                                   "Terminal=false\nNoDisplay=true\n");
     g_key_file_free(file);
 }
@@ -166,12 +166,12 @@ TEST(MimeApps, OurDefaultIsSetAndEveryOtherByteKept) {
          "[Default Applications]\ntext/html=orvalis-X.desktop;firefox.desktop;\n"},
     };
     for (const auto& c : cases) {
-        std::string after = WithDefaultApplication(c.before, "text/html", id);
+        std::string after = core::WithDefaultApplication(c.before, "text/html", id);
         EXPECT_EQ(after, c.after) << c.what;
-        EXPECT_EQ(DefaultApplication(after, "text/html"), id) << c.what;
-        EXPECT_EQ(WithDefaultApplication(after, "text/html", id), after) << c.what << " (twice)";
+        EXPECT_EQ(core::DefaultApplication(after, "text/html"), id) << c.what;
+        EXPECT_EQ(core::WithDefaultApplication(after, "text/html", id), after) << c.what << " (twice)";
     }
-    EXPECT_EQ(DefaultApplication("[Added Associations]\ntext/html=a.desktop\n", "text/html"), "");
+    EXPECT_EQ(core::DefaultApplication("[Added Associations]\ntext/html=a.desktop\n", "text/html"), "");
 }
 
 }  // namespace

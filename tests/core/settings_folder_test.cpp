@@ -19,7 +19,7 @@ TEST(SettingsFolder, AWritableProgramFolderKeepsItsSettings) {
     XdgSandbox xdg;
     TempFolder program;
     program.Write("Moja.ini", "m\r\n");
-    EXPECT_EQ(platform::SettingsFolder(program.Path()), program.Path());
+    EXPECT_EQ(core::SettingsFolder(program.Path()), program.Path());
     EXPECT_FALSE(std::filesystem::exists(xdg.DataHome() + "/orvalis"));
 }
 
@@ -35,7 +35,7 @@ TEST(SettingsFolder, AReadOnlyProgramFolderGivesEachUserACopyOfTheDefaults) {
 
     ReadOnlyFolder readOnly(program.Path());
     ASSERT_TRUE(readOnly.Effective());
-    EXPECT_EQ(platform::SettingsFolder(program.Path()), own);
+    EXPECT_EQ(core::SettingsFolder(program.Path()), own);
     auto read = [](const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -53,7 +53,7 @@ TEST(SettingsFolder, AReadOnlyProgramFolderGivesEachUserACopyOfTheDefaults) {
 TEST(SettingsFolder, AnInstalledFolderIsNeverWrittenAndHandsOutOnlyItsNamedDefaults) {
     XdgSandbox xdg;
     TempFolder program;
-    program.Write(platform::kInstalledDefaultsFile, "Moja.ini\nExtenzije.ini\nProxy.ini\n../escape.ini\n");
+    program.Write(core::kInstalledDefaultsFile, "Moja.ini\nExtenzije.ini\nProxy.ini\n../escape.ini\n");
     program.Write("Moja.ini", "default\r\nTrue\r\n 1 \r\n");
     program.Write("Extenzije.ini", "zip\r\n");
     program.Write("CfgIE.ini", "http://roots-history.example/\r\n");  // left there by an older version
@@ -62,7 +62,7 @@ TEST(SettingsFolder, AnInstalledFolderIsNeverWrittenAndHandsOutOnlyItsNamedDefau
     ASSERT_EQ(::access(program.Path().c_str(), W_OK), 0);
 
     const std::string own = xdg.DataHome() + "/orvalis";
-    EXPECT_EQ(platform::SettingsFolder(program.Path()), own);
+    EXPECT_EQ(core::SettingsFolder(program.Path()), own);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(own)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
@@ -75,9 +75,9 @@ TEST(SettingsFolder, AnInstalledFolderIsNeverWrittenAndHandsOutOnlyItsNamedDefau
 TEST(SettingsFolder, AnInstalledFolderIsNotTheFallback) {
     XdgSandbox xdg;
     TempFolder program;
-    program.Write(platform::kInstalledDefaultsFile, "Moja.ini\n");
+    program.Write(core::kInstalledDefaultsFile, "Moja.ini\n");
     std::ofstream(xdg.DataHome(), std::ios::binary) << "a file where the data folder belongs";
-    EXPECT_NE(platform::SettingsFolder(program.Path()), program.Path());
+    EXPECT_NE(core::SettingsFolder(program.Path()), program.Path());
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ TEST(NumericValue, ReadsTheNumberTheTextBeginsWith) {
         {"0.1", 0.1},      {"2", 2},        {"word 1", 0},     {"1,5", 1},       {"007", 7},
         {"4294967296", 4294967296.0},       {"8589934592 ", 8589934592.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(platform::NumericValue(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(core::NumericValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumericValue, HugeDigitRunsStayFinite) {
     std::string digits(400, '9');
-    double v = platform::NumericValue(digits);
+    double v = core::NumericValue(digits);
     EXPECT_TRUE(std::isfinite(v));
     EXPECT_GT(v, 1e300);
 }
@@ -58,7 +58,7 @@ TEST(TextBehindLast, TextBehindTheLastCharacter) {
         {"x→y→z", "→", "z"},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> behind = platform::TextBehindLast(c.text, c.character);
+        const std::optional<std::string> behind = core::TextBehindLast(c.text, c.character);
         ASSERT_EQ(behind.has_value(), c.behind != nullptr) << c.text << " / " << c.character;
         if (behind) {
             EXPECT_EQ(*behind, c.behind) << c.text << " / " << c.character;
@@ -69,20 +69,20 @@ TEST(TextBehindLast, TextBehindTheLastCharacter) {
 TEST(TextBehindLast, HandlesTextsLongerThan32767Characters) {
     std::string longText(70000, 'a');
     longText += ".zip";
-    EXPECT_EQ(platform::TextBehindLast(longText, "."), "zip");
+    EXPECT_EQ(core::TextBehindLast(longText, "."), "zip");
 }
 
 TEST(TextCodec, Utf8IsKeptAndAnythingElseIsWindows1252) {
-    EXPECT_EQ(platform::DecodeLine("plain"), "plain");
-    EXPECT_EQ(platform::DecodeLine("\xC5\xA1"), "š");                 // valid UTF-8 stays
-    EXPECT_EQ(platform::DecodeLine("\x9A" "kola"), "škola");          // 0x9A is š in 1252
-    EXPECT_EQ(platform::DecodeLine("\x80 5"), "€ 5");
-    EXPECT_EQ(platform::DecodeLine("caf\xE9"), "café");
-    EXPECT_EQ(platform::DecodeLine("\x81"), "\xC2\x81");              // undefined byte: C1 control
-    EXPECT_EQ(platform::DecodeLine("\xC0\x80"), "À€");                // overlong NUL is not UTF-8
-    EXPECT_EQ(platform::DecodeLine("\xED\xA0\x80"), "í\xC2\xA0€");    // a surrogate is not UTF-8
-    EXPECT_FALSE(platform::IsValidUtf8("\xF4\x90\x80\x80"));          // past U+10FFFF
-    EXPECT_TRUE(platform::IsValidUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(core::DecodeLine("plain"), "plain");
+    EXPECT_EQ(core::DecodeLine("\xC5\xA1"), "š");                 // valid UTF-8 stays
+    EXPECT_EQ(core::DecodeLine("\x9A" "kola"), "škola");          // 0x9A is š in 1252
+    EXPECT_EQ(core::DecodeLine("\x80 5"), "€ 5");
+    EXPECT_EQ(core::DecodeLine("caf\xE9"), "café");
+    EXPECT_EQ(core::DecodeLine("\x81"), "\xC2\x81");              // undefined byte: C1 control
+    EXPECT_EQ(core::DecodeLine("\xC0\x80"), "À€");                // overlong NUL is not UTF-8
+    EXPECT_EQ(core::DecodeLine("\xED\xA0\x80"), "í\xC2\xA0€");    // a surrogate is not UTF-8
+    EXPECT_FALSE(core::IsValidUtf8("\xF4\x90\x80\x80"));          // past U+10FFFF
+    EXPECT_TRUE(core::IsValidUtf8("\xF0\x9F\x98\x80"));
 }
 
 TEST(TextCodec, ANulByteIsACharacterOfTheText) {
@@ -91,8 +91,8 @@ TEST(TextCodec, ANulByteIsACharacterOfTheText) {
         {"\0"sv, true}, {"a\0b"sv, true}, {"\xC5\xA1\0\xC5\xA1\0"sv, true},
         {"a\0\xC5"sv, false}, {"\xC5\0\xA1"sv, false}, {"\0\0\xFF"sv, false},
     };
-    for (const auto& [bytes, valid] : cases) EXPECT_EQ(platform::IsValidUtf8(bytes), valid) << bytes.size();
-    EXPECT_EQ(platform::DecodeLine("a\0\xC5\xA1"sv), "a\0\xC5\xA1"sv);
+    for (const auto& [bytes, valid] : cases) EXPECT_EQ(core::IsValidUtf8(bytes), valid) << bytes.size();
+    EXPECT_EQ(core::DecodeLine("a\0\xC5\xA1"sv), "a\0\xC5\xA1"sv);
 }
 
 }  // namespace

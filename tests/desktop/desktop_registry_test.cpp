@@ -16,7 +16,8 @@
 namespace orvalis::testing {
 namespace {
 
-using namespace orvalis::platform;
+using namespace orvalis::core;
+using namespace orvalis::desktop;
 
 constexpr char kClass[] = "A sample extension.NewExt";
 

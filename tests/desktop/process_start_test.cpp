@@ -14,7 +14,7 @@
 namespace orvalis::testing {
 namespace {
 
-using namespace orvalis::platform;
+using namespace orvalis::desktop;
 
 // A program that, after `delaySeconds`, writes its name and arguments (one a line) to
 // `marker`.

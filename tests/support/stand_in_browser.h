@@ -13,7 +13,7 @@
 
 namespace orvalis::testing {
 
-class StandInBrowser : public platform::BrowserControl {
+class StandInBrowser : public web::BrowserControl {
 public:
     StandInBrowser() {
         area_.set_can_focus(true);
@@ -29,28 +29,28 @@ public:
     std::optional<std::uint32_t> execWBError;
     // Runs inside Navigate2 with the address, before it returns.
     std::function<void(const std::string&)> duringNavigate;
-    platform::BrowserEvents* events = nullptr;
+    web::BrowserEvents* events = nullptr;
 
-    void SetEvents(platform::BrowserEvents* e) override { events = e; }
+    void SetEvents(web::BrowserEvents* e) override { events = e; }
     void Navigate2(const std::string& address) override {
         calls.push_back("Navigate2 " + address);
-        if (navigateError) throw platform::BrowserError(*navigateError, "failed");
+        if (navigateError) throw web::BrowserError(*navigateError, "failed");
         if (duringNavigate) duringNavigate(address);
     }
     void GoBack() override {
         calls.push_back("GoBack");
-        if (backError) throw platform::BrowserError(*backError, "failed");
+        if (backError) throw web::BrowserError(*backError, "failed");
     }
     void GoForward() override {
         calls.push_back("GoForward");
-        if (forwardError) throw platform::BrowserError(*forwardError, "failed");
+        if (forwardError) throw web::BrowserError(*forwardError, "failed");
     }
     void GoHome() override { calls.push_back("GoHome"); }
     void Refresh() override { calls.push_back("Refresh"); }
     void Stop() override { calls.push_back("Stop"); }
     void ExecWB(int command, int option) override {
         calls.push_back("ExecWB " + std::to_string(command) + " " + std::to_string(option));
-        if (execWBError) throw platform::BrowserError(*execWBError, "failed");
+        if (execWBError) throw web::BrowserError(*execWBError, "failed");
     }
     std::string LocationURL() const override { return location; }
     void SetFocus() override {

@@ -22,12 +22,12 @@ public:
     std::string address;
     std::string statusText;
     std::string statusPicture;
-    platform::PanelStyle clockStyle = platform::kPanelTime;
+    desktop::PanelStyle clockStyle = desktop::kPanelTime;
     bool downloadSwitch = true;
     std::string speechText;
     // How often a poller has looked at `speechText`: each tick of a window's poller looks.
     mutable int speechReads = 0;
-    platform::GuiTimer timSpeech{1000};
+    desktop::GuiTimer timSpeech{1000};
     int historyCleared = 0;
     StandInBrowser browser;
 
@@ -37,11 +37,11 @@ public:
     std::string AddressText() const override { return address; }
     void ShowAddress(const std::string& text) override { address = text; }
     void ClearHistory() override { ++historyCleared; }
-    platform::BrowserControl& Browser() override { return browser; }
+    web::BrowserControl& Browser() override { return browser; }
     void SetStatusText(const std::string& text) override { statusText = text; }
     void SetStatusPicture(const std::string& file, const std::string&) override { statusPicture = file; }
-    platform::PanelStyle ClockStyle() const override { return clockStyle; }
-    void SetClockStyle(platform::PanelStyle style) override { clockStyle = style; }
+    desktop::PanelStyle ClockStyle() const override { return clockStyle; }
+    void SetClockStyle(desktop::PanelStyle style) override { clockStyle = style; }
     bool DownloadSwitch() const override { return downloadSwitch; }
     void SetDownloadSwitch(bool on) override { downloadSwitch = on; }
     std::string SpeechText() const override {

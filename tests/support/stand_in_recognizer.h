@@ -9,7 +9,7 @@
 
 namespace orvalis::testing {
 
-class StandInRecognizer : public platform::SpeechRecognizer {
+class StandInRecognizer : public core::SpeechRecognizer {
 public:
     struct Log {
         int created = 0, activations = 0, deactivations = 0;
@@ -49,7 +49,7 @@ public:
 
     // A factory for the main window's start-up context.
     static auto Factory(Log& log) {
-        return [&log]() -> std::unique_ptr<platform::SpeechRecognizer> { return std::make_unique<StandInRecognizer>(log); };
+        return [&log]() -> std::unique_ptr<core::SpeechRecognizer> { return std::make_unique<StandInRecognizer>(log); };
     }
 
 private:

@@ -21,7 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace orvalis::platform {
+namespace orvalis::web {
 namespace {
 
 using testing::OwnDisplay;
@@ -156,4 +156,4 @@ TEST(AccessibilityBusTrial, WithoutTheBridgeNothingIsLeftPointingAtTheDeadBus) {
 }
 
 }  // namespace
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

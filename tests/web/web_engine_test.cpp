@@ -15,7 +15,7 @@
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
-namespace orvalis::platform {
+namespace orvalis::web {
 namespace {
 
 using testing::ReadOnlyFolder;
@@ -166,4 +166,4 @@ TEST(PrivateCookieFile, NoDatabaseWhereNoneCanBeKeptPrivately) {
 }
 
 }  // namespace
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -21,7 +21,7 @@
 
 ORVALIS_GTK_TEST_ENVIRONMENT();
 
-namespace orvalis::platform {
+namespace orvalis::web {
 namespace {
 
 using testing::HttpResource;
@@ -406,4 +406,4 @@ TEST(PageMayOpenWindow, NetworkPagesOpenNetworkAddressesLocalPagesAnything) {
 }
 
 }  // namespace
-}  // namespace orvalis::platform
+}  // namespace orvalis::web

@@ -142,10 +142,10 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
 // The recogniser the options choose, on the converted file (or the microphone when "").
 std::unique_ptr<voice::CaptureRecognizer> MakeRecogniser(Options& o, const std::string& converted) {
     voice::AudioSource source{converted, o.timed};
-    voice::ModelFiles model = voice::ProgramModel(platform::ProgramFolder());
+    voice::ModelFiles model = voice::ProgramModel(core::ProgramFolder());
     if (!o.modelFolder.empty()) {
-        model.languageModel = platform::InFolder(o.modelFolder, "commands.lm");
-        model.dictionary = platform::InFolder(o.modelFolder, "commands.dict");
+        model.languageModel = core::InFolder(o.modelFolder, "commands.lm");
+        model.dictionary = core::InFolder(o.modelFolder, "commands.dict");
     }
     if (!o.commands) {
         auto r = std::make_unique<voice::GstRecognizer>(model, source);
@@ -155,7 +155,7 @@ std::unique_ptr<voice::CaptureRecognizer> MakeRecogniser(Options& o, const std::
         }
         return r;
     }
-    voice::CommandModelFiles files = voice::ProgramCommandModel(platform::ProgramFolder());
+    voice::CommandModelFiles files = voice::ProgramCommandModel(core::ProgramFolder());
     files.secondOpinion = model;
     auto r = std::make_unique<voice::CommandRecognizer>(files, source);
     if (o.scores)

@@ -13,8 +13,8 @@ constexpr size_t kContext = kMelWindow - kMelHop;  // 352
 }  // namespace
 
 bool FrontEndModels::Load(const std::string& folder, std::string& error) {
-    return mel.Load(platform::InFolder(folder, "melspectrogram.onnx"), error) &&
-           embedding.Load(platform::InFolder(folder, "embedding_model.onnx"), error);
+    return mel.Load(core::InFolder(folder, "melspectrogram.onnx"), error) &&
+           embedding.Load(core::InFolder(folder, "embedding_model.onnx"), error);
 }
 
 SpeechFrontEnd::SpeechFrontEnd(const FrontEndModels& models) : models_(models), stream_(models.embedding) { Reset(); }

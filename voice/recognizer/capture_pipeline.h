@@ -29,7 +29,7 @@ GstElement* LaunchCapture(const std::string& sourceElement, const AudioSource& s
 // after listening began closes it, so that the next activation looks for a microphone anew.
 // A subclass whose elements reach its own members from the streaming thread calls Close() in
 // its destructor, before those members go.
-class CaptureRecognizer : public platform::SpeechRecognizer {
+class CaptureRecognizer : public core::SpeechRecognizer {
 public:
     ~CaptureRecognizer() override;
     CaptureRecognizer(const CaptureRecognizer&) = delete;

@@ -34,9 +34,9 @@ bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 }  // namespace
 
 CommandModelFiles ProgramCommandModel(const std::string& programFolder) {
-    return {platform::InFolder(programFolder, "voice/melspectrogram.onnx"),
-            platform::InFolder(programFolder, "voice/embedding_model.onnx"),
-            platform::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder)};
+    return {core::InFolder(programFolder, "voice/melspectrogram.onnx"),
+            core::InFolder(programFolder, "voice/embedding_model.onnx"),
+            core::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder)};
 }
 
 // Everything the streaming thread uses: loaded once, reset at each activation.

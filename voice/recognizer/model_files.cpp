@@ -17,8 +17,8 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 ModelFiles ProgramModel(const std::string& programFolder) {
-    return ModelFiles{ORVALIS_ACOUSTIC_MODEL, platform::InFolder(programFolder, "voice/commands.lm"),
-                      platform::InFolder(programFolder, "voice/commands.dict")};
+    return ModelFiles{ORVALIS_ACOUSTIC_MODEL, core::InFolder(programFolder, "voice/commands.lm"),
+                      core::InFolder(programFolder, "voice/commands.dict")};
 }
 
 std::string MissingModel(const ModelFiles& model) {

@@ -15,7 +15,7 @@ const companion::VoiceWord<AboutWindow> kVoiceWords[] = {
     {&companion::kOK, &AboutWindow::Ok},
 };
 
-constexpr double Px(int twips) { return platform::TwipsToPixels(twips); }
+constexpr double Px(int twips) { return desktop::TwipsToPixels(twips); }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void AboutWindow::BuildControls() {
 }
 
 void AboutWindow::LoadIcon() {
-    std::string icon = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), companion::kProgramIconFile);
+    std::string icon = core::FindInFolderIgnoringCase(host_.ProgramFolder(), companion::kProgramIconFile);
     if (!icon.empty()) {
         try {
             iconImage_.set(Gdk::Pixbuf::create_from_file(icon, kIconPixels, kIconPixels, true));

@@ -54,7 +54,7 @@ public:
     explicit CompanionWindow(MainWindowHost& host, const WindowShape& shape)
         : voiceTimer(shape.voiceIntervalMs),
           host_(host),
-          canvas_(platform::TwipsToPixels(shape.clientWidthTwips), platform::TwipsToPixels(shape.clientHeightTwips)) {
+          canvas_(desktop::TwipsToPixels(shape.clientWidthTwips), desktop::TwipsToPixels(shape.clientHeightTwips)) {
         set_name(shape.name);
         set_title(shape.caption);
         set_resizable(false);
@@ -70,8 +70,8 @@ public:
             child->hide();
         }
         canvas_.set_name(std::string(shape.name) + "Canvas");
-        canvas_.set_size_request(platform::TwipsToPixels(shape.clientWidthTwips),
-                                 platform::TwipsToPixels(shape.clientHeightTwips));
+        canvas_.set_size_request(desktop::TwipsToPixels(shape.clientWidthTwips),
+                                 desktop::TwipsToPixels(shape.clientHeightTwips));
         content->pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
         canvas_.show();
 
@@ -88,7 +88,7 @@ public:
     CompanionWindow& operator=(const CompanionWindow&) = delete;
 
     // The voice command poller, off until the window's load arms it.
-    platform::GuiTimer voiceTimer;
+    desktop::GuiTimer voiceTimer;
 
     // Shows the window modal and returns when it has closed. It stands over the window that is
     // modal at this moment (a companion window the alarm opens over), else over the main window.
@@ -129,7 +129,7 @@ protected:
     }
     // The program's icon as the window's own; a program folder without it leaves the theme's.
     void SetProgramIcon() {
-        std::string icon = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), kProgramIconFile);
+        std::string icon = core::FindInFolderIgnoringCase(host_.ProgramFolder(), kProgramIconFile);
         if (icon.empty()) return;
         try {
             set_icon_from_file(icon);
@@ -139,8 +139,8 @@ protected:
 
     // Puts `widget` on the client area at a design place given in twips.
     void Place(Gtk::Widget& widget, int left, int top, int width, int height) {
-        canvas_.put(widget, platform::TwipsToPixels(left), platform::TwipsToPixels(top));
-        widget.set_size_request(std::max(0, platform::TwipsToPixels(width)), std::max(0, platform::TwipsToPixels(height)));
+        canvas_.put(widget, desktop::TwipsToPixels(left), desktop::TwipsToPixels(top));
+        widget.set_size_request(std::max(0, desktop::TwipsToPixels(width)), std::max(0, desktop::TwipsToPixels(height)));
     }
     // A button of the window: caption, tooltip, and the name a screen reader speaks.
     static void SetUpButton(Gtk::Button& button, const char* name, const char* caption, const char* tooltip) {
@@ -192,7 +192,7 @@ protected:
         Place(entry, left, top, width, height);
     }
     // The Tab order of the client area's controls.
-    void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { platform::SetFocusChain(canvas_, order); }
+    void SetTabOrder(std::initializer_list<Gtk::Widget*> order) { desktop::SetFocusChain(canvas_, order); }
     // The button Enter presses wherever the focus stands.
     void SetDefaultButton(Gtk::Button& button) {
         button.set_can_default(true);
@@ -215,7 +215,7 @@ protected:
     }
 
     MainWindowHost& host_;
-    platform::DesignCanvas canvas_;
+    desktop::DesignCanvas canvas_;
 
 private:
     Glib::RefPtr<Gtk::CssProvider> css_;

@@ -35,7 +35,7 @@ public:
     virtual void ClearHistory() = 0;
 
     // --- the browser view ---
-    virtual platform::BrowserControl& Browser() = 0;
+    virtual web::BrowserControl& Browser() = 0;
 
     // --- status bar ---
     // Panel 1, the load status panel.
@@ -44,8 +44,8 @@ public:
     // screen reader as `description`; "" removes it.
     virtual void SetStatusPicture(const std::string& pictureFile, const std::string& description) = 0;
     // Panel 2: kPanelTime or kPanelDate.
-    virtual platform::PanelStyle ClockStyle() const = 0;
-    virtual void SetClockStyle(platform::PanelStyle style) = 0;
+    virtual desktop::PanelStyle ClockStyle() const = 0;
+    virtual void SetClockStyle(desktop::PanelStyle style) = 0;
 
     // --- the hidden download switch `KoristimDownloader` ---
     virtual bool DownloadSwitch() const = 0;
@@ -68,7 +68,7 @@ public:
 
 // The arming step every companion window runs while it loads: empty the recognised text that
 // waits, and switch the window's own poller on when the main window's is on.
-inline void ArmVoice(MainWindowHost& host, platform::GuiTimer& timSpeech) {
+inline void ArmVoice(MainWindowHost& host, desktop::GuiTimer& timSpeech) {
     host.SetSpeechText("");
     if (host.SpeechTimerOn()) timSpeech.SetEnabled(true);
 }

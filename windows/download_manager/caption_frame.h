@@ -22,13 +22,13 @@ public:
     }
     // The frame's size in twips.
     void SetSize(int width, int height) {
-        set_size_request(platform::TwipsToPixels(width), platform::TwipsToPixels(height));
-        border_.set_size_request(platform::TwipsToPixels(width), platform::TwipsToPixels(height));
+        set_size_request(desktop::TwipsToPixels(width), desktop::TwipsToPixels(height));
+        border_.set_size_request(desktop::TwipsToPixels(width), desktop::TwipsToPixels(height));
     }
     // A control at (left, top) twips inside the frame, `width` x `height` twips.
     void Place(Gtk::Widget& widget, int left, int top, int width, int height) {
-        put(widget, platform::TwipsToPixels(left), platform::TwipsToPixels(top));
-        widget.set_size_request(platform::TwipsToPixels(width), platform::TwipsToPixels(height));
+        put(widget, desktop::TwipsToPixels(left), desktop::TwipsToPixels(top));
+        widget.set_size_request(desktop::TwipsToPixels(width), desktop::TwipsToPixels(height));
     }
     Gtk::Frame& Border() { return border_; }
 

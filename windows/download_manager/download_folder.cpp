@@ -48,7 +48,7 @@ std::string ProposedName(std::string_view url) {
     const std::size_t authority = url.find("://");
     if (authority != std::string_view::npos && url.find('/', authority + 3) == std::string_view::npos)
         return "index.html";
-    const std::string segment = platform::TextBehindLast(url, "/").value_or("");
+    const std::string segment = core::TextBehindLast(url, "/").value_or("");
     std::string name = PercentDecoded(segment);
     for (char& c : name)
         if (c == '/' || c == '\0') c = '_';

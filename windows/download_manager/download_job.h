@@ -69,7 +69,7 @@ public:
     std::unique_ptr<engine::DataConnection> connection;
     double receivedKilobytes = 0;
     SpeedMeter speed;
-    platform::GuiTimer speedTimer{1000};
+    desktop::GuiTimer speedTimer{1000};
 
     // From Start (or Queue) to the download's end.
     bool Downloading() const { return downloading_; }

@@ -15,7 +15,7 @@
 
 namespace orvalis::download_manager {
 
-using platform::TwipsToPixels;
+using desktop::TwipsToPixels;
 
 namespace {
 

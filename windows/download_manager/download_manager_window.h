@@ -63,7 +63,7 @@ public:
     ProgressPicture progressPicture_;
     Gtk::Label statusCaption_, statusLabel_, speedCaption_, speedLabel_, speedUnitLabel_;
     Gtk::Button downloadButton_, cancelButton_;
-    platform::GuiTimer& speedTimer;
+    desktop::GuiTimer& speedTimer;
     // Beyond the design: a folder chooser beside the file's name, and the reason in plain view.
     Gtk::Button chooseFolderButton_;
     Gtk::Label reasonLabel_;

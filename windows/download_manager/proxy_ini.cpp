@@ -14,7 +14,7 @@ namespace orvalis::download_manager {
 namespace {
 
 int32_t WholeNumber(const std::string& text, int32_t low, int32_t high) {
-    const double value = std::round(platform::NumericValue(text));
+    const double value = std::round(core::NumericValue(text));
     return value >= low && value <= high ? static_cast<int32_t>(value) : 0;
 }
 
@@ -29,7 +29,7 @@ void MakeOwnerOnly(const std::string& path) {
 
 ProxyIni ReadProxyIni(const std::string& folder) {
     ProxyIni proxy;
-    const std::string path = platform::InFolder(folder, kProxyFile);
+    const std::string path = core::InFolder(folder, kProxyFile);
     MakeOwnerOnly(path);
     try {
         settings::LineFileReader file(path);

@@ -75,7 +75,7 @@ void FavoritesWindow::BuildControls() {
     nameEntry_.grab_focus();
 }
 
-std::string FavoritesWindow::FilePath() const { return platform::InFolder(host_.SettingsFolder(), kFavoritesFile); }
+std::string FavoritesWindow::FilePath() const { return core::InFolder(host_.SettingsFolder(), kFavoritesFile); }
 
 void FavoritesWindow::Load() {
     companion::ArmVoice(host_, voiceTimer);
@@ -156,7 +156,7 @@ void FavoritesWindow::OpenPage(int k) {
     // A plain navigation of the view: the address does not join the history.
     try {
         host_.Browser().Navigate2(host_.AddressText());
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 

@@ -22,9 +22,9 @@ void Activate(GSimpleAction* action, GVariant* parameter, gpointer) {
     const std::string path = g_variant_get_bytestring(parameter);
     if (!Announced().count(path)) return;
     if (g_str_equal(g_action_get_name(G_ACTION(action)), kOpenDownloadAction))
-        platform::OpenWithDesktop(path);
+        desktop::OpenWithDesktop(path);
     else
-        platform::OpenContainingFolder(path);
+        desktop::OpenContainingFolder(path);
 }
 
 void AddAction(GApplication* app, const char* name) {

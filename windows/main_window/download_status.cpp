@@ -15,8 +15,8 @@ std::string Size(std::int64_t bytes) {
 
 }  // namespace
 
-std::string EngineDownloadText(const platform::EngineDownload& download) {
-    using Stage = platform::EngineDownload::Stage;
+std::string EngineDownloadText(const web::EngineDownload& download) {
+    using Stage = web::EngineDownload::Stage;
     switch (download.stage) {
         case Stage::Finished:
             return "Downloaded " + download.name;

@@ -10,6 +10,6 @@ namespace orvalis::main_window {
 // "Downloading NAME: 40 %" while the length is known (the percentage rounded down, so 100
 // only once the file is whole), "Downloading NAME: 1.2 MB" while it is not; "Downloaded
 // NAME"; "Download of NAME failed: REASON".
-std::string EngineDownloadText(const platform::EngineDownload& download);
+std::string EngineDownloadText(const web::EngineDownload& download);
 
 }  // namespace orvalis::main_window

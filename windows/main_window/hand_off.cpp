@@ -69,7 +69,7 @@ std::string Folded(const std::string& text) {
 
 std::string FileExtension(std::string_view name) {
     // "Nista" is part of what users can list in Extenzije.ini: a name without a dot has it.
-    return platform::TextBehindLast(name, ".").value_or("Nista");
+    return core::TextBehindLast(name, ".").value_or("Nista");
 }
 
 std::string HandOffKey(std::string_view address) {

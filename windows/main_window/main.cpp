@@ -56,14 +56,14 @@ std::string LeaveOutBusesThatDoNotAnswer() {
     using namespace orvalis;
     std::string notice;
     // The session bus first: the accessibility bus's launcher is asked on it.
-    if (std::string dead = platform::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
+    if (std::string dead = web::ForgetSessionBusThatDoesNotAnswer(); !dead.empty()) {
         std::fprintf(stderr, "Orvalis: the session bus %s does not answer; starting without it\n", dead.c_str());
-        notice = platform::kNoSessionBusNotice;
+        notice = web::kNoSessionBusNotice;
     }
-    if (platform::AccessibilityBus bus = platform::FindAccessibilityBus(); !bus.answers) {
+    if (web::AccessibilityBus bus = web::FindAccessibilityBus(); !bus.answers) {
         std::fprintf(stderr, "Orvalis: the accessibility bus %s (%s) does not answer; starting without it\n",
                      bus.address.c_str(), bus.source.c_str());
-        notice = main_window::JoinNotices(notice, platform::StartWithoutAccessibilityBridge());
+        notice = main_window::JoinNotices(notice, web::StartWithoutAccessibilityBridge());
     }
     return notice;
 }
@@ -76,18 +76,18 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = AnswerOption(argc, argv)) return *status;
     const std::string accessibilityNotice = LeaveOutBusesThatDoNotAnswer();
     // The sandbox's trial start runs while the toolkit starts up.
-    platform::SandboxProbe sandbox;
+    web::SandboxProbe sandbox;
     // One process per start, each with its own window; the id names the desktop entry.
     auto app = main_window::CreateProgramApplication();
-    std::string folder = platform::ProgramFolder();
-    main_window::StartupContext context{folder, main_window::JoinCommandLine(argc, argv), platform::SettingsFolder(folder)};
+    std::string folder = core::ProgramFolder();
+    main_window::StartupContext context{folder, main_window::JoinCommandLine(argc, argv), core::SettingsFolder(folder)};
     std::unique_ptr<main_window::MainWindow> window;
     app->signal_activate().connect([&] {
         // Before the first view: pages in the sandbox, cookies kept with the settings.
         context.startupNotice = main_window::JoinNotices(
-            platform::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
+            web::PrepareWebEngine(sandbox.Result(), context.settingsFolder).notice, accessibilityNotice);
         window = std::make_unique<main_window::MainWindow>(
-            context, std::make_unique<platform::WebKitBrowser>(context.programFolder));
+            context, std::make_unique<web::WebKitBrowser>(context.programFolder));
         main_window::JoinProgram(*window);
         window->show();
         window->Browser().SetFocus();

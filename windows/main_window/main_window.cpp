@@ -13,7 +13,7 @@
 
 namespace orvalis::main_window {
 
-using platform::TwipsToPixels;
+using desktop::TwipsToPixels;
 
 namespace {
 
@@ -24,12 +24,12 @@ constexpr int kStatusBarHeight = 345;
 
 }  // namespace
 
-MainWindow::MainWindow(StartupContext context, std::unique_ptr<platform::BrowserControl> browser)
+MainWindow::MainWindow(StartupContext context, std::unique_ptr<web::BrowserControl> browser)
     : reminder_(*this, context.reminderMinuteMs),
       context_(std::move(context)),
       browser_(std::move(browser)),
       canvas_(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight)) {
-    platform::RepaintUnderTooltips();
+    desktop::RepaintUnderTooltips();
     BuildControls();
     ApplyStyle();
     ConnectHandlers();
@@ -100,7 +100,7 @@ void MainWindow::PlacePictureButton(std::size_t index) {
     button.set_tooltip_text(row.tooltip);
     // A picture button is spoken by the words of its tooltip.
     button.get_accessible()->set_name(row.tooltip);
-    std::string file = platform::FindInFolderIgnoringCase(context_.programFolder, row.picture);
+    std::string file = core::FindInFolderIgnoringCase(context_.programFolder, row.picture);
     auto* image = Gtk::manage(new Gtk::Image());
     if (!file.empty()) image->set(file);
     button.set_image(*image);
@@ -114,7 +114,7 @@ void MainWindow::BuildControls() {
     SetUpWindow();
     // Added in drawing order: the background first, so that everything lies over it.
     background_.set_name("imgPozadina");
-    background_.SetFile(platform::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
+    background_.SetFile(core::FindInFolderIgnoringCase(context_.programFolder, "Pozadina.png"));
     Place(background_, layout_.background);
     for (std::size_t i = 0; i < kToolbarButtons; ++i) PlacePictureButton(i);
     activityPicture_.set_name("Preview");
@@ -140,7 +140,7 @@ void MainWindow::SetUpWindow() {
     set_resizable(true);
     set_default_size(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
     move(TwipsToPixels(kScreenLeft), TwipsToPixels(kScreenTop));
-    std::string icon = platform::FindInFolderIgnoringCase(context_.programFolder, "Orvalis.png");
+    std::string icon = core::FindInFolderIgnoringCase(context_.programFolder, "Orvalis.png");
     if (!icon.empty()) {
         try {
             set_icon_from_file(icon);
@@ -208,7 +208,7 @@ void MainWindow::BuildFindBar() {
 }
 
 void MainWindow::SetFocusOrder() {
-    platform::SetFocusChain(canvas_, {&browser_->Widget(), &openButton_, &addressBox_, &backButton_, &refreshButton_,
+    desktop::SetFocusChain(canvas_, {&browser_->Widget(), &openButton_, &addressBox_, &backButton_, &refreshButton_,
                                       &homeButton_, &myPageButton_, &favoritesButton_, &optionsButton_,
                                       &forwardButton_, &alarmButton_, &stopButton_, &downloadManagerButton_,
                                       &savePageButton_, &aboutButton_, &voiceStartButton_, &voiceStopButton_});

@@ -48,40 +48,40 @@ struct StartupContext {
     unsigned reminderMinuteMs = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
     // Makes the speech recogniser at the first Start; empty: the desktop's microphone with the
     // program folder's command word model.
-    std::function<std::unique_ptr<platform::SpeechRecognizer>()> makeRecognizer = nullptr;
+    std::function<std::unique_ptr<core::SpeechRecognizer>()> makeRecognizer = nullptr;
 };
 
-class MainWindow : public Gtk::Window, public companion::MainWindowHost, private platform::BrowserEvents {
+class MainWindow : public Gtk::Window, public companion::MainWindowHost, private web::BrowserEvents {
 public:
     // Builds the window and runs its start-up sequence; `browser` becomes `Browser`.
-    MainWindow(StartupContext context, std::unique_ptr<platform::BrowserControl> browser);
+    MainWindow(StartupContext context, std::unique_ptr<web::BrowserControl> browser);
     ~MainWindow() override;
 
     // --- controls; each one's widget name (set_name) is the one the window's CSS, the
     // accessibility tree and the tests know it by ---
-    platform::StretchedPicture background_;
+    desktop::StretchedPicture background_;
     Gtk::Button backButton_, forwardButton_, refreshButton_, homeButton_, stopButton_, myPageButton_;
     Gtk::Button favoritesButton_, optionsButton_, alarmButton_, downloadManagerButton_, savePageButton_, aboutButton_;
-    platform::ActivityPicture activityPicture_;
+    desktop::ActivityPicture activityPicture_;
     Gtk::Label addressLabel_;
-    platform::DropDownBox addressBox_;
+    desktop::DropDownBox addressBox_;
     Gtk::Button openButton_;
-    platform::ProgressBar progressBar_;
+    desktop::ProgressBar progressBar_;
     Gtk::Button voiceStartButton_, voiceStopButton_;
-    platform::StatusBar statusBar_;
+    desktop::StatusBar statusBar_;
     Gtk::CheckButton downloadSwitch_;  // never shown: the download hand-off is on
     Gtk::Entry speechText_;            // never shown: recognised text not yet consumed
-    platform::GuiTimer speechTimer_{1000};
+    desktop::GuiTimer speechTimer_{1000};
     // The reminder's countdown (its timer, the minutes left, the alarm text, the alarm
     // picture): the main window runs the countdown.
     reminder::Countdown reminder_;
 
-    platform::BrowserControl& Browser() override { return *browser_; }
+    web::BrowserControl& Browser() override { return *browser_; }
 
     // --- state ---
     bool suppressCompletion_ = false;
     // The recogniser: none until the first Start, then alive until the window goes.
-    std::unique_ptr<platform::SpeechRecognizer> recognizer_;
+    std::unique_ptr<core::SpeechRecognizer> recognizer_;
     bool speechRunning_ = false;
     std::int16_t speechInsertPos_ = 0;
     DownloadExtensions downloadExtensions_{};
@@ -101,8 +101,8 @@ public:
     void SetStatusPicture(const std::string& file, const std::string& description) override {
         statusBar_.SetPanelPicture(1, file, description);
     }
-    platform::PanelStyle ClockStyle() const override { return statusBar_.Style(2); }
-    void SetClockStyle(platform::PanelStyle style) override { statusBar_.SetPanelStyle(2, style); }
+    desktop::PanelStyle ClockStyle() const override { return statusBar_.Style(2); }
+    void SetClockStyle(desktop::PanelStyle style) override { statusBar_.SetPanelStyle(2, style); }
     // A desktop notification for the finished file at `path` (when the desktop has a
     // notification server on the session bus; nothing otherwise).
     void NotifyDownloadFinished(const std::string& path) override;
@@ -233,7 +233,7 @@ private:
     // The downloads the engine takes (the hand-off off, or a type it does not list): their
     // progress and their end in the status panel, and the notification of their end while
     // this window is not in front.
-    void OnEngineDownload(const platform::EngineDownload& download) override;
+    void OnEngineDownload(const web::EngineDownload& download) override;
 
     // The download hand-off test, run with the address box text after BeforeNavigate2 has
     // written it: a listed extension stops the navigation and shows the download manager.
@@ -248,8 +248,8 @@ private:
     Gtk::Entry& AddressEntry();
 
     StartupContext context_;
-    std::unique_ptr<platform::BrowserControl> browser_;
-    platform::DesignCanvas canvas_;
+    std::unique_ptr<web::BrowserControl> browser_;
+    desktop::DesignCanvas canvas_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     AddressHistory history_;
     // CfgIE.ini, shared with other instances: saved at every change of the list and at close.

@@ -7,8 +7,8 @@ namespace orvalis::main_window {
 
 void MainWindow::NotifyDownloadFinished(const std::string& path) { SendDownloadNotice(path); }
 
-void MainWindow::OnEngineDownload(const platform::EngineDownload& download) {
-    using Stage = platform::EngineDownload::Stage;
+void MainWindow::OnEngineDownload(const web::EngineDownload& download) {
+    using Stage = web::EngineDownload::Stage;
     const std::string text = EngineDownloadText(download);
     const bool running = download.stage == Stage::Running;
     // The engine reports every piece it receives; the panel changes with the text.

@@ -13,7 +13,7 @@
 namespace orvalis::main_window {
 
 void MainWindow::ShowActivity(const char* file) {
-    activityPicture_.ShowFile(platform::InFolder(context_.programFolder, file), 2);
+    activityPicture_.ShowFile(core::InFolder(context_.programFolder, file), 2);
     bool busy = std::string_view(file) == "Sun.gif";
     activityPicture_.get_accessible()->set_description(busy ? "Page loading" : "Idle");
 }

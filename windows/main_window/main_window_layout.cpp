@@ -9,7 +9,7 @@
 
 namespace orvalis::main_window {
 
-using platform::PixelsToTwips;
+using desktop::PixelsToTwips;
 
 void MainWindow::LayOut() { canvas_.queue_resize(); }
 

@@ -30,7 +30,7 @@ void MainWindow::Open() {
         std::string address = AddressText();
         if (address.empty() || history_.Contains(address)) return;
         AddToHistory(address);
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 
@@ -47,8 +47,8 @@ void MainWindow::Back() {
     try {
         browser_->GoBack();
         browser_->SetFocus();
-    } catch (const platform::BrowserError& e) {
-        noPageThatWay = e.Number() == platform::kEFail;
+    } catch (const web::BrowserError& e) {
+        noPageThatWay = e.Number() == web::kEFail;
     }
     if (!forwardButton_.get_sensitive()) SetNavigationButton(forwardButton_, true);
     if (noPageThatWay) SetNavigationButton(backButton_, false);
@@ -61,8 +61,8 @@ void MainWindow::Forward() {
         browser_->GoForward();
         ShowAddress(browser_->LocationURL());
         browser_->SetFocus();
-    } catch (const platform::BrowserError& e) {
-        noPageThatWay = e.Number() == platform::kEFail;
+    } catch (const web::BrowserError& e) {
+        noPageThatWay = e.Number() == web::kEFail;
     }
     if (!backButton_.get_sensitive()) SetNavigationButton(backButton_, true);
     if (noPageThatWay) SetNavigationButton(forwardButton_, false);
@@ -72,7 +72,7 @@ void MainWindow::Home() {
     try {
         browser_->GoHome();
         browser_->SetFocus();
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 
@@ -80,7 +80,7 @@ void MainWindow::RefreshPage() {
     try {
         browser_->Refresh();
         browser_->SetFocus();
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 
@@ -88,7 +88,7 @@ void MainWindow::StopLoading() {
     try {
         browser_->Stop();
         browser_->SetFocus();
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 
@@ -98,14 +98,14 @@ void MainWindow::MyPage() {
         ShowAddress(ReadMyPage(SettingsFolder()));
         browser_->Navigate2(AddressText());
     } catch (const FileError&) {
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     }
 }
 
 void MainWindow::SavePage() {
     try {
-        browser_->ExecWB(platform::kOleCmdSaveAs, platform::kOleCmdPromptUser);
-    } catch (const platform::BrowserError&) {
+        browser_->ExecWB(web::kOleCmdSaveAs, web::kOleCmdPromptUser);
+    } catch (const web::BrowserError&) {
     }
 }
 

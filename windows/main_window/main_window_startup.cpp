@@ -10,7 +10,7 @@
 
 namespace orvalis::main_window {
 
-using platform::InFolder;
+using core::InFolder;
 
 void MainWindow::RunStartup() {
     SetSpeechRunning(false);
@@ -29,7 +29,7 @@ void MainWindow::RunStartup() {
         LineFileReader moja(InFolder(SettingsFolder(), kMojaFile));
         moja.SkipLine();  // My Page: read only when its button is pressed
         // A line too long to be a setting selects nothing (the time; the switch off).
-        if (MojaSelectsDate(moja.ReadSetting())) statusBar_.SetPanelStyle(2, platform::kPanelDate);
+        if (MojaSelectsDate(moja.ReadSetting())) statusBar_.SetPanelStyle(2, desktop::kPanelDate);
         downloadSwitch_.set_active(MojaSelectsDownloader(moja.ReadSetting()));
 
         LoadExtensions(SettingsFolder(), downloadExtensions_);
@@ -41,7 +41,7 @@ void MainWindow::RunStartup() {
         addressBox_.SetItems(history_.Entries());
         historyComplete_ = true;
     } catch (const FileError&) {
-    } catch (const platform::BrowserError&) {
+    } catch (const web::BrowserError&) {
     } catch (const CommandLineError&) {
     }
     if (!historyComplete_) {

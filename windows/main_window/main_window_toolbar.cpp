@@ -39,7 +39,7 @@ void MainWindow::Options() {
     // The window is created (and its load run) before the date mode is shown in it, so the
     // choice reflects the clock panel as it is, not what Moja.ini says.
     options::OptionsWindow form(*this);
-    if (ClockStyle() == platform::kPanelDate) form.dateOption_.set_active(true);
+    if (ClockStyle() == desktop::kPanelDate) form.dateOption_.set_active(true);
     form.ShowModal();
     Browser().SetFocus();
 }

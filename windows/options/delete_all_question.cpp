@@ -42,9 +42,9 @@ DeleteAllQuestion::DeleteAllQuestion(Gtk::Window& parent)
 
 unsigned DeleteAllQuestion::WebsiteDataKinds() const {
     unsigned kinds = 0;
-    if (cookiesBox_.get_active()) kinds |= platform::kWebsiteCookies;
-    if (siteDataBox_.get_active()) kinds |= platform::kWebsiteStorage;
-    if (cacheBox_.get_active()) kinds |= platform::kWebsiteCache;
+    if (cookiesBox_.get_active()) kinds |= web::kWebsiteCookies;
+    if (siteDataBox_.get_active()) kinds |= web::kWebsiteStorage;
+    if (cacheBox_.get_active()) kinds |= web::kWebsiteCache;
     return kinds;
 }
 

@@ -24,7 +24,7 @@ public:
     Gtk::Button* deleteButton_ = nullptr;
     Gtk::Button* cancelButton_ = nullptr;
 
-    // The ticked kinds as platform::WebsiteData flags.
+    // The ticked kinds as web::WebsiteData flags.
     unsigned WebsiteDataKinds() const;
 
 private:

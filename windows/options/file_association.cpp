@@ -26,9 +26,9 @@ void FileAssociation::Associate() {
     for (const auto& r : kRequired)
         if ((this->*r.property).empty()) throw AssociateError(r.number, kSource, r.description);
 
-    platform::RegistryKey classKey = registry_.CreateKey(Class);
+    core::RegistryKey classKey = registry_.CreateKey(Class);
     registry_.SetValue(classKey, "", Title);
-    platform::RegistryKey extensionKey = registry_.CreateKey(Extension);
+    core::RegistryKey extensionKey = registry_.CreateKey(Extension);
     registry_.SetValue(extensionKey, "", Class);
     classKey = registry_.CreateKey(Class);
     registry_.SetValue(classKey, "shell\\open\\command", OpenCommand(AppCommand));

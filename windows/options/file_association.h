@@ -24,7 +24,7 @@ private:
 
 class FileAssociation {
 public:
-    explicit FileAssociation(platform::Registry& registry) : registry_(registry) {}
+    explicit FileAssociation(core::Registry& registry) : registry_(registry) {}
 
     // The five properties, empty on a new object.
     std::string Title;        // display name of the file type (the class key's value)
@@ -43,7 +43,7 @@ public:
     static std::string OpenCommand(const std::string& appCommand);
 
 private:
-    platform::Registry& registry_;
+    core::Registry& registry_;
 };
 
 }  // namespace orvalis::options

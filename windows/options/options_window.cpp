@@ -45,7 +45,7 @@ const companion::VoiceWord<OptionsWindow> kVoiceWords[] = {
 
 }  // namespace
 
-OptionsWindow::OptionsWindow(companion::MainWindowHost& host, platform::Registry* registry)
+OptionsWindow::OptionsWindow(companion::MainWindowHost& host, core::Registry* registry)
     : CompanionWindow(host, {"frmSetings", "Options", kClientWidth, kClientHeight, 500}),
       myPageFrame_("My Page"),
       myPageLabel_("Enter URL:"),
@@ -76,7 +76,7 @@ void OptionsWindow::BuildControls() {
     set_transient_for(host_.Window());
     // At a fixed place of the screen rather than over the main window.
     set_position(Gtk::WIN_POS_NONE);
-    move(platform::TwipsToPixels(kScreenLeft), platform::TwipsToPixels(kScreenTop));
+    move(desktop::TwipsToPixels(kScreenLeft), desktop::TwipsToPixels(kScreenTop));
     set_border_width(0);
     SetProgramIcon();
     canvas_.set_name("canvas");
@@ -148,9 +148,9 @@ void OptionsWindow::ConnectHandlers() {
     networkSettingsButton_.signal_clicked().connect(sigc::mem_fun(*this, &OptionsWindow::OpenNetworkSettings));
 }
 
-platform::Registry& OptionsWindow::Registry() {
+core::Registry& OptionsWindow::Registry() {
     if (registry_) return *registry_;
-    if (!ownRegistry_) ownRegistry_ = std::make_unique<platform::DesktopRegistry>();
+    if (!ownRegistry_) ownRegistry_ = std::make_unique<desktop::DesktopRegistry>();
     return *ownRegistry_;
 }
 
@@ -162,7 +162,7 @@ void OptionsWindow::Load() {
     myPageEntry_.set_text(*moja.myPage);
     if (!moja.clockMode || !moja.downloader) return;
     // Rounded to a whole number, halves to the even neighbour (the default rounding mode).
-    double value = std::nearbyint(platform::NumericValue(*moja.downloader));
+    double value = std::nearbyint(core::NumericValue(*moja.downloader));
     if (value == 0.0 || value == 1.0 || value == 2.0) downloaderBox_.SetValue(static_cast<int>(value));
 }
 
@@ -171,8 +171,8 @@ void OptionsWindow::AssociateExtension(const std::string& extension) {
     association.Title = extension + " File";
     association.Class = kAssociationClass;
     association.Extension = "." + extension;
-    association.AppCommand = platform::InFolder(host_.ProgramFolder(), kProgramFile);
-    association.DefaultIcon = platform::InFolder(host_.ProgramFolder(), kIconFile);
+    association.AppCommand = core::InFolder(host_.ProgramFolder(), kProgramFile);
+    association.DefaultIcon = core::InFolder(host_.ProgramFolder(), kIconFile);
     association.Associate();
 }
 
@@ -220,7 +220,7 @@ void OptionsWindow::ApplyOk(bool deleteHistory, unsigned websiteData) {
             if (box->Value() == 1) AssociateExtension(extension);
         settings::WriteMoja(folder, myPageEntry_.get_text(), watchOption_.get_active(), downloaderBox_.Value());
         host_.SetDownloadSwitch(downloaderBox_.Value() != 0);
-        host_.SetClockStyle(watchOption_.get_active() ? platform::kPanelTime : platform::kPanelDate);
+        host_.SetClockStyle(watchOption_.get_active() ? desktop::kPanelTime : desktop::kPanelDate);
         if (deleteHistory) {
             host_.ClearHistory();
             // An empty history is an empty file: no blank line that a later start would read
@@ -244,10 +244,10 @@ void OptionsWindow::ApplyOk(bool deleteHistory, unsigned websiteData) {
 void OptionsWindow::Cancel() { Close(); }
 
 void OptionsWindow::OpenNetworkSettings() {
-    switch (platform::StartNetworkSettingsPanel()) {
-        case platform::PanelStart::kStarted: break;
-        case platform::PanelStart::kNotInstalled: host_.SetStatusText(kNoSettingsPanelText); break;
-        case platform::PanelStart::kFailed: host_.SetStatusText(kSettingsPanelFailedText); break;
+    switch (desktop::StartNetworkSettingsPanel()) {
+        case desktop::PanelStart::kStarted: break;
+        case desktop::PanelStart::kNotInstalled: host_.SetStatusText(kNoSettingsPanelText); break;
+        case desktop::PanelStart::kFailed: host_.SetStatusText(kSettingsPanelFailedText); break;
     }
 }
 

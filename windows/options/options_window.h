@@ -39,7 +39,7 @@ class OptionsWindow : public companion::CompanionWindow {
 public:
     // Creates the window with its controls at their first values, modal to the main window,
     // and runs its load. `registry` receives the associations; null: the desktop's registry.
-    explicit OptionsWindow(companion::MainWindowHost& host, platform::Registry* registry = nullptr);
+    explicit OptionsWindow(companion::MainWindowHost& host, core::Registry* registry = nullptr);
 
     // The words its voice poller answers to, in the order it tests them.
     static std::vector<const companion::CommandWord*> VoiceWords();
@@ -88,10 +88,10 @@ private:
     void DropQuestion();
     // OK's steps; `websiteData`: what the engine clears besides the history (WebsiteData flags).
     void ApplyOk(bool deleteHistory, unsigned websiteData);
-    platform::Registry& Registry();
+    core::Registry& Registry();
 
-    platform::Registry* registry_;
-    std::unique_ptr<platform::Registry> ownRegistry_;
+    core::Registry* registry_;
+    std::unique_ptr<core::Registry> ownRegistry_;
     std::unique_ptr<DeleteAllQuestion> question_;  // while "Delete all" is being asked
 };
 

@@ -29,8 +29,8 @@ void Countdown::Stop() {
 void Countdown::ShowPicture(bool shown) {
     pictureShown_ = shown;
     if (shown) {
-        std::string file = platform::FindInFolderIgnoringCase(host_.ProgramFolder(), kAlarmPicture);
-        if (file.empty()) file = platform::InFolder(host_.ProgramFolder(), kAlarmPicture);  // shows nothing
+        std::string file = core::FindInFolderIgnoringCase(host_.ProgramFolder(), kAlarmPicture);
+        if (file.empty()) file = core::InFolder(host_.ProgramFolder(), kAlarmPicture);  // shows nothing
         host_.SetStatusPicture(file, "Reminder running");
     } else
         host_.SetStatusPicture("", "");

@@ -20,7 +20,7 @@ public:
     Countdown& operator=(const Countdown&) = delete;
 
     // On exactly while a reminder counts down.
-    platform::GuiTimer timer;
+    desktop::GuiTimer timer;
     // Minutes left; counted down as a plain number once the reminder has started.
     long long minutesLeft = 0;
     // The text the alarm window shows.

@@ -33,8 +33,8 @@ bool IsNumberText(std::string_view text) {
 ReminderSpan ReminderMinutes(std::string_view hoursText, std::string_view minutesText) {
     if (!IsNumberText(hoursText)) return {std::nullopt, ReminderSpan::kNone, ReminderSpan::kHours};
     if (!IsNumberText(minutesText)) return {std::nullopt, ReminderSpan::kNone, ReminderSpan::kMinutes};
-    double hours = std::floor(platform::NumericValue(hoursText));
-    double minutes = std::floor(platform::NumericValue(minutesText));
+    double hours = std::floor(core::NumericValue(hoursText));
+    double minutes = std::floor(core::NumericValue(minutesText));
     // 60 times the hours is itself a 16-bit number.
     if (!Fits(hours * 60, kLow, kHigh)) return {std::nullopt, ReminderSpan::kHours};
     if (!Fits(minutes, kLow, kHigh)) return {std::nullopt, ReminderSpan::kMinutes};

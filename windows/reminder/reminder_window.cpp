@@ -24,7 +24,7 @@ const companion::VoiceWord<ReminderWindow> kVoiceWords[] = {
 };
 
 std::string TextFile(const companion::MainWindowHost& host) {
-    return platform::InFolder(host.SettingsFolder(), kReminderTextFile);
+    return core::InFolder(host.SettingsFolder(), kReminderTextFile);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(Toolbar, SavePageAsksTheBrowserAndIgnoresItsErrors) {
     // The prompt comes once the click has been handled.
     Click(window->savePageButton_);
     ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1"}; }, 5000));
-    browser->execWBError = platform::kENotImpl;
+    browser->execWBError = web::kENotImpl;
     Click(window->savePageButton_);  // nothing is shown, nothing escapes
     ASSERT_TRUE(RunUntil([&] { return browser->calls == Lines{"ExecWB 4 1", "ExecWB 4 1"}; }, 5000));
     DrainMainLoop();

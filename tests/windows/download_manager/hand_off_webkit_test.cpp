@@ -114,7 +114,7 @@ protected:
         }
         server_.Serve("/table.html", HttpResource::Page(LinkPage(table)));
         window_ = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder_.Path(), ""},
-                                                    std::make_unique<platform::WebKitBrowser>(folder_.Path()));
+                                                    std::make_unique<web::WebKitBrowser>(folder_.Path()));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Idle() && window_->AddressText() == "file://" + folder_.File("start.html"); }));
         ASSERT_TRUE(window_->downloadSwitch_.get_active());
@@ -134,7 +134,7 @@ protected:
         // The page is drawn before it is clicked.
         ASSERT_TRUE(WaitForPageFrame(View())) << address;
     }
-    WebKitWebView* View() { return static_cast<platform::WebKitBrowser&>(window_->Browser()).View(); }
+    WebKitWebView* View() { return static_cast<web::WebKitBrowser&>(window_->Browser()).View(); }
     // Clicks the n-th link band of the page on show.
     void ClickLink(int n) { ASSERT_TRUE(ClickAt(window_->Browser().Widget(), 40, kBand / 2 + kBand * n)); }
     // The main window comes back to the front, over the manager.
@@ -351,7 +351,7 @@ TEST_F(HandOff, WhileTheToolbarsManagerDownloadsThePageScrollsAndALinkOpens) {
     ASSERT_TRUE(ClickAt(m->downloadButton_, 10, 10));
     ASSERT_TRUE(RunUntil([&] { return m->receivedKilobytes > 0; }));
     ASSERT_NO_FATAL_FAILURE(BringMainWindowForward());
-    auto* view = dynamic_cast<platform::WebKitBrowser&>(window_->Browser()).View();
+    auto* view = dynamic_cast<web::WebKitBrowser&>(window_->Browser()).View();
     ASSERT_EQ(Evaluate(view, "String(window.scrollY)"), "0");
     ASSERT_TRUE(WheelDown(window_->Browser().Widget(), 200, 200, 5));
     EXPECT_TRUE(RunUntil([&] { return Evaluate(view, "String(window.scrollY)") != "0"; }));

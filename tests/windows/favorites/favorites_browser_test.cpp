@@ -35,7 +35,7 @@ protected:
         folder_.Write("CfgIE.ini", "http://earlier.example/\r\n");
         server_.Serve("/saved.html", HttpResource::Page("<html><body><h1>Saved page</h1></body></html>"));
         window_ = std::make_unique<main_window::MainWindow>(main_window::StartupContext{folder_.Path(), ""},
-                                                    std::make_unique<platform::WebKitBrowser>(folder_.Path()));
+                                                    std::make_unique<web::WebKitBrowser>(folder_.Path()));
         window_->show();
         ASSERT_TRUE(RunUntil([&] { return Ready() && window_->AddressText() == StartPage(); }));
     }

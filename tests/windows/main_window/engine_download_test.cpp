@@ -90,7 +90,7 @@ protected:
         folder_.Write("Sun.gif", kGif);
         folder_.Write("Static.gif", kGif);
         folder_.Write("start.html", "<html><body>start</body></html>");
-        auto browser = std::make_unique<platform::WebKitBrowser>(folder_.Path());
+        auto browser = std::make_unique<web::WebKitBrowser>(folder_.Path());
         browser_ = browser.get();
         browser_->SetSavePrompt([this](const std::string&, const std::string& suggested) -> std::optional<std::string> {
             return saved_.File(suggested);
@@ -137,7 +137,7 @@ protected:
 
     static inline HttpServerFixture* nginx_ = nullptr;
     TempFolder folder_, saved_;
-    platform::WebKitBrowser* browser_ = nullptr;
+    web::WebKitBrowser* browser_ = nullptr;
     std::unique_ptr<main_window::MainWindow> window_;
     std::unique_ptr<Gtk::Window> other_;
     std::vector<std::string> shown_;

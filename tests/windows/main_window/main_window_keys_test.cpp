@@ -152,7 +152,7 @@ TEST_F(Keys, FindInPage) {
     // The page area is measured at its place, not during its settling pass (one pixel less).
     ASSERT_TRUE(RunUntil([&] {
         return !window_->BrowserSettling() &&
-               browser_->Widget().get_allocated_height() == platform::TwipsToPixels(window_->Layout().browser.height);
+               browser_->Widget().get_allocated_height() == desktop::TwipsToPixels(window_->Layout().browser.height);
     }, 5000));
     auto b = browser_->Widget().get_allocation();
     auto f = bar.get_allocation();
@@ -276,10 +276,10 @@ TEST_F(Keys, ContextMenuHasSavePrintAndViewSource) {
         EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << name;
     ASSERT_NE(viewSource, nullptr);
     g_action_activate(viewSource, nullptr);
-    platform::PageSourceWindow* source = nullptr;
+    web::PageSourceWindow* source = nullptr;
     ASSERT_TRUE(RunUntil([&] {
         for (Gtk::Window* w : Gtk::Window::list_toplevels())
-            if (auto* s = dynamic_cast<platform::PageSourceWindow*>(w)) source = s;
+            if (auto* s = dynamic_cast<web::PageSourceWindow*>(w)) source = s;
         return source != nullptr;
     }, 5000));
     auto buffer = source->View().get_buffer();

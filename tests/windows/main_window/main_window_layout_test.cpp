@@ -11,7 +11,7 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-using platform::TwipsToPixels;
+using desktop::TwipsToPixels;
 using main_window::TwipRect;
 
 // Resizes the window to `width` x `height` pixels and waits until the layout has run for it

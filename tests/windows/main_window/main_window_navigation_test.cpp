@@ -220,9 +220,9 @@ TEST(Feedback, ProgressTextsAndBar) {
 // a page's load status holds the panel while it loads; the end of a download is shown when it
 // comes; the load of the link that became the download ends on what the download said.
 TEST(Feedback, EngineDownloadsShareTheStatusPanelWithThePageLoads) {
-    using Stage = platform::EngineDownload::Stage;
+    using Stage = web::EngineDownload::Stage;
     auto download = [](Stage stage, std::int64_t received, const std::string& address = "http://f.example/a.zip") {
-        platform::EngineDownload d;
+        web::EngineDownload d;
         d.stage = stage;
         d.address = address;
         d.path = "/tmp/a.zip";
@@ -328,7 +328,7 @@ TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
         g_date_time_unref(dt);
         return s;
     };
-    ASSERT_EQ(bar.Style(2), platform::kPanelTime);
+    ASSERT_EQ(bar.Style(2), desktop::kPanelTime);
     // The clock turns once a second: the panel shows the time of now, or of a moment ago.
     std::string before = now("%X");
     std::string shown = bar.PanelText(2);
@@ -336,7 +336,7 @@ TEST(Feedback, ClockPanelShowsTimeOrDateAndKeepsItselfCurrent) {
         << shown;
     std::string first = bar.PanelText(2);
     EXPECT_TRUE(RunUntil([&] { return bar.PanelText(2) != first; }, 3000));  // it keeps itself current
-    bar.SetPanelStyle(2, platform::kPanelDate);
+    bar.SetPanelStyle(2, desktop::kPanelDate);
     EXPECT_EQ(bar.PanelText(2), now("%x"));
     EXPECT_EQ(bar.get_children().size(), 2u);
 }

@@ -82,7 +82,7 @@ TEST(StartUp, EachSettingsFileMissingOrShort) {
         SCOPED_TRACE(c.what);
         WindowUnderTest t(c.files);
         auto& w = *t.window;
-        EXPECT_EQ(w.statusBar_.Style(2), c.date ? platform::kPanelDate : platform::kPanelTime);
+        EXPECT_EQ(w.statusBar_.Style(2), c.date ? desktop::kPanelDate : desktop::kPanelTime);
         EXPECT_EQ(w.downloadSwitch_.get_active(), c.downloader);
         for (std::size_t i = 0; i < c.extensions.size(); ++i) EXPECT_EQ(w.downloadExtensions_[i], c.extensions[i]) << i;
         EXPECT_EQ(w.History().Entries(), c.history);
@@ -113,7 +113,7 @@ TEST(StartUp, CommandLineOpensTheStartPage) {
             EXPECT_EQ(t.browser->calls, Lines{c.call});
         else
             EXPECT_TRUE(t.browser->calls.empty());
-        EXPECT_EQ(t.window->statusBar_.Style(2) == platform::kPanelDate, c.filesRead);
+        EXPECT_EQ(t.window->statusBar_.Style(2) == desktop::kPanelDate, c.filesRead);
         EXPECT_EQ(t.window->History().Size(), c.filesRead ? 3u : 0u);
     }
 }
@@ -121,7 +121,7 @@ TEST(StartUp, CommandLineOpensTheStartPage) {
 TEST(StartUp, BrowserErrorEndsTheSequenceSilently) {
     WindowUnderTest t({{"Moja.ini", kMojaFull}, {"CfgIE.ini", kHistory}}, "http://x/",
                       [](StandInBrowser& b) { b.navigateError = 0x80004005u; });
-    EXPECT_EQ(t.window->statusBar_.Style(2), platform::kPanelTime);
+    EXPECT_EQ(t.window->statusBar_.Style(2), desktop::kPanelTime);
     EXPECT_EQ(t.window->History().Size(), 0u);
 }
 

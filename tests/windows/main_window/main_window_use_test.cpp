@@ -187,7 +187,7 @@ TEST_F(UserAtTheWindow, TheSaveDialogOfADownloadOpensInTheDownloadFolder) {
     ASSERT_EQ(chdir(cwd), 0);
     free(cwd);
     ASSERT_TRUE(done);
-    EXPECT_EQ(shownFolder, platform::UserDownloadFolder());
+    EXPECT_EQ(shownFolder, desktop::UserDownloadFolder());
     EXPECT_NE(shownFolder, folder_.Path());
 }
 
@@ -215,8 +215,8 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
         return RunUntil([&] {
             bool state = w.get_window() && (w.get_window()->get_state() & Gdk::WINDOW_STATE_MAXIMIZED);
             auto b = browser_->Widget().get_allocation();
-            return state == maximised && b.get_width() == platform::TwipsToPixels(w.Layout().browser.width) &&
-                   b.get_height() == std::max(1, platform::TwipsToPixels(w.Layout().browser.height));
+            return state == maximised && b.get_width() == desktop::TwipsToPixels(w.Layout().browser.width) &&
+                   b.get_height() == std::max(1, desktop::TwipsToPixels(w.Layout().browser.height));
         }, 10000);
     };
     auto check = [&](const char* when) {
@@ -240,10 +240,10 @@ TEST_F(UserAtTheWindow, MaximiseAndRestoreLeaveThePageRightBelowTheAddressRow) {
             filledToBottom = p[0] > 0xe0 && p[1] < 0x20;
             return firstRed == b.get_y() && filledToBottom;
         }, 5000);
-        EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
-        EXPECT_EQ(b.get_x(), platform::TwipsToPixels(45)) << when;
+        EXPECT_EQ(b.get_y(), desktop::TwipsToPixels(1300)) << when;
+        EXPECT_EQ(b.get_x(), desktop::TwipsToPixels(45)) << when;
         auto go = w.openButton_.get_allocation();
-        EXPECT_EQ(go.get_x(), platform::TwipsToPixels(w.Layout().openButton.left)) << when;
+        EXPECT_EQ(go.get_x(), desktop::TwipsToPixels(w.Layout().openButton.left)) << when;
         EXPECT_LE(go.get_x() + go.get_width(), w.get_allocated_width()) << when;
         EXPECT_TRUE(w.openButton_.get_mapped() && w.activityPicture_.get_mapped() && w.voiceStartButton_.get_mapped()) << when;
         auto start = w.voiceStartButton_.get_allocation();
@@ -295,9 +295,9 @@ void ExpectEveryControlReachable(main_window::MainWindow& w, Gtk::Widget& page, 
     EXPECT_LE(box.get_x() + box.get_width(), go.get_x()) << when;
     // The status row: the voice buttons before the progress bar's place, the clock after it.
     auto stop = w.voiceStopButton_.get_allocation();
-    EXPECT_LE(stop.get_x() + stop.get_width(), platform::TwipsToPixels(w.Layout().progressBar.left)) << when;
-    EXPECT_LE(platform::TwipsToPixels(w.Layout().progressBar.left + w.Layout().progressBar.width),
-              platform::TwipsToPixels(w.Layout().panel1Width + w.Layout().panel2Width)) << when;
+    EXPECT_LE(stop.get_x() + stop.get_width(), desktop::TwipsToPixels(w.Layout().progressBar.left)) << when;
+    EXPECT_LE(desktop::TwipsToPixels(w.Layout().progressBar.left + w.Layout().progressBar.width),
+              desktop::TwipsToPixels(w.Layout().panel1Width + w.Layout().panel2Width)) << when;
 }
 
 // Small windows, as a user makes them with a real window manager: half of a 1366 x 768 screen,
@@ -316,8 +316,8 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
     // Laid out for the size the window has now, and that size has settled.
     auto laidOut = [&] {
         auto b = page.get_allocation();
-        return b.get_width() == platform::TwipsToPixels(w.Layout().browser.width) &&
-               b.get_height() == std::max(1, platform::TwipsToPixels(w.Layout().browser.height)) &&
+        return b.get_width() == desktop::TwipsToPixels(w.Layout().browser.width) &&
+               b.get_height() == std::max(1, desktop::TwipsToPixels(w.Layout().browser.height)) &&
                w.Layout().background.width >= w.get_allocated_width() * 15;
     };
     auto check = [&](const std::string& when) {
@@ -338,7 +338,7 @@ TEST_F(UserAtTheWindow, SmallWindowsKeepThePageFilledAndEveryControlReachable) {
             return firstRed == b.get_y() && filledToBottom;
         }, 10000);
         SaveShot(shot, "small-" + when);
-        EXPECT_EQ(b.get_y(), platform::TwipsToPixels(1300)) << when;
+        EXPECT_EQ(b.get_y(), desktop::TwipsToPixels(1300)) << when;
         EXPECT_EQ(firstRed, b.get_y()) << when;
         EXPECT_TRUE(filledToBottom) << when;
         // The page reaches down to the voice row (whose buttons lie over its last twips).

@@ -270,7 +270,7 @@ TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee)
 
     // The arming step run while opening: the field is empty, no later row acts.
     clicked.clear();
-    platform::GuiTimer companion{500};
+    desktop::GuiTimer companion{500};
     onClick = [&](const std::string& name) {
         if (name == "cmdOpcije") companion::ArmVoice(*window, companion);
     };
@@ -282,7 +282,7 @@ TEST_F(VoiceWindow, EachRowReadsTheFieldAfreshSoAnActionChangesWhatLaterRowsSee)
 }
 
 TEST_F(VoiceWindow, ACompanionPollerArmsOnlyWhenVoiceIsOnAtItsLoad) {
-    platform::GuiTimer before{500}, after{500};
+    desktop::GuiTimer before{500}, after{500};
     companion::ArmVoice(*window, before);  // loaded while voice is off
     Start();
     EXPECT_FALSE(before.Enabled());

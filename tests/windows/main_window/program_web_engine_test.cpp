@@ -79,7 +79,7 @@ protected:
     // the test gives one.
     void Start(const std::string& address, std::vector<std::string> prefix = {}, std::vector<std::string> settings = {}) {
         std::vector<std::string> argv = std::move(prefix);
-        for (const std::string& a : std::vector<std::string>{"env", "-u", platform::kBusAddressVariable, "DISPLAY=" + display_.Name(),
+        for (const std::string& a : std::vector<std::string>{"env", "-u", web::kBusAddressVariable, "DISPLAY=" + display_.Name(),
                               "HOME=" + home_.Path(), "XDG_CONFIG_HOME=" + home_.File(".config"),
                               "XDG_CACHE_HOME=" + home_.File(".cache"), "XDG_DATA_HOME=" + home_.File(".local/share")})
             argv.push_back(a);
@@ -210,7 +210,7 @@ TEST_F(ProgramRun, CookiesWithAnExpiryOutliveTheProgramAndSessionCookiesDoNot) {
 
     // Kept with the settings, private to the user.
     struct stat st {};
-    ASSERT_EQ(::stat(program_.File(platform::kCookieFile).c_str(), &st), 0);
+    ASSERT_EQ(::stat(program_.File(web::kCookieFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     Start(server_.Url("/again.html"));
@@ -223,7 +223,7 @@ TEST_F(ProgramRun, CookiesWithAnExpiryOutliveTheProgramAndSessionCookiesDoNot) {
 
 TEST_F(ProgramRun, AnAccessibilityBusAddressThatDoesNotAnswerLeavesPagesShownAndSandboxed) {
     ServePageWithPicture("/page.html", "/page.gif");
-    Start(server_.Url("/page.html"), {}, {std::string(platform::kBusAddressVariable) + "=" + GoneBus()});
+    Start(server_.Url("/page.html"), {}, {std::string(web::kBusAddressVariable) + "=" + GoneBus()});
     ExpectPagesShownSandboxedWithoutTheBus();
 }
 
@@ -232,7 +232,7 @@ TEST_F(ProgramRun, AnAccessibilityBusOnTheRootWindowThatDoesNotAnswerLeavesPages
     Display* display = XOpenDisplay(display_.Name().c_str());
     ASSERT_NE(display, nullptr);
     const std::string bus = GoneBus();
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, platform::kBusRootProperty, False), XA_STRING,
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, web::kBusRootProperty, False), XA_STRING,
                     8, PropModeReplace, reinterpret_cast<const unsigned char*>(bus.data()), static_cast<int>(bus.size()));
     XCloseDisplay(display);
 
@@ -244,7 +244,7 @@ TEST_F(ProgramRun, AnAccessibilityBusOnTheRootWindowThatDoesNotAnswerLeavesPages
 // A session that ended (or a remote one) leaves its bus's address behind.
 TEST_F(ProgramRun, ASessionBusAddressThatDoesNotAnswerLeavesPagesShownAndSandboxed) {
     ServePageWithPicture("/page.html", "/page.gif");
-    Start(server_.Url("/page.html"), {}, {std::string(platform::kSessionBusVariable) + "=" + GoneBus()});
+    Start(server_.Url("/page.html"), {}, {std::string(web::kSessionBusVariable) + "=" + GoneBus()});
     ExpectPagesShownSandboxedWithoutTheBus();
 }
 

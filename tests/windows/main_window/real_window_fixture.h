@@ -28,7 +28,7 @@ protected:
     }
     // Shows the window over the folder and waits until its start page has loaded.
     void ShowWindow() {
-        auto browser = std::make_unique<platform::WebKitBrowser>(folder_.Path());
+        auto browser = std::make_unique<web::WebKitBrowser>(folder_.Path());
         browser_ = browser.get();
         main_window::StartupContext context{folder_.Path(), ""};
         context.reminderMinuteMs = reminderMinuteMs_;
@@ -59,7 +59,7 @@ protected:
     TempFolder folder_;
     LoopbackHttpServer server_;
     unsigned reminderMinuteMs_ = reminder::Countdown::kOneMinuteMs;  // one minute of the reminder
-    platform::WebKitBrowser* browser_ = nullptr;
+    web::WebKitBrowser* browser_ = nullptr;
     std::unique_ptr<main_window::MainWindow> window_;
 };
 

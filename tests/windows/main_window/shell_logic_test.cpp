@@ -16,7 +16,7 @@ namespace orvalis::main_window {
 namespace {
 
 TEST(EngineDownloadText, NamesTheFileWithItsProgressOrItsEnd) {
-    using Stage = platform::EngineDownload::Stage;
+    using Stage = web::EngineDownload::Stage;
     struct Case {
         Stage stage;
         std::int64_t received, total;
@@ -36,7 +36,7 @@ TEST(EngineDownloadText, NamesTheFileWithItsProgressOrItsEnd) {
         {Stage::Failed, 0, -1, "", "Download of a b.zip failed"},
     };
     for (const Case& c : cases) {
-        platform::EngineDownload d;
+        web::EngineDownload d;
         d.stage = c.stage;
         d.name = "a b.zip";
         d.received = c.received;

@@ -26,9 +26,9 @@ namespace orvalis::testing {
 namespace {
 
 // The browser's recogniser, each phrase it delivers also written down for the test.
-class Overheard : public platform::SpeechRecognizer {
+class Overheard : public core::SpeechRecognizer {
 public:
-    Overheard(std::unique_ptr<platform::SpeechRecognizer> inner, std::vector<std::string>& heard)
+    Overheard(std::unique_ptr<core::SpeechRecognizer> inner, std::vector<std::string>& heard)
         : inner_(std::move(inner)), heard_(heard) {}
     void SetPhraseHandler(PhraseHandler handler) override {
         inner_->SetPhraseHandler([this, handler](const std::string& phrase) {
@@ -43,7 +43,7 @@ public:
     bool Active() const override { return inner_->Active(); }
 
 private:
-    std::unique_ptr<platform::SpeechRecognizer> inner_;
+    std::unique_ptr<core::SpeechRecognizer> inner_;
     std::vector<std::string>& heard_;
 };
 

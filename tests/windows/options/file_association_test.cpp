@@ -34,7 +34,7 @@ TEST(FileAssociation, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsW
     };
     for (const auto& c : cases) {
         XdgSandbox xdg;
-        platform::DesktopRegistry registry;
+        desktop::DesktopRegistry registry;
         FileAssociation a(registry);
         a.Title = c.title;
         a.Class = c.cls;
@@ -55,7 +55,7 @@ TEST(FileAssociation, MissingRequiredPropertiesRaiseTheirErrorsBeforeAnythingIsW
 
 TEST(FileAssociation, ANewObjectHasEmptyPropertiesAndRaises922) {
     XdgSandbox xdg;
-    platform::DesktopRegistry registry;
+    desktop::DesktopRegistry registry;
     FileAssociation a(registry);
     for (const std::string* p : {&a.Title, &a.Class, &a.Extension, &a.AppCommand, &a.DefaultIcon}) EXPECT_EQ(*p, "");
     EXPECT_THROW(a.Associate(), AssociateError);
@@ -63,7 +63,7 @@ TEST(FileAssociation, ANewObjectHasEmptyPropertiesAndRaises922) {
 
 TEST(FileAssociation, AProgramPathWithBlanksStaysOneQuotedUnit) {
     XdgSandbox xdg;
-    platform::DesktopRegistry registry;
+    desktop::DesktopRegistry registry;
     FileAssociation a(registry);
     const std::string program = xdg.root.File("My Programs/Orvalis Browser/Orvalis");
     a.Title = "html File";
@@ -72,10 +72,10 @@ TEST(FileAssociation, AProgramPathWithBlanksStaysOneQuotedUnit) {
     a.AppCommand = program;
     a.DefaultIcon = xdg.root.File("My Programs/Orvalis Browser/Orvalis.png");
     a.Associate();
-    auto store = platform::RegistryStore::Load(xdg.RegistryFile());
+    auto store = core::RegistryStore::Load(xdg.RegistryFile());
     std::string command = *store.Default("A sample extension.NewExt\\shell\\open\\command");
     EXPECT_EQ(command, "\"" + program + "\" \"%1\"");
-    EXPECT_EQ(platform::SplitOpenCommand(command), (std::vector<std::string>{program, "%1"}));
+    EXPECT_EQ(core::SplitOpenCommand(command), (std::vector<std::string>{program, "%1"}));
     std::string entry = ReadFile(xdg.Applications() + "/orvalis-A-sample-extension.NewExt.desktop");
     // The entry runs the program through a link whose path every desktop opener reads whole.
     const std::string link = xdg.DataHome() + "/orvalis/bin/orvalis-A-sample-extension.NewExt";
@@ -86,13 +86,13 @@ TEST(FileAssociation, AProgramPathWithBlanksStaysOneQuotedUnit) {
 
 TEST(FileAssociation, AnEmptyExtensionWritesNoExtensionKey) {
     XdgSandbox xdg;
-    platform::DesktopRegistry registry;
+    desktop::DesktopRegistry registry;
     FileAssociation a(registry);
     a.Title = "t";
     a.Class = "C";
     a.AppCommand = "/p";
     a.Associate();
-    auto store = platform::RegistryStore::Load(xdg.RegistryFile());
+    auto store = core::RegistryStore::Load(xdg.RegistryFile());
     EXPECT_EQ(store.Keys(), (std::vector<std::string>{"C", "C\\DefaultIcon", "C\\shell", "C\\shell\\open",
                                                       "C\\shell\\open\\command"}));
     EXPECT_EQ(store.Default("C\\DefaultIcon"), "");

@@ -52,7 +52,7 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
     XdgSandbox xdg;
     WindowUnderTest t(ProgramFiles{{"Moja.ini", kMojaDate}});
     t.Show();
-    ASSERT_EQ(t.window->ClockStyle(), platform::kPanelDate);
+    ASSERT_EQ(t.window->ClockStyle(), desktop::kPanelDate);
 
     // Date shown: the window opens with "Show date"; OK keeps the date and writes False.
     t.browser->calls.clear();
@@ -62,7 +62,7 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
         f.okButton_.clicked();
     }));
     EXPECT_TRUE(datum);
-    EXPECT_EQ(t.window->ClockStyle(), platform::kPanelDate);
+    EXPECT_EQ(t.window->ClockStyle(), desktop::kPanelDate);
     EXPECT_EQ(t.folder.Read("Moja.ini"), kMojaDate);
     ASSERT_FALSE(t.browser->calls.empty());
     EXPECT_EQ(t.browser->calls.back(), "SetFocus");  // the focus goes back to the browser
@@ -72,7 +72,7 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
         f.watchOption_.clicked();
         f.okButton_.clicked();
     }));
-    EXPECT_EQ(t.window->ClockStyle(), platform::kPanelTime);
+    EXPECT_EQ(t.window->ClockStyle(), desktop::kPanelTime);
     EXPECT_EQ(t.folder.Read("Moja.ini"), "http://my/\r\nTrue\r\n 1 \r\n");
 
     // With the time shown, "Show watch" whatever line 2 says.
@@ -83,7 +83,7 @@ TEST(OptionsFromMainWindow, TheDateModeRoundTrip) {
         f.cancelButton_.clicked();
     }));
     EXPECT_TRUE(sat);
-    EXPECT_EQ(t.window->ClockStyle(), platform::kPanelTime);
+    EXPECT_EQ(t.window->ClockStyle(), desktop::kPanelTime);
     EXPECT_EQ(t.folder.Read("Moja.ini"), kMojaDate);  // Cancel wrote nothing
 }
 
@@ -133,7 +133,7 @@ TEST(OptionsFromMainWindow, AReadOnlyProgramFolderLeavesTheMainWindowUntouched) 
     }
     EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(t.folder.Read("Moja.ini"), kMojaDate);
-    EXPECT_EQ(t.window->ClockStyle(), platform::kPanelDate);
+    EXPECT_EQ(t.window->ClockStyle(), desktop::kPanelDate);
     EXPECT_TRUE(t.window->DownloadSwitch());
     EXPECT_EQ(t.window->History().Entries(), std::vector<std::string>{"A"});
 }

@@ -22,7 +22,7 @@ using options::DeleteAllQuestion;
 using options::kDeleteAllQuestion;
 using options::kWebsiteDataNotClearedText;
 using options::OptionsWindow;
-using platform::TwipsToPixels;
+using desktop::TwipsToPixels;
 
 constexpr char kClass[] = "A sample extension.NewExt";
 
@@ -173,7 +173,7 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
     for (const auto& c : cases) {
         OptionsUnderTest t(c.moja);
         t.host.downloadSwitch = !c.downloadSwitch;
-        t.host.clockStyle = c.chooseDate ? platform::kPanelTime : platform::kPanelDate;
+        t.host.clockStyle = c.chooseDate ? desktop::kPanelTime : desktop::kPanelDate;
         OptionsWindow& f = t.Open();
         if (c.chooseDate) f.dateOption_.clicked();
         if (c.clickDownloader) f.downloaderBox_.clicked();
@@ -182,7 +182,7 @@ TEST(OptionsWindow, OkWritesMojaIniAndAppliesTheSettings) {
         EXPECT_TRUE(f.Closed()) << c.what;
         EXPECT_EQ(t.Moja(), c.written) << c.what;
         EXPECT_EQ(t.host.downloadSwitch, c.downloadSwitch) << c.what;
-        EXPECT_EQ(t.host.clockStyle, c.chooseDate ? platform::kPanelDate : platform::kPanelTime) << c.what;
+        EXPECT_EQ(t.host.clockStyle, c.chooseDate ? desktop::kPanelDate : desktop::kPanelTime) << c.what;
         EXPECT_EQ(t.host.historyCleared, 0) << c.what;
         EXPECT_FALSE(t.folder.Exists("CfgIE.ini")) << c.what;
     }
@@ -259,10 +259,10 @@ TEST(OptionsWindow, DeleteAllClearsTheTickedKindsOfSiteDataThroughTheBrowser) {
         unsigned kinds;
     };
     const Case cases[] = {
-        {true, false, false, platform::kWebsiteCookies},
-        {false, true, false, platform::kWebsiteStorage},
-        {false, false, true, platform::kWebsiteCache},
-        {true, true, true, platform::kWebsiteCookies | platform::kWebsiteStorage | platform::kWebsiteCache},
+        {true, false, false, web::kWebsiteCookies},
+        {false, true, false, web::kWebsiteStorage},
+        {false, false, true, web::kWebsiteCache},
+        {true, true, true, web::kWebsiteCookies | web::kWebsiteStorage | web::kWebsiteCache},
     };
     for (const auto& c : cases) {
         OptionsUnderTest t(MojaOf("m", "True", " 1 "));
@@ -324,7 +324,7 @@ TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
         EXPECT_EQ(t.folder.Read("CfgIE.ini"), "A\r\n") << what;
         EXPECT_EQ(FilesBelow(t.xdg.root.Path()), std::vector<std::string>{}) << what << ": no association made";
         EXPECT_TRUE(t.host.downloadSwitch) << what;
-        EXPECT_EQ(t.host.clockStyle, platform::kPanelTime) << what;
+        EXPECT_EQ(t.host.clockStyle, desktop::kPanelTime) << what;
         EXPECT_EQ(t.host.historyCleared, 0) << what;
     }
 }
@@ -396,10 +396,10 @@ TEST(OptionsWindow, ReadOnlyProgramFolderKeepsTheWindowOpenAndTheMainWindowUntou
         EXPECT_FALSE(f.Closed());
         EXPECT_EQ(t.Moja(), moja);
         EXPECT_TRUE(t.host.downloadSwitch);
-        EXPECT_EQ(t.host.clockStyle, platform::kPanelTime);
+        EXPECT_EQ(t.host.clockStyle, desktop::kPanelTime);
         EXPECT_EQ(t.host.historyCleared, 0);
         // The association of the first step was made and stays.
-        EXPECT_EQ(platform::RegistryStore::Load(t.xdg.RegistryFile()).Default(".html"), kClass);
+        EXPECT_EQ(core::RegistryStore::Load(t.xdg.RegistryFile()).Default(".html"), kClass);
     }
     // The cause mended, OK again goes through (asking again).
     f.okButton_.clicked();
@@ -426,7 +426,7 @@ std::string Layout(const std::string& title, const std::vector<std::string>& ext
 }
 
 std::string RegistryText(const OptionsUnderTest& t) {
-    return platform::RegistryStore::Load(t.xdg.RegistryFile()).Text();
+    return core::RegistryStore::Load(t.xdg.RegistryFile()).Text();
 }
 
 TEST(OptionsWindow, AssociationsTheRegistryLayout) {
