@@ -4,7 +4,8 @@ front end's loaders accept (a log-mel model of one frequency bin, an embedding n
 poolings and one convolution), and the same with the weights stored as integers, as a damaged
 or wrong file may have them. The real models are a megabyte each; these reach the same code.
 Also small command classifiers (the real layer chain, narrow): one the loader accepts, one
-without thresholds, one with a threshold above one, one cut short in its weights.
+without thresholds, one with a threshold above one, one cut short in its weights, and one with
+a learnt decision layer, well formed and not.
 
     fuzz/voice_model_seeds.py fuzz/corpus/voice_model
 """
@@ -114,10 +115,10 @@ def embedding(integer_weights=False):
     return model(nodes, inits)
 
 
-def classifier(thresholds="thresholds 0.9 0.5\n"):
+def classifier(thresholds="thresholds 0.9 0.5\n", version=2):
     # Projection 2 x 96 at each of the 16 steps, hidden 3 x 32, output 2 labels x 3.
     shapes = [(2, 96), (3, 32), (2, 3)]
-    out = b"orvalis-voice-classifier 2\nlabels back\tother\n" + thresholds.encode()
+    out = b"orvalis-voice-classifier %d\nlabels back\tother\n" % version + thresholds.encode()
     out += b"".join(f"layer {r} {c}\n".encode() for r, c in shapes) + b"weights\n"
     for r, c in shapes:
         out += struct.pack("<%df" % (r * c), *[((i * 7) % 13 - 6) / 10.0 for i in range(r * c)])
@@ -130,6 +131,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     seeds = [log_mel(), log_mel(integer_weights=True), embedding(), embedding(integer_weights=True)]
     seeds += [classifier(), classifier(""), classifier("thresholds 1.5 0.5\n"), classifier()[:500]]
+    # The learnt decision layer (nine weights and a bias), and one with a value that is no number.
+    layer = "decision " + " ".join(["0.5"] * 9) + " -1\n"
+    seeds += [classifier(layer, 3), classifier(layer.replace("0.5", "nan", 1), 3)]
     # A model cut short in the middle of its weights.
     seeds.append(embedding()[:5000])
     for seed in seeds:
