@@ -143,6 +143,9 @@ TEST_F(Manager, EachDownloadHasItsOwnRowCancelAndResume) {
     EXPECT_TRUE(Downloads().Folder().Read("row-a.bin") == a);
     EXPECT_FALSE(Downloads().Folder().Exists("row-a.bin.part"));
     EXPECT_FALSE(Downloads().Folder().Exists(".row-a.bin.part.orvalis-partial"));
+    // The server logs a request once it has ended it, which may be after the client saw the
+    // last byte.
+    ASSERT_TRUE(RunUntil([&] { return server_->RangeLogLines("/slow/row-a.bin").size() >= 2; }));
     const auto log = server_->RangeLogLines("/slow/row-a.bin");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(0u, log[1].find("/slow/row-a.bin 206 " + std::to_string(300000 - kept))) << log[1];

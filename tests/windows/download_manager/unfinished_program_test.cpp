@@ -135,7 +135,9 @@ TEST(UnfinishedDownload, ANumberedNameKilledWithTheProgramResumesFromTheListAtTh
     EXPECT_FALSE(Downloads().Folder().Exists(".movie (3).mkv.part.orvalis-partial"));
     EXPECT_FALSE(Downloads().Folder().Exists("movie (4).mkv"));
     EXPECT_EQ(Downloads().Folder().Read("movie (2).mkv"), "movie (2).mkv");
-    // Only the rest went over the wire.
+    // Only the rest went over the wire. The server logs a request once it has ended it, which
+    // may be after the client saw the last byte.
+    ASSERT_TRUE(RunUntil([&] { return nginx.RangeLogLines("/slow/movie.mkv").size() >= 2; }));
     const std::vector<std::string> log = nginx.RangeLogLines("/slow/movie.mkv");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(0u, log[1].find("/slow/movie.mkv 206 " + std::to_string(bytes.size() - kept) + " \"bytes=" +
