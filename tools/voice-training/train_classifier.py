@@ -12,6 +12,11 @@ brown at several levels), speed and pitch, and vocal tract length: each renditio
 with its log-mel frames warped along their bands (orvalis-embed --warp), some with the pitch
 moved the other way, so that formants and pitch vary apart as they do between speakers.
 
+Near misses (near_misses.py: a command with an ending, or a word spelt or sounding nearly like
+one) are the negatives most often taken for a command: every training voice says them once
+more, with the language model's near misses the negatives lack, and --near-miss-weight can
+weigh them more in the fit.
+
 The voices the benchmark measures with are never used here. Features are cached on disk
 (--cache); training runs on at most four threads at low priority.
 
@@ -422,9 +427,10 @@ def main():
                    help="also every espeak-ng voice at this many words a minute (slow speakers)")
     p.add_argument("--warped", type=int, default=2,
                    help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
-    p.add_argument("--near-miss-weight", type=float, default=3.0,
+    p.add_argument("--near-miss-weight", type=float, default=1.0,
                    help="how much more a near miss (a command with an ending, or a word spelt or sounding "
-                        "nearly like one) weighs in training than another negative")
+                        "nearly like one) weighs in training than another negative (measured on the tuning "
+                        "voices: 1.5 and 3 lose more commands than they win false accepts back)")
     p.add_argument("--near-miss-renditions", type=int, default=1, choices=(0, 1),
                    help="each training voice also says every near miss once more")
     p.add_argument("--near-miss-words", type=int, default=6,
