@@ -431,9 +431,11 @@ def main():
                    help="how much more a near miss (a command with an ending, or a word spelt or sounding "
                         "nearly like one) weighs in training than another negative (measured on the tuning "
                         "voices: 1.5 and 3 lose more commands than they win false accepts back)")
-    p.add_argument("--near-miss-renditions", type=int, default=1, choices=(0, 1),
-                   help="each training voice also says every near miss once more")
-    p.add_argument("--near-miss-words", type=int, default=6,
+    p.add_argument("--near-miss-renditions", type=int, default=0, choices=(0, 1),
+                   help="each training voice also says every near miss once more (measured: a gain on the "
+                        "tuning voices, but the model lost the first word after digital silence in a noisy "
+                        "room, a case the recogniser's tests hold)")
+    p.add_argument("--near-miss-words", type=int, default=0,
                    help="also the language model's near misses the negatives lack: each command's endings "
                         "and this many of its sound-alikes among the common words (0: none)")
     p.add_argument("--dict", default="/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict",
@@ -465,7 +467,9 @@ def main():
     # A word taken for a command acts on its own; a command not heard is only said again.
     weight[len(labels) - 1] *= a.other_weight
     weight = torch.from_numpy(weight.astype(np.float32))
-    lossf = torch.nn.CrossEntropyLoss(weight=weight, reduction="none")
+    lossf = torch.nn.CrossEntropyLoss(weight=weight)
+    sample_lossf = torch.nn.CrossEntropyLoss(weight=weight, reduction="none")
+    weighed = a.near_miss_weight != 1.0
     other = len(labels) - 1
     for epoch in range(a.epochs):
         model.train()
@@ -474,9 +478,12 @@ def main():
             b = perm[i:i + 64]
             xb = xt[b] + 0.05 * torch.randn_like(xt[b])
             opt.zero_grad()
-            # The class weights even the classes out; a near miss weighs more within "other".
-            w = weight[yt[b]] * wt[b]
-            loss = (lossf(model(xb), yt[b]) * wt[b]).sum() / w.sum()
+            if weighed:
+                # The class weights even the classes out; a near miss weighs more within "other".
+                loss = (sample_lossf(model(xb), yt[b]) * wt[b]).sum() / (weight[yt[b]] * wt[b]).sum()
+            else:
+                # The same sum in torch's own order: the recipe's file stays the same byte for byte.
+                loss = lossf(model(xb), yt[b])
             loss.backward()
             opt.step()
         if (epoch % 10 == 9 or epoch == a.epochs - 1) and va.any():
