@@ -13,9 +13,9 @@ with its log-mel frames warped along their bands (orvalis-embed --warp), some wi
 moved the other way, so that formants and pitch vary apart as they do between speakers.
 
 Near misses (near_misses.py: a command with an ending, or a word spelt or sounding nearly like
-one) are the negatives most often taken for a command: every training voice says them once
-more, with the language model's near misses the negatives lack, and --near-miss-weight can
-weigh them more in the fit.
+one) are the negatives most often taken for a command. As options, off by default: every
+training voice says them once more, with the language model's near misses the negatives lack
+(--near-miss-renditions, --near-miss-words), and --near-miss-weight weighs them more in the fit.
 
 The voices the benchmark measures with are never used here. Features are cached on disk
 (--cache); training runs on at most four threads at low priority.
