@@ -12,6 +12,11 @@ brown at several levels), speed and pitch, and vocal tract length: each renditio
 with its log-mel frames warped along their bands (orvalis-embed --warp), some with the pitch
 moved the other way, so that formants and pitch vary apart as they do between speakers.
 
+Near misses (near_misses.py: a command with an ending, or a word spelt or sounding nearly like
+one) are the negatives most often taken for a command. As options, off by default: every
+training voice says them once more, with the language model's near misses the negatives lack
+(--near-miss-renditions, --near-miss-words), and --near-miss-weight weighs them more in the fit.
+
 The voices the benchmark measures with are never used here. Features are cached on disk
 (--cache); training runs on at most four threads at low priority.
 
@@ -31,8 +36,11 @@ import torch
 
 import accents
 import classifier_file
+import near_misses
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The word lists the recogniser's language model is built from, and the recipe's negatives.
+WORDS = os.path.join(HERE, "..", "..", "voice", "model")
 RATE = 16000
 EMB = 96
 STEPS = 16
@@ -78,7 +86,7 @@ AUGMENT = [
 
 def commands():
     words = []
-    for line in open(os.path.join(HERE, "command_words.txt")):
+    for line in open(os.path.join(WORDS, "command_words.txt")):
         line = line.strip()
         if line and not line.startswith("#"):
             words.append(line)
@@ -87,7 +95,7 @@ def commands():
 
 def negatives():
     out = []
-    for line in open(os.path.join(HERE, "negatives.txt")):
+    for line in open(os.path.join(WORDS, "negatives.txt")):
         if line.startswith("#"):
             continue
         out += line.split()
@@ -101,6 +109,25 @@ def negatives():
                                                      "friend", "oh", "march", "can't", "sell", "an", "a", "low",
                                                      "lead", "on", "turn", "time", "is", "what", "good", "night",
                                                      "thank", "you", "say"))) + phrases
+
+
+def common_words():
+    return [w.strip() for w in open(os.path.join(WORDS, "common_words.txt"))
+            if w.strip() and not w.startswith("#")]
+
+
+# Off-list words the benchmark measures with: never rendered as an extra near miss, so that its
+# off-list count stays a measure of words the recipe did not add for it.
+BENCH_OFF_LIST = os.path.join(HERE, "..", "..", "bench", "voice", "voice_bench.py")
+
+
+def bench_off_list():
+    import ast
+    tree = ast.parse(open(BENCH_OFF_LIST).read())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "OFF_LIST" for t in node.targets):
+            return {w.lower() for w in ast.literal_eval(node.value)}
+    return set()
 
 
 def run(args, **kw):
@@ -185,10 +212,49 @@ def heard(tmp, wav, augment, embed, models):
     return np.frombuffer(out, dtype=np.float32).reshape(-1, 3 + STEPS * EMB)
 
 
+def chunks(said):
+    return [said[i:i + 40] for i in range(0, len(said), 40)]
+
+
+def cache_paths(a, engine, voice, speed, part, augs):
+    keys = [hashlib.sha1(repr((engine, voice, speed, part, aug)).encode()).hexdigest() for aug in augs]
+    return [os.path.join(a.cache, k + ".npy") for k in keys]
+
+
+def make_features(a, plans):
+    """The features of every chunk the cache lacks, `--jobs` chunks at a time (each in a folder of
+    its own: the rendition's pieces have fixed names)."""
+    import concurrent.futures
+    work = [(e, v, sp, part, augs) for e, v, sp, said, augs in plans for part in chunks(said)
+            if not (a.engine and e != a.engine)
+            and not all(os.path.exists(p) for p in cache_paths(a, e, v, sp, part, augs))]
+
+    def one(w):
+        engine, voice, speed, part, augs = w
+        with tempfile.TemporaryDirectory() as tmp:
+            wav = rendition_file(tmp, engine, voice, speed, part)
+            for aug, path in zip(augs, cache_paths(a, engine, voice, speed, part, augs)):
+                if not os.path.exists(path):
+                    np.save(path + ".part.npy", heard(tmp, wav, aug, a.embed, a.models))
+                    os.replace(path + ".part.npy", path)
+
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for done, _ in enumerate(pool.map(one, work)):
+            if done % 20 == 19:
+                print(f"features: {done + 1} of {len(work)} chunks made", flush=True)
+
+
 def collect(a, labels):
     rng = random.Random(7)
     cmds = commands()
     words = cmds + negatives()
+    pron = near_misses.dictionary(a.dict)
+    extras = []
+    if a.near_miss_words:
+        known = {w.lower() for w in words} | bench_off_list()
+        extras = near_misses.extra_words(cmds, common_words(), pron, known, a.near_miss_words)
+    near = {w for w in words[len(cmds):] + extras if near_misses.is_near_miss(w, cmds, pron)}
+    print(f"{len(near)} near misses ({len(extras)} said only for that): {' '.join(sorted(near))}", flush=True)
     renditions = [("espeak-ng", v, s) for v in ESPEAK for s in ESPEAK_SPEEDS]
     renditions += [("flite", v, s) for v in FLITE for s in FLITE_STRETCH]
     # Slow speakers (a word over a second long), after the others so that their draws stay.
@@ -198,7 +264,7 @@ def collect(a, labels):
         renditions += [("festival", v, s) for v in FESTIVAL for s in FESTIVAL_STRETCH]
     renditions = renditions[:a.renditions] if a.renditions else renditions
     os.makedirs(a.cache, exist_ok=True)
-    xs, ys, groups = [], [], []
+    xs, ys, groups, weights = [], [], [], []
     skipped = 0
     # What each rendition says and how it is heard, drawn first: the cache keys do not depend
     # on which renditions a run makes or skips.
@@ -241,23 +307,35 @@ def collect(a, labels):
             extra.append((f"room{i}", reverb, colour, level))
         roomy.append((e, v, sp, said, extra + augs))
     plans = roomy
+    # The near misses again, and the language model's the negatives lack: each training voice says
+    # them once more, heard clean, in one condition of the plan and warped once (drawn apart
+    # again; appended, so the earlier plans and their cached features stay as they were).
+    if a.near_miss_renditions:
+        again = random.Random(19)
+        said_again = sorted(near)
+        for e, v, sp, _, _ in list(plans):
+            # The held-out voices are left out of the fit: nothing to make for them.
+            if v.split("+")[0] in VALIDATION:
+                continue
+            said = [w for w in said_again if e != "festival" or accents.respell(w, v)]
+            again.shuffle(said)
+            name, effects, colour, level = again.choice(AUGMENT[1:])
+            factor = again.choice(WARPS)
+            wname, weffects, wcolour, wlevel = again.choice(AUGMENT)
+            augs = [(f"again-{name}", effects, colour, level),
+                    (f"again-warp{factor}-{wname}", weffects, wcolour, wlevel, factor), AUGMENT[0]]
+            plans.append((e, v, sp, said, augs))
     order = list(range(len(plans)))
     if a.reverse:
         order.reverse()
+    if not a.cached_only:
+        make_features(a, [plans[ri] for ri in order])
     for done, ri in enumerate(order):
         engine, voice, speed, said, augs = plans[ri]
-        for chunk in range(0, len(said), 40):
-            part = said[chunk:chunk + 40]
-            keys = [hashlib.sha1(repr((engine, voice, speed, part, aug)).encode()).hexdigest() for aug in augs]
-            paths = [os.path.join(a.cache, k + ".npy") for k in keys]
+        for part in chunks(said):
+            paths = cache_paths(a, engine, voice, speed, part, augs)
             if not all(os.path.exists(p) for p in paths):
-                if a.cached_only or (a.engine and engine != a.engine):
-                    continue
-                with tempfile.TemporaryDirectory() as tmp:
-                    wav = rendition_file(tmp, engine, voice, speed, part)
-                    for aug, path in zip(augs, paths):
-                        if not os.path.exists(path):
-                            np.save(path, heard(tmp, wav, aug, a.embed, a.models))
+                continue
             # The clean rendition (the last) says where each word is: an utterance of a
             # harder one is the word whose clean utterance it overlaps (reverb and noise may
             # merge or lose words; what is left keeps its label).
@@ -286,7 +364,8 @@ def collect(a, labels):
                     xs.append(f)
                     ys.append(labels.index(w) if w in cmds else len(cmds))
                     groups.append(voice.split("+")[0])
-        print(f"{done + 1}/{len(renditions)} {engine} {voice} {speed}: {len(xs)} utterances, "
+                    weights.append(a.near_miss_weight if w in near else 1.0)
+        print(f"{done + 1}/{len(plans)} {engine} {voice} {speed}: {len(xs)} utterances, "
               f"{skipped} files or utterances without a sure label", flush=True)
     for i in range(a.noise_files):
         path = os.path.join(a.cache, f"noise{i}.npy")
@@ -298,7 +377,9 @@ def collect(a, labels):
             xs.append(f[-STEPS * EMB:])
             ys.append(len(cmds))
             groups.append(f"noise{i}")
-    return np.array(xs, dtype=np.float32), np.array(ys, dtype=np.int64), np.array(groups)
+            weights.append(1.0)
+    return (np.array(xs, dtype=np.float32), np.array(ys, dtype=np.int64), np.array(groups),
+            np.array(weights, dtype=np.float32))
 
 
 class Classifier(torch.nn.Module):
@@ -346,6 +427,20 @@ def main():
                    help="also every espeak-ng voice at this many words a minute (slow speakers)")
     p.add_argument("--warped", type=int, default=2,
                    help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
+    p.add_argument("--near-miss-weight", type=float, default=1.0,
+                   help="how much more a near miss (a command with an ending, or a word spelt or sounding "
+                        "nearly like one) weighs in training than another negative (measured on the tuning "
+                        "voices: 1.5 and 3 lose more commands than they win false accepts back)")
+    p.add_argument("--near-miss-renditions", type=int, default=0, choices=(0, 1),
+                   help="each training voice also says every near miss once more (measured: a gain on the "
+                        "tuning voices, but the model lost the first word after digital silence in a noisy "
+                        "room, a case the recogniser's tests hold)")
+    p.add_argument("--near-miss-words", type=int, default=0,
+                   help="also the language model's near misses the negatives lack: each command's endings "
+                        "and this many of its sound-alikes among the common words (0: none)")
+    p.add_argument("--dict", default="/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict",
+                   help="the pronunciation dictionary the language model is built with")
+    p.add_argument("--jobs", type=int, default=4, help="features made this many chunks at a time")
     p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
     p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
     p.add_argument("--reverse", action="store_true",
@@ -356,13 +451,14 @@ def main():
     torch.set_num_threads(4)
     torch.manual_seed(7)
     labels = commands() + ["other"]
-    x, y, groups = collect(a, labels)
+    x, y, groups, sample_weight = collect(a, labels)
     print(f"{len(x)} utterances: {np.bincount(y, minlength=len(labels)).tolist()}", flush=True)
     # Voices held out of the fit, to choose the acceptance threshold on speakers the model has
     # not heard (the benchmark's voices are never used for anything).
     va = np.isin(groups, VALIDATION)
     tr = ~va
     xt, yt = torch.from_numpy(x[tr]), torch.from_numpy(y[tr])
+    wt = torch.from_numpy(sample_weight[tr])
     model = Classifier(len(labels))
     opt = torch.optim.Adam(model.parameters(), lr=1e-3, weight_decay=1e-4)
     # "other" outnumbers each command: weigh the classes evenly.
@@ -372,6 +468,8 @@ def main():
     weight[len(labels) - 1] *= a.other_weight
     weight = torch.from_numpy(weight.astype(np.float32))
     lossf = torch.nn.CrossEntropyLoss(weight=weight)
+    sample_lossf = torch.nn.CrossEntropyLoss(weight=weight, reduction="none")
+    weighed = a.near_miss_weight != 1.0
     other = len(labels) - 1
     for epoch in range(a.epochs):
         model.train()
@@ -380,7 +478,12 @@ def main():
             b = perm[i:i + 64]
             xb = xt[b] + 0.05 * torch.randn_like(xt[b])
             opt.zero_grad()
-            loss = lossf(model(xb), yt[b])
+            if weighed:
+                # The class weights even the classes out; a near miss weighs more within "other".
+                loss = (sample_lossf(model(xb), yt[b]) * wt[b]).sum() / (weight[yt[b]] * wt[b]).sum()
+            else:
+                # The same sum in torch's own order: the recipe's file stays the same byte for byte.
+                loss = lossf(model(xb), yt[b])
             loss.backward()
             opt.step()
         if (epoch % 10 == 9 or epoch == a.epochs - 1) and va.any():
