@@ -9,6 +9,7 @@
 
 #include "web/accessibility_bus.h"
 #include "web/session_bus.h"
+#include "web/socket_folder.h"
 #include "core/program_folder.h"
 #include "core/settings_folder.h"
 #include "web/web_engine.h"
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     using namespace orvalis;
     main_window::DeliverNotificationsToThisProcess();
     if (std::optional<int> status = AnswerOption(argc, argv)) return *status;
+    // First: anything may ask GLib for its runtime folder, which it then keeps.
+    if (web::RuntimeFolder sockets = web::KeepEngineSocketNamesShort(); !sockets.chosen.empty())
+        std::fprintf(stderr, "Orvalis: the folder %s is too long for the web engine's sockets; using %s\n",
+                     sockets.usual.c_str(), sockets.chosen.c_str());
     const std::string accessibilityNotice = LeaveOutBusesThatDoNotAnswer();
     // The sandbox's trial start runs while the toolkit starts up.
     web::SandboxProbe sandbox;

@@ -66,7 +66,12 @@ protected:
         ASSERT_FALSE(display_.Name().empty()) << "no display of its own (Xvfb)";
         fs::copy_file(std::string(ORVALIS_PROGRAM_DIR) + "/Orvalis", program_.File("Orvalis"));
         ::chmod(program_.File("Orvalis").c_str(), 0755);
-        for (const char* sub : {".config", ".cache", ".local/share"}) fs::create_directories(home_.File(sub));
+        MakeHome(home_.Path());
+    }
+    // The user's home folder at `path`, with the folders a desktop session has in it.
+    void MakeHome(const std::string& path) {
+        homePath_ = path;
+        for (const char* sub : {".config", ".cache", ".local/share"}) fs::create_directories(homePath_ + "/" + sub);
     }
     void TearDown() override {
         if (pid_ > 0) StopSession(pid_);
@@ -76,12 +81,14 @@ protected:
     // Starts the program with `address` as its command line, in `prefix` (a command that
     // runs the rest of the line, or nothing), on the test's own display, with `settings`
     // (NAME=VALUE) added to its environment. No accessibility bus address is passed on unless
-    // the test gives one.
+    // the test gives one; the runtime folder is a short one of the test's own, as a desktop
+    // session's is, unless the test takes it away.
     void Start(const std::string& address, std::vector<std::string> prefix = {}, std::vector<std::string> settings = {}) {
         std::vector<std::string> argv = std::move(prefix);
-        for (const std::string& a : std::vector<std::string>{"env", "-u", web::kBusAddressVariable, "DISPLAY=" + display_.Name(),
-                              "HOME=" + home_.Path(), "XDG_CONFIG_HOME=" + home_.File(".config"),
-                              "XDG_CACHE_HOME=" + home_.File(".cache"), "XDG_DATA_HOME=" + home_.File(".local/share")})
+        for (const char* a : {"env", "-u", web::kBusAddressVariable, "-u", "XDG_RUNTIME_DIR"}) argv.emplace_back(a);
+        if (runtime_) argv.push_back("XDG_RUNTIME_DIR=" + *runtime_);
+        for (const std::string& a : {"DISPLAY=" + display_.Name(), "HOME=" + homePath_, "XDG_CONFIG_HOME=" + homePath_ + "/.config",
+                                     "XDG_CACHE_HOME=" + homePath_ + "/.cache", "XDG_DATA_HOME=" + homePath_ + "/.local/share"})
             argv.push_back(a);
         for (std::string& s : settings) argv.push_back(std::move(s));
         argv.push_back(program_.File("Orvalis"));
@@ -143,6 +150,9 @@ protected:
     LoopbackHttpServer server_;
     TempFolder program_;
     TempFolder home_ = OutsideTheTemporaryFolder();
+    std::string homePath_;
+    TempFolder runtimeFolder_;
+    std::optional<std::string> runtime_ = runtimeFolder_.Path();
     pid_t pid_ = -1;
 };
 
@@ -239,6 +249,23 @@ TEST_F(ProgramRun, AnAccessibilityBusOnTheRootWindowThatDoesNotAnswerLeavesPages
     ServePageWithPicture("/page.html", "/page.gif");
     Start(server_.Url("/page.html"));
     ExpectPagesShownSandboxedWithoutTheBus();
+}
+
+// A container's or a console's login has no runtime folder, and GLib's stand-in, the cache
+// folder, lies deep enough here that the engine's sockets would not fit a socket's name.
+TEST_F(ProgramRun, WithoutARuntimeFolderADeepHomeFolderStillShowsPagesSandboxed) {
+    MakeHome(home_.File(std::string(90, 'h')));
+    runtime_.reset();
+    ServePageWithPicture("/page.html", "/page.gif");
+    Start(server_.Url("/page.html"));
+
+    ASSERT_TRUE(RunUntil([&] { return Asked("/page.gif"); }, 60000)) << "page not shown";
+    std::vector<pid_t> web = WebProcesses();
+    ASSERT_FALSE(web.empty()) << "no web process";
+    for (pid_t p : web) EXPECT_NE(NamespaceOf(p, "mnt"), NamespaceOf(pid_, "mnt")) << "web process " << p;
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the program has ended";
+    EXPECT_NE(program_.Read("run.log").find("too long for the web engine's sockets"), std::string::npos);
+    Close();
 }
 
 // A session that ended (or a remote one) leaves its bus's address behind.
