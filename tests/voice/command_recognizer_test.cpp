@@ -224,5 +224,10 @@ TEST(CommandRecogniser, WithoutSoundServerOrMicrophoneItSaysSoAndStaysInactive) 
     ExpectNoSoundServerFound(recogniser);
 }
 
+TEST(CommandRecogniser, OnASoundServerWithoutAMicrophoneItSaysNoneIsFoundAndWhenOneIsUnpluggedThatItStopped) {
+    voice::CommandRecognizer recogniser(Model());
+    ExpectMicrophoneNotFoundThenLost(recogniser);
+}
+
 }  // namespace
 }  // namespace orvalis::testing

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/main_loop_wait.h"
+#include "support/sound_server.h"
 #include "support/temp_folder.h"
 #include "voice/recognizer/capture_pipeline.h"
 #include "voice/recognizer/status_texts.h"
@@ -139,6 +140,39 @@ inline void ExpectNoSoundServerFound(voice::CaptureRecognizer& recogniser) {
     recogniser.Deactivate();  // harmless
     g_unsetenv("PULSE_SERVER");
     g_unsetenv("ALSA_CONFIG_PATH");
+}
+
+// `recogniser` on the microphone, through a sound server of the test's own. With no microphone
+// there it says so (as it starts, or once the server has refused the stream) and stays
+// inactive; with one plugged in it listens, and says the microphone stopped working when it
+// is unplugged while listened to.
+inline void ExpectMicrophoneNotFoundThenLost(voice::CaptureRecognizer& recogniser) {
+    SoundServer sound;
+    g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
+    std::string failure;
+    recogniser.SetFailureHandler([&](const std::string& what) { failure = what; });
+
+    std::string now = recogniser.Activate();
+    if (now.empty()) {
+        EXPECT_TRUE(RunUntil([&] { return !failure.empty(); }, 10000)) << sound.Log();
+    }
+    EXPECT_EQ(now.empty() ? failure : now, voice::kNoMicrophone);
+    EXPECT_FALSE(recogniser.Active());
+
+    failure.clear();
+    int microphone = sound.PlugMicrophone();
+    ASSERT_GE(microphone, 0) << sound.Log();
+    EXPECT_EQ(recogniser.Activate(), "");
+    // Listening: its stream runs and sound has come.
+    ASSERT_TRUE(RunUntil([&] { return (sound.Recording() && recogniser.HeardSound()) || !failure.empty(); }, 10000))
+        << sound.Log();
+    EXPECT_EQ(failure, "");
+    ASSERT_TRUE(sound.Unplug(microphone));
+    EXPECT_TRUE(RunUntil([&] { return !failure.empty(); }, 10000));
+    EXPECT_EQ(failure, voice::kMicrophoneLost);
+    EXPECT_FALSE(recogniser.Active());
+    recogniser.SetFailureHandler(nullptr);
+    g_unsetenv("PULSE_SERVER");
 }
 
 }  // namespace orvalis::testing

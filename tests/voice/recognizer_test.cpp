@@ -89,5 +89,10 @@ TEST(Recogniser, WithoutSoundServerOrMicrophoneItSaysSoAndStaysInactive) {
     ExpectNoSoundServerFound(recogniser);
 }
 
+TEST(Recogniser, OnASoundServerWithoutAMicrophoneItSaysNoneIsFoundAndWhenOneIsUnpluggedThatItStopped) {
+    voice::GstRecognizer recogniser(Model());
+    ExpectMicrophoneNotFoundThenLost(recogniser);
+}
+
 }  // namespace
 }  // namespace orvalis::testing

@@ -7,6 +7,15 @@
 
 namespace orvalis::voice {
 
+namespace {
+
+GstPadProbeReturn NoteSound(GstPad*, GstPadProbeInfo*, gpointer heard) {
+    static_cast<std::atomic<bool>*>(heard)->store(true, std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
 bool HasElement(const char* factory) {
     GstElementFactory* f = gst_element_factory_find(factory);
     if (!f) return false;
@@ -53,9 +62,12 @@ std::string CaptureRecognizer::Activate() {
         }
     }
     Starting();
+    heardSound_ = false;
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        // Said before Close, which forgets which source it was.
+        std::string failure = PlayFailure();
         Close();
-        return PlayFailure();
+        return failure;
     }
     active_ = true;
     return "";
@@ -117,6 +129,12 @@ std::string CaptureRecognizer::OpenOn(const char* sourceElement) {
     pipeline_ = LaunchCapture(sourceElement, source_, fileBlockSize_, tail_);
     if (!pipeline_) return kNoRecogniser;
     Attach(pipeline_);
+    // Every block the source gives says sound came (a store per block, every few milliseconds).
+    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
+    GstPad* pad = gst_element_get_static_pad(src, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &NoteSound, &heardSound_, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(src);
     GstBus* bus = gst_element_get_bus(pipeline_);
     busWatch_ = gst_bus_add_watch(bus, &CaptureRecognizer::OnBusMessage, this);
     gst_object_unref(bus);
@@ -145,8 +163,11 @@ void CaptureRecognizer::HandleMessage(GstMessage* message) {
     if (!active_) return;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
-        Fail(source_.wavFile.empty() ? kMicrophoneLost : kNoAudioFile);
+        // A sound server with no microphone lets the pipeline play and then refuses its
+        // stream: an error before any sound came is a microphone not found, not one lost.
+        Fail(!source_.wavFile.empty() ? kNoAudioFile : heardSound_ ? kMicrophoneLost : PlayFailure());
         return;
+
     case GST_MESSAGE_EOS:
         active_ = false;
         if (onEnd_) onEnd_();

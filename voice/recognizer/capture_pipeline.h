@@ -3,6 +3,7 @@
 // its samples turned into 16 kHz mono 16-bit audio, then the recogniser's own elements. The
 // recognisers differ only in those elements and in what they make of the stream; choosing the
 // source, starting and stopping, the bus, and what status panel 1 is told live here once.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,8 @@ public:
     std::string Activate() override;
     void Deactivate() override;
     bool Active() const override { return active_; }
+    // Sound has come from the source since the last activation.
+    bool HeardSound() const { return heardSound_; }
 
     // A file source has been read to its end and its last phrase delivered.
     void SetEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
@@ -82,6 +85,9 @@ private:
     unsigned busWatch_ = 0;
     bool active_ = false;
     bool fromSoundServer_ = false;
+    // Sound has come from the source since this activation (set on the streaming thread; the
+    // pipeline, and with it the probe, goes before this object).
+    std::atomic<bool> heardSound_{false};
     PhraseHandler onPhrase_;
     FailureHandler onFailure_;
     std::function<void()> onEnd_;
