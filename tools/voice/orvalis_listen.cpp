@@ -118,8 +118,9 @@ std::string ConvertWithSox(const std::string& input, std::string& error) {
     close(fd);
     std::string output = tmpName;
     g_free(tmpName);
-    // An argument vector, never a shell: the file name is only ever a file name.
-    std::vector<std::string> args = {sox, "-q", "--", input, "-r", "16000", "-c", "1", "-b", "16",
+    // An argument vector, never a shell: the file name is only ever a file name. Repeatable
+    // (-R): the dither sox adds where it drops bits is the same each run, so is every score.
+    std::vector<std::string> args = {sox, "-q", "-R", "--", input, "-r", "16000", "-c", "1", "-b", "16",
                                      "-e", "signed-integer", output};
     g_free(sox);
     std::vector<char*> argv;
