@@ -1,16 +1,27 @@
 #include "support/process_tree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace orvalis::testing {
 
 namespace fs = std::filesystem;
+
+std::string ReadProcFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return n < 0 ? "" : text;
+}
 
 std::vector<pid_t> DescendantsNamed(pid_t pid, const std::string& name) {
     std::map<pid_t, pid_t> parent;
@@ -19,8 +30,7 @@ std::vector<pid_t> DescendantsNamed(pid_t pid, const std::string& name) {
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         std::string id = entry.path().filename().string();
         if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string stat = ReadProcFile((entry.path() / "stat").string());
         // "pid (name) state ppid ...": the name may hold blanks and parentheses itself.
         auto open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;

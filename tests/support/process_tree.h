@@ -12,6 +12,11 @@ namespace orvalis::testing {
 // characters).
 std::vector<pid_t> DescendantsNamed(pid_t pid, const std::string& name);
 
+// A file of /proc ("/proc/PID/stat"), "" when it cannot be read. A process that ends between
+// the open and the read makes the read fail (ESRCH), which a stream buffer's iterator would
+// throw as an exception.
+std::string ReadProcFile(const std::string& path);
+
 // The namespace of kind `kind` ("mnt", "net", "pid", ...) process `pid` lives in, as the kernel
 // names it ("mnt:[4026531841]"); empty when it cannot be read.
 std::string NamespaceOf(pid_t pid, const std::string& kind);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "options_fixture.h"
+#include "support/process_tree.h"
 #include "support/gtk_environment.h"
 #include "support/loopback_http_server.h"
 #include "support/run_command.h"
@@ -33,7 +34,7 @@ std::vector<pid_t> ProcessesOf(const std::string& exe) {
         auto target = std::filesystem::read_symlink(entry.path() / "exe", linkError);
         if (linkError || target.string() != exe) continue;
         // A zombie has finished already.
-        std::string stat = ReadFile(entry.path().string() + "/stat");
+        std::string stat = ReadProcFile(entry.path().string() + "/stat");
         auto close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
         pids.push_back(static_cast<pid_t>(std::stoi(name)));
