@@ -71,7 +71,9 @@ TEST(InstalledProgram, StartsShowsItsStartPageAndKeepsSettingsPerUser) {
     if (const char* xa = std::getenv("XAUTHORITY")) fs::copy_file(xa, xauthority);
     if (root) {
         for (const auto& p : {home, xauthority})
-            if (fs::exists(p)) ::chown(p.c_str(), kNobody, kNobody);
+            if (fs::exists(p)) {
+                EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+            }
     } else {
         // Not root: the installed folder is made read-only, as a system folder is for users.
         ::chmod(folder.c_str(), 0555);
