@@ -132,16 +132,18 @@ protected:
     }
 
     // With a page from the server shown: the program runs, its pages in the sandbox, and it
-    // has said why the accessibility bus is not used.
-    void ExpectPagesShownSandboxedWithoutTheBus() {
+    // has said (on standard error) `said`.
+    void ExpectPagesShownSandboxedSaying(const std::string& said) {
         ASSERT_TRUE(RunUntil([&] { return Asked("/page.gif"); }, 60000)) << "page not shown";
         std::vector<pid_t> web = WebProcesses();
         ASSERT_FALSE(web.empty()) << "no web process";
         for (pid_t p : web) EXPECT_NE(NamespaceOf(p, "mnt"), NamespaceOf(pid_, "mnt")) << "web process " << p;
         EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the program has ended";
-        EXPECT_NE(program_.Read("run.log").find("does not answer"), std::string::npos);
+        EXPECT_NE(program_.Read("run.log").find(said), std::string::npos);
         Close();
     }
+    // ... and said why a bus is not used.
+    void ExpectPagesShownSandboxedWithoutTheBus() { ExpectPagesShownSandboxedSaying("does not answer"); }
     // An address as the accessibility bus's launcher writes it, whose socket has gone with its
     // folder (a home folder removed, a runtime folder cleaned).
     std::string GoneBus() { return "unix:path=" + home_.File(".cache/gone/at-spi/bus_0") + ",guid=0123456789abcdef0123456789abcdef"; }
@@ -258,14 +260,7 @@ TEST_F(ProgramRun, WithoutARuntimeFolderADeepHomeFolderStillShowsPagesSandboxed)
     runtime_.reset();
     ServePageWithPicture("/page.html", "/page.gif");
     Start(server_.Url("/page.html"));
-
-    ASSERT_TRUE(RunUntil([&] { return Asked("/page.gif"); }, 60000)) << "page not shown";
-    std::vector<pid_t> web = WebProcesses();
-    ASSERT_FALSE(web.empty()) << "no web process";
-    for (pid_t p : web) EXPECT_NE(NamespaceOf(p, "mnt"), NamespaceOf(pid_, "mnt")) << "web process " << p;
-    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the program has ended";
-    EXPECT_NE(program_.Read("run.log").find("too long for the web engine's sockets"), std::string::npos);
-    Close();
+    ExpectPagesShownSandboxedSaying("too long for the web engine's sockets");
 }
 
 // A session that ended (or a remote one) leaves its bus's address behind.
