@@ -13,8 +13,10 @@ SoundServer::SoundServer() {
     if (!HaveProgram("pulseaudio") || !HaveProgram("pactl"))
         throw std::runtime_error("pulseaudio is not installed (scripts/packages.txt lists it)");
     // Its own home and runtime folders: nothing of the user's sound set-up is read or touched.
+    // No session bus: a sound server claims its name there, so a second one (another test
+    // running beside this one) would refuse to start.
     const std::string& d = folder_.Path();
-    pid_ = StartInSession({"env", "HOME=" + d, "XDG_CONFIG_HOME=" + d, "XDG_RUNTIME_DIR=" + d, "pulseaudio", "-n",
+    pid_ = StartInSession({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY", "HOME=" + d, "XDG_CONFIG_HOME=" + d, "XDG_RUNTIME_DIR=" + d, "pulseaudio", "-n",
                            "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
                            "--log-target=stderr",
                            "-L", "module-native-protocol-unix socket=" + folder_.File("native") + " auth-anonymous=1"},
