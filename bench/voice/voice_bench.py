@@ -24,6 +24,7 @@ latency median, 90th percentile and maximum, and the CPU orvalis-listen takes wh
 at speaking pace (share of one core).
 
   bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start] [--recogniser sphinx]
+  bench/voice/voice_bench.py --check-off-list
 """
 import argparse
 import difflib
@@ -35,18 +36,30 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "voice-training"))
+import make_model  # noqa: E402
+
+# The recipe's negatives: what the classifier is trained to reject, and the decision tuned on.
+NEGATIVES = os.path.join(HERE, "..", "..", "voice", "model", "negatives.txt")
+
 COMMANDS = ["back", "forward", "refresh", "home", "stop", "my", "favorites", "options", "alarm",
             "download", "save", "about", "exit", "open", "OK", "cancel", "enable", "disable", "delete"]
-# Everyday words, and words that sound nearly like a command (the ones a recogniser most
-# often turns into one).
-OFF_LIST = ["hello", "window", "paper", "music", "table", "yesterday", "computer", "garden",
-            "tomorrow", "banana", "telephone", "yellow", "mountain", "coffee", "bake", "top",
-            "hope", "cancer", "able", "expert", "dollar", "sailor", "option", "forwarding",
-            "homework", "novel", "several", "station", "letter", "morning",
-            "black", "backed", "forwards", "refreshing", "phone", "shop", "stopped", "mind",
-            "maybe", "favorite", "auction", "alarms", "downloads", "safe", "saved", "abound",
-            "exits", "edit", "opened", "oak", "candle", "cancels", "enables", "label", "stable",
-            "disabling", "deletes", "delight", "cable", "stopwatch"]
+# Off-list words: 30 everyday words a user might say near the microphone, and 30 near misses
+# of the commands (a sound away, an ending, a rhyme: the words a recogniser most often turns
+# into a command). None of them is a word the training or the decision's tuning ever says
+# (voice/model/negatives.txt, the commands and their endings; trained_off_list_words() checks
+# that before every run), so what is taken here was never learnt against. Chosen by what a user
+# says, never by what the recogniser gets right. train_classifier.py reads this list as well, so
+# that its optional extra near misses leave these words out.
+OFF_LIST = ["weather", "dinner", "kitchen", "sorry", "please", "really", "lunch", "evening",
+            "birthday", "holiday", "doctor", "children", "password", "keyboard", "printer",
+            "message", "minute", "twenty", "orange", "purple", "chicken", "sugar", "pizza",
+            "school", "office", "answer", "weekend", "monday", "listen", "hungry",
+            "bank", "rack", "toward", "refreshment", "foam", "roam", "step", "stock", "stopwatch",
+            "mice", "flavors", "caution", "charm", "unload", "downtown", "same", "wave", "above",
+            "edit", "oven", "omen", "obey", "council", "castle", "cable", "label", "dismal",
+            "display", "deplete", "defeat"]
 # Voices the project's tests do not use (they use en-us and en), nor anything the model was
 # tuned on (the Scottish, Lancaster and West Midlands voices of espeak-ng): each
 # (engine, voice, speeds).
@@ -59,6 +72,29 @@ HELD_OUT = [("festival", "kal_diphone", [130, 175]), ("festival", "ked_diphone",
 SPEEDS = [130, 175]
 GAP = 1.5
 RATE = 16000
+
+
+def trained_off_list_words():
+    """The off-list words the training says, or one ending away from a word it says ("auction"
+    for "auctions", "stops" for "stop"): each would measure a word the classifier was taught to
+    reject, not one it never met. Every word of negatives.txt counts, those of its phrases too."""
+    said = {make_model.SPOKEN_AS.get(c, c).lower() for c in COMMANDS}
+    for line in open(NEGATIVES, encoding="utf-8"):
+        if not line.startswith("#"):
+            said |= {w.lower() for w in line.split()}
+    out = []
+    for word in OFF_LIST:
+        w = word.lower()
+        forms = set(make_model.inflections(w))
+        if w in said or forms & said or any(w in make_model.inflections(t) for t in said):
+            out.append(word)
+    return out
+
+
+def check_off_list():
+    trained = trained_off_list_words()
+    if trained:
+        sys.exit(f"voice_bench: off-list words the training says (or one ending away): {' '.join(trained)}")
 
 
 def run(args, **kw):
@@ -201,7 +237,7 @@ def pairs(spoken, heard):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("program_folder")
+    p.add_argument("program_folder", nargs="?")
     p.add_argument("--quick", action="store_true", help="two voices, one speed")
     p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
@@ -211,7 +247,14 @@ def main():
     p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     p.add_argument("--recogniser", choices=("sphinx", "commands"), default="commands",
                    help="the browser's command recogniser (default) or PocketSphinx alone, as before")
+    p.add_argument("--check-off-list", action="store_true",
+                   help="only check that no off-list word is one the training says")
     a = p.parse_args()
+    check_off_list()
+    if a.check_off_list:
+        return 0
+    if not a.program_folder:
+        p.error("the program folder (BUILD/Orvalis) is needed")
     if a.model:
         MODEL_ARGS[:] = ["--model", a.model]
     if a.recogniser == "sphinx":
