@@ -274,6 +274,7 @@ def main():
     per_voice = {}  # (engine, voice, condition) -> [right, spoken]
     off_by_engine = {}  # engine -> [false accepts, spoken]
     false_accepts, off_total, latencies = [], 0, []
+    taken_by_word = {}  # off-list word -> times taken for a command
     confusions = {}
     with tempfile.TemporaryDirectory() as tmp:
         for engine, voice, speeds in renditions:
@@ -325,6 +326,8 @@ def main():
                     o[0] += len(fa)
                     o[1] += len(OFF_LIST)
                     false_accepts += [f"{w}->{h} ({name} {cond})" for w, h in said]
+                    for w, _ in said:
+                        taken_by_word[w] = taken_by_word.get(w, 0) + 1
                     print(f"{name:40s} off/{cond:5s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
         # Noise alone: 30 s of pink noise and 30 s of brown noise at speech level.
         for colour in ("pinknoise", "brownnoise"):
@@ -356,6 +359,9 @@ def main():
                 print(f"{label:32s} {cond:6s} {r}/{n} = {100.0 * r / max(n, 1):.1f}%")
     for engine, (fa, n) in sorted(off_by_engine.items()):
         print(f"off-list words taken for a command, {engine}: {fa}/{n}")
+    worst = sorted(taken_by_word.items(), key=lambda x: (-x[1], x[0]))[:10]
+    print(f"off-list words taken most (times, of {off_total // len(OFF_LIST)} hearings each):",
+          ", ".join(f"{w} {k}" for w, k in worst) or "none")
     print("commands misheard (spoken -> delivered, count):")
     for (w, h), k in sorted(confusions.items(), key=lambda x: -x[1]):
         print(f"  {w} -> {h}: {k}")
