@@ -3,14 +3,15 @@
 user meets it: through orvalis-listen (the browser's recogniser, model and settings).
 
 Speech is made here with espeak-ng (voices neither the tests nor the model's tuning use) and,
-when installed, flite. Each condition's words go into one file, 1.5 s apart:
+when installed, flite and festival. Each condition's words go into one file, 1.5 s apart:
   clean    the synthetic speech with a faint noise floor
   reverb   sox reverb (room, 50% reverberance)
   noise    pink noise about 15 dB below the speech
   both     reverb and noise
 The delivered phrases are aligned with the spoken words in order; a word counts as right
-only when its phrase is exactly the command word. Off-list words and noise alone count as
-false accepts when any phrase they produce is a command word. Latency: the file fed at
+only when its phrase is exactly the command word. Off-list words (OFF_LIST: everyday words and
+near misses of the commands, none of them said in training) and noise alone count as false
+accepts when any phrase they produce is a command word. Latency: the file fed at
 speaking pace (orvalis-listen --timed); from the end of each word's speech to the delivery
 of its phrase.
 
@@ -19,9 +20,9 @@ With --at-start each word is a recording of its own that begins with it (within 
 
 Printed: accuracy per condition, engine and voice, the held-out engine (festival, whose
 voices no training or tuning ever used) apart from the training engines' unseen voices; the
-commands misheard (spoken -> delivered), every false accept (off-list word -> command),
-latency median, 90th percentile and maximum, and the CPU orvalis-listen takes while listening
-at speaking pace (share of one core).
+commands misheard (spoken -> delivered), the off-list words taken most and every false accept
+(off-list word -> command), latency median, 90th percentile and maximum, and the CPU
+orvalis-listen takes while listening at speaking pace (share of one core).
 
   bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start] [--recogniser sphinx]
   bench/voice/voice_bench.py --check-off-list
