@@ -40,6 +40,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "voice-training"))
 import make_model  # noqa: E402
+import near_misses  # noqa: E402
 
 # The recipe's negatives: what the classifier is trained to reject, and the decision tuned on.
 NEGATIVES = os.path.join(HERE, "..", "..", "voice", "model", "negatives.txt")
@@ -96,6 +97,10 @@ def check_off_list():
     trained = trained_off_list_words()
     if trained:
         sys.exit(f"voice_bench: off-list words the training says (or one ending away): {' '.join(trained)}")
+    # The recipe reads OFF_LIST from this file to keep its extra near misses off it: a list it
+    # cannot read would let them in unnoticed.
+    if near_misses.bench_off_list() != {w.lower() for w in OFF_LIST}:
+        sys.exit("voice_bench: the training recipe does not read OFF_LIST (it must stay a list of words)")
 
 
 def run(args, **kw):
