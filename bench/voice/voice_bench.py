@@ -3,14 +3,15 @@
 user meets it: through orvalis-listen (the browser's recogniser, model and settings).
 
 Speech is made here with espeak-ng (voices neither the tests nor the model's tuning use) and,
-when installed, flite. Each condition's words go into one file, 1.5 s apart:
+when installed, flite and festival. Each condition's words go into one file, 1.5 s apart:
   clean    the synthetic speech with a faint noise floor
   reverb   sox reverb (room, 50% reverberance)
   noise    pink noise about 15 dB below the speech
   both     reverb and noise
 The delivered phrases are aligned with the spoken words in order; a word counts as right
-only when its phrase is exactly the command word. Off-list words and noise alone count as
-false accepts when any phrase they produce is a command word. Latency: the file fed at
+only when its phrase is exactly the command word. Off-list words (OFF_LIST: everyday words and
+near misses of the commands, none of them said in training) and noise alone count as false
+accepts when any phrase they produce is a command word. Latency: the file fed at
 speaking pace (orvalis-listen --timed); from the end of each word's speech to the delivery
 of its phrase.
 
@@ -19,11 +20,12 @@ With --at-start each word is a recording of its own that begins with it (within 
 
 Printed: accuracy per condition, engine and voice, the held-out engine (festival, whose
 voices no training or tuning ever used) apart from the training engines' unseen voices; the
-commands misheard (spoken -> delivered), every false accept (off-list word -> command),
-latency median, 90th percentile and maximum, and the CPU orvalis-listen takes while listening
-at speaking pace (share of one core).
+commands misheard (spoken -> delivered), the off-list words taken most and every false accept
+(off-list word -> command), latency median, 90th percentile and maximum, and the CPU
+orvalis-listen takes while listening at speaking pace (share of one core).
 
   bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start] [--recogniser sphinx]
+  bench/voice/voice_bench.py --check-off-list
 """
 import argparse
 import difflib
@@ -35,18 +37,31 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "voice-training"))
+import make_model  # noqa: E402
+import near_misses  # noqa: E402
+
+# The recipe's negatives: what the classifier is trained to reject, and the decision tuned on.
+NEGATIVES = os.path.join(HERE, "..", "..", "voice", "model", "negatives.txt")
+
 COMMANDS = ["back", "forward", "refresh", "home", "stop", "my", "favorites", "options", "alarm",
             "download", "save", "about", "exit", "open", "OK", "cancel", "enable", "disable", "delete"]
-# Everyday words, and words that sound nearly like a command (the ones a recogniser most
-# often turns into one).
-OFF_LIST = ["hello", "window", "paper", "music", "table", "yesterday", "computer", "garden",
-            "tomorrow", "banana", "telephone", "yellow", "mountain", "coffee", "bake", "top",
-            "hope", "cancer", "able", "expert", "dollar", "sailor", "option", "forwarding",
-            "homework", "novel", "several", "station", "letter", "morning",
-            "black", "backed", "forwards", "refreshing", "phone", "shop", "stopped", "mind",
-            "maybe", "favorite", "auction", "alarms", "downloads", "safe", "saved", "abound",
-            "exits", "edit", "opened", "oak", "candle", "cancels", "enables", "label", "stable",
-            "disabling", "deletes", "delight", "cable", "stopwatch"]
+# Off-list words: 30 everyday words a user might say near the microphone, and 30 near misses
+# of the commands (a sound away, an ending, a rhyme: the words a recogniser most often turns
+# into a command). None of them is a word the training or the decision's tuning ever says
+# (voice/model/negatives.txt, the commands and their endings; trained_off_list_words() checks
+# that before every run), so what is taken here was never learnt against. Chosen by what a user
+# says, never by what the recogniser gets right. train_classifier.py reads this list as well, so
+# that its optional extra near misses leave these words out.
+OFF_LIST = ["weather", "dinner", "kitchen", "sorry", "please", "really", "lunch", "evening",
+            "birthday", "holiday", "doctor", "children", "password", "keyboard", "printer",
+            "message", "minute", "twenty", "orange", "purple", "chicken", "sugar", "pizza",
+            "school", "office", "answer", "weekend", "monday", "listen", "hungry",
+            "bank", "rack", "toward", "refreshment", "foam", "roam", "step", "stock", "stopwatch",
+            "mice", "flavors", "caution", "charm", "unload", "downtown", "same", "wave", "above",
+            "edit", "oven", "omen", "obey", "council", "castle", "cable", "label", "dismal",
+            "display", "deplete", "defeat"]
 # Voices the project's tests do not use (they use en-us and en), nor anything the model was
 # tuned on (the Scottish, Lancaster and West Midlands voices of espeak-ng): each
 # (engine, voice, speeds).
@@ -59,6 +74,33 @@ HELD_OUT = [("festival", "kal_diphone", [130, 175]), ("festival", "ked_diphone",
 SPEEDS = [130, 175]
 GAP = 1.5
 RATE = 16000
+
+
+def trained_off_list_words():
+    """The off-list words the training says, or one ending away from a word it says ("auction"
+    for "auctions", "stops" for "stop"): each would measure a word the classifier was taught to
+    reject, not one it never met. Every word of negatives.txt counts, those of its phrases too."""
+    said = {make_model.SPOKEN_AS.get(c, c).lower() for c in COMMANDS}
+    for line in open(NEGATIVES, encoding="utf-8"):
+        if not line.startswith("#"):
+            said |= {w.lower() for w in line.split()}
+    out = []
+    for word in OFF_LIST:
+        w = word.lower()
+        forms = set(make_model.inflections(w))
+        if w in said or forms & said or any(w in make_model.inflections(t) for t in said):
+            out.append(word)
+    return out
+
+
+def check_off_list():
+    trained = trained_off_list_words()
+    if trained:
+        sys.exit(f"voice_bench: off-list words the training says (or one ending away): {' '.join(trained)}")
+    # The recipe reads OFF_LIST from this file to keep its extra near misses off it: a list it
+    # cannot read would let them in unnoticed.
+    if near_misses.bench_off_list() != {w.lower() for w in OFF_LIST}:
+        sys.exit("voice_bench: the training recipe does not read OFF_LIST (it must stay a list of words)")
 
 
 def run(args, **kw):
@@ -201,7 +243,7 @@ def pairs(spoken, heard):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("program_folder")
+    p.add_argument("program_folder", nargs="?")
     p.add_argument("--quick", action="store_true", help="two voices, one speed")
     p.add_argument("--voices", help="comma-separated ENGINE:VOICE list, e.g. flite:slt,espeak-ng:en-029")
     p.add_argument("--speeds", help="comma-separated espeak-ng speeds (words per minute)")
@@ -211,7 +253,14 @@ def main():
     p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     p.add_argument("--recogniser", choices=("sphinx", "commands"), default="commands",
                    help="the browser's command recogniser (default) or PocketSphinx alone, as before")
+    p.add_argument("--check-off-list", action="store_true",
+                   help="only check that no off-list word is one the training says")
     a = p.parse_args()
+    check_off_list()
+    if a.check_off_list:
+        return 0
+    if not a.program_folder:
+        p.error("the program folder (BUILD/Orvalis) is needed")
     if a.model:
         MODEL_ARGS[:] = ["--model", a.model]
     if a.recogniser == "sphinx":
@@ -231,6 +280,7 @@ def main():
     per_voice = {}  # (engine, voice, condition) -> [right, spoken]
     off_by_engine = {}  # engine -> [false accepts, spoken]
     false_accepts, off_total, latencies = [], 0, []
+    taken_by_word = {}  # off-list word -> times taken for a command
     confusions = {}
     with tempfile.TemporaryDirectory() as tmp:
         for engine, voice, speeds in renditions:
@@ -282,6 +332,8 @@ def main():
                     o[0] += len(fa)
                     o[1] += len(OFF_LIST)
                     false_accepts += [f"{w}->{h} ({name} {cond})" for w, h in said]
+                    for w, _ in said:
+                        taken_by_word[w] = taken_by_word.get(w, 0) + 1
                     print(f"{name:40s} off/{cond:5s} false accepts {len(fa)}  {' '.join(heard)}", flush=True)
         # Noise alone: 30 s of pink noise and 30 s of brown noise at speech level.
         for colour in ("pinknoise", "brownnoise"):
@@ -313,6 +365,9 @@ def main():
                 print(f"{label:32s} {cond:6s} {r}/{n} = {100.0 * r / max(n, 1):.1f}%")
     for engine, (fa, n) in sorted(off_by_engine.items()):
         print(f"off-list words taken for a command, {engine}: {fa}/{n}")
+    worst = sorted(taken_by_word.items(), key=lambda x: (-x[1], x[0]))[:10]
+    print(f"off-list words taken most (times, of {off_total // len(OFF_LIST)} hearings each):",
+          ", ".join(f"{w} {k}" for w, k in worst) or "none")
     print("commands misheard (spoken -> delivered, count):")
     for (w, h), k in sorted(confusions.items(), key=lambda x: -x[1]):
         print(f"  {w} -> {h}: {k}")

@@ -116,20 +116,6 @@ def common_words():
             if w.strip() and not w.startswith("#")]
 
 
-# Off-list words the benchmark measures with: never rendered as an extra near miss, so that its
-# off-list count stays a measure of words the recipe did not add for it.
-BENCH_OFF_LIST = os.path.join(HERE, "..", "..", "bench", "voice", "voice_bench.py")
-
-
-def bench_off_list():
-    import ast
-    tree = ast.parse(open(BENCH_OFF_LIST).read())
-    for node in tree.body:
-        if isinstance(node, ast.Assign) and any(getattr(t, "id", "") == "OFF_LIST" for t in node.targets):
-            return {w.lower() for w in ast.literal_eval(node.value)}
-    return set()
-
-
 def run(args, **kw):
     # sox seeds its noise and dither afresh each run unless told to repeat (-R): the same
     # recipe then makes the same sound.
@@ -251,7 +237,7 @@ def collect(a, labels):
     pron = near_misses.dictionary(a.dict)
     extras = []
     if a.near_miss_words:
-        known = {w.lower() for w in words} | bench_off_list()
+        known = {w.lower() for w in words} | near_misses.bench_off_list()
         extras = near_misses.extra_words(cmds, common_words(), pron, known, a.near_miss_words)
     near = {w for w in words[len(cmds):] + extras if near_misses.is_near_miss(w, cmds, pron)}
     print(f"{len(near)} near misses ({len(extras)} said only for that): {' '.join(sorted(near))}", flush=True)
