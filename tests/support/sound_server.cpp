@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "support/child_process.h"
@@ -16,15 +17,15 @@ SoundServer::SoundServer() {
     // No session bus: a sound server claims its name there, so a second one (another test
     // running beside this one) would refuse to start.
     const std::string& d = folder_.Path();
-    pid_ = StartInSession({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY", "HOME=" + d, "XDG_CONFIG_HOME=" + d, "XDG_RUNTIME_DIR=" + d, "pulseaudio", "-n",
-                           "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-                           "--log-target=stderr",
+    pid_ = StartInSession({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY", "HOME=" + d,
+                           "XDG_CONFIG_HOME=" + d, "XDG_RUNTIME_DIR=" + d, "pulseaudio", "-n", "--daemonize=no",
+                           "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no", "--log-target=stderr",
                            "-L", "module-native-protocol-unix socket=" + folder_.File("native") + " auth-anonymous=1"},
                           folder_.File("pulseaudio.log"));
     // Ready once it answers on its socket.
     for (int i = 0; i < 200; ++i) {
         if (pid_ > 0 && HasExited(pid_)) break;
-        if (RunCommand({"pactl", "--server=" + Address(), "info"}).exitStatus == 0) return;
+        if (Control({"info"})) return;
         ::usleep(50000);
     }
     if (pid_ > 0 && !HasExited(pid_)) StopSession(pid_);
@@ -35,24 +36,26 @@ SoundServer::~SoundServer() {
     if (pid_ > 0) StopSession(pid_);
 }
 
-std::string SoundServer::Control(const std::vector<std::string>& arguments) const {
+std::optional<std::string> SoundServer::Control(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv{"pactl", "--server=" + Address()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     CommandResult r = RunCommand(argv);
-    return r.exitStatus == 0 ? r.out : "";
+    if (r.exitStatus != 0) return std::nullopt;
+    return r.out;
 }
 
 int SoundServer::PlugMicrophone() {
-    std::string index = Control({"load-module", "module-null-sink", "sink_name=speakers", "rate=16000"});
-    return index.empty() ? -1 : std::stoi(index);
+    std::optional<std::string> index = Control({"load-module", "module-null-sink", "sink_name=speakers", "rate=16000"});
+    return index && !index->empty() ? std::stoi(*index) : -1;
 }
 
 bool SoundServer::Unplug(int module) {
-    return module >= 0 && RunCommand({"pactl", "--server=" + Address(), "unload-module", std::to_string(module)}).exitStatus == 0;
+    return module >= 0 && Control({"unload-module", std::to_string(module)});
 }
 
 bool SoundServer::Recording() const {
-    return Control({"list", "source-outputs"}).find("Corked: no") != std::string::npos;
+    std::optional<std::string> streams = Control({"list", "source-outputs"});
+    return streams && streams->find("Corked: no") != std::string::npos;
 }
 
 }  // namespace orvalis::testing

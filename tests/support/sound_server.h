@@ -6,6 +6,7 @@
 // is recorded from.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ public:
     std::string Log() const { return folder_.Read("pulseaudio.log"); }
 
 private:
-    std::string Control(const std::vector<std::string>& arguments) const;
+    // pactl on this server: its output, or none when it failed.
+    std::optional<std::string> Control(const std::vector<std::string>& arguments) const;
 
     TempFolder folder_;
     pid_t pid_ = -1;

@@ -167,7 +167,6 @@ void CaptureRecognizer::HandleMessage(GstMessage* message) {
         // stream: an error before any sound came is a microphone not found, not one lost.
         Fail(!source_.wavFile.empty() ? kNoAudioFile : heardSound_ ? kMicrophoneLost : PlayFailure());
         return;
-
     case GST_MESSAGE_EOS:
         active_ = false;
         if (onEnd_) onEnd_();
