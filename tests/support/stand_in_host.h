@@ -33,7 +33,9 @@ public:
 
     Gtk::Window& Window() override { return window_; }
     const std::string& ProgramFolder() const override { return folder_; }
-    const std::string& SettingsFolder() const override { return folder_; }
+    // The settings folder: the program folder unless a test gives one of its own.
+    std::string settingsFolder;
+    const std::string& SettingsFolder() const override { return settingsFolder.empty() ? folder_ : settingsFolder; }
     std::string AddressText() const override { return address; }
     void ShowAddress(const std::string& text) override { address = text; }
     void ClearHistory() override { ++historyCleared; }
@@ -53,6 +55,12 @@ public:
     // The desktop notices of finished downloads asked for, in order.
     std::vector<std::string> finishedNotices;
     void NotifyDownloadFinished(const std::string& path) override { finishedNotices.push_back(path); }
+    // Each hold and release of the main window's recogniser, in order (true: held).
+    std::vector<bool> voiceHolds;
+    void HoldVoice(bool held) override { voiceHolds.push_back(held); }
+    // Where the windows' recognisers listen (default: the microphone).
+    voice::AudioSource voiceSource;
+    voice::AudioSource VoiceSource() const override { return voiceSource; }
 
 private:
     std::string folder_;

@@ -15,6 +15,7 @@
 #include "voice/inference/utterances.h"
 #include "voice/recognizer/command_decision.h"
 #include "voice/recognizer/command_recognizer.h"
+#include "voice/inference/voice_templates.h"
 
 namespace orvalis::testing {
 namespace {
@@ -48,6 +49,36 @@ TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(voice::DecideCommand(c.scores, kLabels, c.heard, t), c.expected) << c.name;
+}
+
+TEST(CommandDecision, TheUsersOwnVoiceVetoesAndAssists) {
+    constexpr float kNone = voice::kNoTemplate;
+    // Distances in the order of kLabels ("other" has none); the default rule: assist at a score
+    // of 0.9, within 0.03 of the word's templates and 0.02 nearer than any other word's.
+    struct Case {
+        const char* name;
+        int decided;
+        std::vector<float> scores;
+        const char* heard;
+        std::vector<float> distances;
+        int expected;
+    };
+    const Case cases[] = {
+        {"decided, nearest its own templates", 0, {0.995f, 0, 0, 0}, "", {0.02f, 0.05f, 0.06f, kNone}, 0},
+        {"decided, as near another word's", 0, {0.995f, 0, 0, 0}, "", {0.04f, 0.04f, 0.06f, kNone}, 0},
+        {"decided, nearer another word's", 0, {0.995f, 0, 0, 0}, "", {0.05f, 0.03f, 0.06f, kNone}, -1},
+        {"decided, a word never taught", 2, {0, 0, 0.995f, 0}, "", {0.02f, 0.03f, kNone, kNone}, 2},
+        {"undecided, near its templates", -1, {0.95f, 0, 0, 0.05f}, "", {0.02f, 0.05f, 0.06f, kNone}, 0},
+        {"undecided, score too low", -1, {0.85f, 0, 0, 0.15f}, "", {0.02f, 0.05f, 0.06f, kNone}, -1},
+        {"undecided, too far from its templates", -1, {0.95f, 0, 0, 0.05f}, "", {0.035f, 0.08f, 0.08f, kNone}, -1},
+        {"undecided, too little nearer than another", -1, {0.95f, 0, 0, 0.05f}, "", {0.02f, 0.035f, 0.08f, kNone}, -1},
+        {"undecided, heard with an ending", -1, {0.95f, 0, 0, 0.05f}, "backs", {0.02f, 0.05f, 0.06f, kNone}, -1},
+        {"undecided, never taught", -1, {0.95f, 0, 0, 0.05f}, "", {kNone, 0.05f, 0.06f, kNone}, -1},
+        {"undecided, nothing taught", -1, {0.95f, 0, 0, 0.05f}, "", {kNone, kNone, kNone, kNone}, -1},
+        {"distances of another model", 0, {0.995f, 0, 0, 0}, "", {0.05f, 0.03f}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voice::WeighTemplates(c.decided, c.scores, kLabels, c.heard, c.distances), c.expected) << c.name;
 }
 
 TEST(CommandDecision, FeaturesOfACandidateCommand) {

@@ -14,6 +14,7 @@
 
 #include "support/temp_folder.h"
 #include "voice/recogniser_runs.h"
+#include "voice/inference/voice_templates.h"
 #include "voice/recognizer/command_recognizer.h"
 #include "voice/edited_classifier.h"
 #include "voice/recognizer/status_texts.h"
@@ -153,6 +154,56 @@ TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalS
         HearWholeFile(recogniser, heard, 60000);
         EXPECT_EQ(heard, c.heard) << Joined(heard);
     }
+}
+
+// Each utterance's features, as a lesson is handed them.
+std::vector<std::vector<float>> UtterancesOf(const std::string& wav) {
+    voice::CommandRecognizer recogniser(Model(), voice::AudioSource{wav, false});
+    std::vector<std::vector<float>> heard;
+    std::vector<std::string> phrases;
+    recogniser.SetUtteranceHandler([&](const std::vector<float>& f) { heard.push_back(f); });
+    HearWholeFile(recogniser, phrases);
+    EXPECT_EQ(phrases, std::vector<std::string>{}) << "a lesson delivers no command";
+    return heard;
+}
+
+TEST(CommandRecogniser, WeighsTheUsersOwnVoiceAsTheFileHoldsIt) {
+    const std::string wav = Files().Words("en-us", 150, {"back", "forward"});
+    const std::vector<std::vector<float>> taught = UtterancesOf(Files().Words("en-us", 170, {"back", "back", "forward", "forward"}));
+    ASSERT_EQ(taught.size(), 4u);
+    TempFolder folder;
+    voice::CommandModelFiles files = Model();
+    files.userVoice = folder.File("MyVoice.bin");
+    auto write = [&](const std::vector<std::vector<float>>& back, const std::vector<std::vector<float>>& forward) {
+        voice::VoiceTemplates t;
+        t.Set("back", back);
+        t.Set("forward", forward);
+        folder.Write("MyVoice.bin", t.Serialize());
+    };
+    // What a recogniser reading the file as it is now delivers, and what it says of the file.
+    auto hear = [&](std::string* fault = nullptr) {
+        voice::CommandRecognizer recogniser(files, voice::AudioSource{wav, false});
+        std::vector<std::string> heard;
+        HearWholeFile(recogniser, heard);
+        if (fault) *fault = recogniser.UserVoiceFault();
+        return heard;
+    };
+    const std::vector<std::string> both = {"back", "forward"};
+    // Nothing taught yet (no file): the classifier alone.
+    ASSERT_EQ(hear(), both);
+    // Taught rightly: the same words.
+    write({taught[0], taught[1]}, {taught[2], taught[3]});
+    std::string fault = "?";
+    EXPECT_EQ(hear(&fault), both);
+    EXPECT_EQ(fault, "");
+    // Taught the other way round (the user's "back" kept as "forward"): each word is nearer the
+    // other's renderings, so neither is taken.
+    write({taught[2], taught[3]}, {taught[0], taught[1]});
+    EXPECT_EQ(hear(), std::vector<std::string>{});
+    // A damaged file: the classifier alone again, and the recogniser says why.
+    folder.Write("MyVoice.bin", "orvalis voice 1\nshape 16 96\ntemplates 9\n");
+    EXPECT_EQ(hear(&fault), both);
+    EXPECT_EQ(fault, "damaged voice templates file");
 }
 
 TEST(CommandRecogniser, DeliversNothingWhileInactiveAndHearsAgainWhenActivatedAgain) {

@@ -14,6 +14,11 @@
 //                      value with a decimal point sets a real-valued setting (-lw=8.0), else
 //                      an integer one (-vad_postspeech=20)
 //   --model FOLDER     PocketSphinx's command model (commands.lm, commands.dict) from FOLDER
+//   --voice TEMPLATES  the user's own voice weighed in, as the browser does with MyVoice.bin
+//   --teach TEMPLATES --words WORD,WORD,...
+//                      teach instead of listening: the recording says each word twice, in
+//                      turn, and each utterance heard is the current word's next take; the
+//                      words taught replace their renderings in TEMPLATES (made when missing)
 //
 // Same recogniser, model and settings as the browser. Any file sox can read is converted to
 // 16 kHz mono 16-bit first.
@@ -28,6 +33,8 @@
 #include <vector>
 
 #include "core/program_folder.h"
+#include "core/settings/line_file.h"
+#include "voice/inference/voice_lesson.h"
 #include "voice/recognizer/command_recognizer.h"
 #include "voice/recognizer/gst_recognizer.h"
 
@@ -42,7 +49,8 @@ int Usage() {
 
 struct Options {
     bool timed = false, scores = false, commands = true;
-    std::string file, modelFolder;
+    std::string file, modelFolder, voice, teach;
+    std::vector<std::string> words;  // what --teach teaches, in order
     std::vector<std::string> settingNames;  // owns the names the settings point to
     std::vector<voice::RecogniserSetting> settings;
 };
@@ -73,6 +81,15 @@ const Option kOptions[] = {
     {"--sphinx", false, [](Options& o, const std::string&) { o.commands = false; return true; }},
     {"--model", true, [](Options& o, const std::string& folder) { o.modelFolder = folder; return true; }},
     {"--set", true, AddSetting},
+    {"--voice", true, [](Options& o, const std::string& file) { o.voice = file; return !file.empty(); }},
+    {"--teach", true, [](Options& o, const std::string& file) { o.teach = file; return !file.empty(); }},
+    {"--words", true, [](Options& o, const std::string& list) {
+         gchar** words = g_strsplit(list.c_str(), ",", -1);
+         for (gchar** w = words; *w; ++w)
+             if (**w) o.words.emplace_back(*w);
+         g_strfreev(words);
+         return !o.words.empty();
+     }},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -98,6 +115,11 @@ int ReadArguments(int argc, char** argv, Options& o) {
     }
     // --timed measures a file; the scores are the command recogniser's, the settings PocketSphinx's.
     if ((o.timed && o.file.empty()) || (o.scores && !o.commands) || (!o.settings.empty() && o.commands)) return Usage();
+    // A lesson is taught from a recording to the command recogniser, and only from one.
+    const bool teaching = !o.teach.empty();
+    if (teaching != !o.words.empty() || (teaching && (o.file.empty() || !o.commands || !o.voice.empty() || o.scores)) ||
+        (!o.voice.empty() && !o.commands))
+        return Usage();
     return -1;
 }
 
@@ -158,6 +180,7 @@ std::unique_ptr<voice::CaptureRecognizer> MakeRecogniser(Options& o, const std::
     }
     voice::CommandModelFiles files = voice::ProgramCommandModel(core::ProgramFolder());
     files.secondOpinion = model;
+    files.userVoice = o.voice;
     auto r = std::make_unique<voice::CommandRecognizer>(files, source);
     if (o.scores)
         r->SetScoresHandler([](double start, const std::string& s) {
@@ -209,6 +232,64 @@ int Listen(std::unique_ptr<voice::CaptureRecognizer> chosen, const Options& o) {
     return status;
 }
 
+// Teaches the recording's words into the templates file: each utterance is the lesson's next
+// take. The exit status: 1 when the recording held more or fewer utterances than the lesson's
+// takes (each word would have been given another's takes), or the file cannot be written.
+int Teach(const Options& o, const std::string& converted) {
+    voice::VoiceTemplates templates;
+    std::string error;
+    if (!templates.Load(o.teach, error)) {
+        std::fprintf(stderr, "orvalis-listen: %s: %s\n", o.teach.c_str(), error.c_str());
+        return 1;
+    }
+    voice::VoiceLesson lesson(o.words, voice::kLessonTakes);
+    int extra = 0;
+    voice::CommandRecognizer recogniser(voice::ProgramCommandModel(core::ProgramFolder()), {converted, false});
+    recogniser.SetUtteranceHandler([&](const std::vector<float>& features) {
+        if (lesson.Finished()) {
+            ++extra;
+            return;
+        }
+        std::string word = lesson.Word();
+        int take = lesson.Take() + 1;
+        lesson.Heard(features);
+        std::printf("%s: take %d of %d\n", word.c_str(), take, voice::kLessonTakes);
+        std::fflush(stdout);
+    });
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    int status = 0;
+    recogniser.SetFailureHandler([&](const std::string& what) {
+        std::fprintf(stderr, "orvalis-listen: %s\n", what.c_str());
+        status = 1;
+        g_main_loop_quit(loop);
+    });
+    recogniser.SetEndHandler([&] { g_main_loop_quit(loop); });
+    std::string failure = recogniser.Activate();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "orvalis-listen: %s\n", failure.c_str());
+        status = 1;
+    } else {
+        g_main_loop_run(loop);
+    }
+    recogniser.Deactivate();
+    g_main_loop_unref(loop);
+    if (status) return status;
+    if (!lesson.Finished() || extra) {
+        std::fprintf(stderr, "orvalis-listen: the recording held %s utterances than the lesson's %zu takes; nothing taught\n",
+                     extra ? "more" : "fewer", o.words.size() * voice::kLessonTakes);
+        return 1;
+    }
+    lesson.MergeInto(templates);
+    try {
+        settings::WriteWholeFile(o.teach, templates.Serialize());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvalis-listen: %s: %s\n", o.teach.c_str(), e.what());
+        return 1;
+    }
+    std::printf("taught %zu words into %s\n", lesson.WordsTaught(), o.teach.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,7 +305,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    int status = Listen(MakeRecogniser(options, converted), options);
+    int status = options.teach.empty() ? Listen(MakeRecogniser(options, converted), options) : Teach(options, converted);
     if (!converted.empty()) g_unlink(converted.c_str());
     return status;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "voice/inference/voice_templates.h"
+
 namespace orvalis::voice {
 
 namespace {
@@ -32,6 +34,27 @@ float Logit(const DecisionLayer& layer, const std::array<float, kDecisionFeature
 }
 
 }  // namespace
+
+int WeighTemplates(int decided, const std::vector<float>& scores, const std::vector<std::string>& labels,
+                   const std::string& heard, const std::vector<float>& distances, TemplateRule rule) {
+    if (labels.size() < 2 || scores.size() != labels.size() || distances.size() != labels.size()) return decided;
+    // The nearest rendering of any word but `label`.
+    auto nearestOther = [&](int label) {
+        float nearest = kNoTemplate;
+        for (size_t i = 0; i + 1 < labels.size(); ++i)
+            if (static_cast<int>(i) != label) nearest = std::min(nearest, distances[i]);
+        return nearest;
+    };
+    if (decided >= 0) {
+        // A word the user never taught is left to the classifier.
+        const float own = distances[static_cast<size_t>(decided)];
+        return own == kNoTemplate || own <= nearestOther(decided) ? decided : -1;
+    }
+    int best = Likeliest(scores, labels);
+    const float own = distances[static_cast<size_t>(best)];
+    if (scores[best] < rule.assistScore || own > rule.assistDistance || HeardLonger(heard, labels[best])) return -1;
+    return own + rule.assistMargin <= nearestOther(best) ? best : -1;
+}
 
 int HeardLabel(const std::vector<std::string>& labels, const std::string& heard) {
     // The last label is "no command", which nobody says.

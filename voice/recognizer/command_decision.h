@@ -26,6 +26,21 @@ int DecideCommand(const std::vector<float>& scores, const std::vector<std::strin
 int DecideCommand(const std::vector<float>& scores, const std::vector<std::string>& labels, const std::string& heard,
                   const DecisionRule& rule);
 
+// The user's own voice weighed in (see voice_templates.h). `distances`: the utterance's distance
+// to each label's nearest template (kNoTemplate where the user taught none). A command decided
+// stands unless the utterance is nearer the user's rendering of another word than of that one;
+// when none was decided, the classifier's likeliest command is taken if it gives it at least
+// `assistScore` and the utterance is within `assistDistance` of the user's rendering of it and
+// `assistMargin` nearer it than any other word's. Chosen on the tuning voices, enrolled at one
+// speed and heard at another (bench/voice/teach_bench.py --choose).
+struct TemplateRule {
+    float assistScore = 0.9f;
+    float assistDistance = 0.03f;
+    float assistMargin = 0.02f;
+};
+int WeighTemplates(int decided, const std::vector<float>& scores, const std::vector<std::string>& labels,
+                   const std::string& heard, const std::vector<float>& distances, TemplateRule rule = {});
+
 // The layer's features of command `candidate` (see decision_layer.h); scores and labels as above.
 std::array<float, kDecisionFeatures> DecisionFeatures(const std::vector<float>& scores,
                                                       const std::vector<std::string>& labels,

@@ -14,6 +14,7 @@
 #include "voice/inference/lead_in.h"
 #include "voice/inference/speech_front_end.h"
 #include "voice/inference/utterances.h"
+#include "voice/inference/voice_templates.h"
 #include "voice/recognizer/second_opinion.h"
 #include "voice/recognizer/status_texts.h"
 
@@ -28,6 +29,7 @@ constexpr int64_t kMarginSamples = kSampleRate / 4;
 
 constexpr const char* kCommandMessage = "orvalis-command";
 constexpr const char* kScoresMessage = "orvalis-scores";
+constexpr const char* kUtteranceMessage = "orvalis-utterance";
 
 bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
@@ -36,7 +38,7 @@ bool IsFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 CommandModelFiles ProgramCommandModel(const std::string& programFolder) {
     return {core::InFolder(programFolder, "voice/melspectrogram.onnx"),
             core::InFolder(programFolder, "voice/embedding_model.onnx"),
-            core::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder)};
+            core::InFolder(programFolder, "voice/classifier.bin"), ProgramModel(programFolder), ""};
 }
 
 // Everything the streaming thread uses: loaded once, reset at each activation.
@@ -50,6 +52,8 @@ struct CommandRecognizer::Listener {
     std::unique_ptr<UtteranceFinder> finder;
     GstElement* sink = nullptr;  // posts the results on the bus
     bool wantScores = false;
+    bool teaching = false;       // utterances are posted, not decided
+    VoiceTemplates templates;    // the user's own voice; read while not streaming
 
     void Reset() {
         samples = 0;
@@ -81,18 +85,28 @@ struct CommandRecognizer::Listener {
         return out;
     }
     void Heard(const Utterance& u) {
+        if (teaching) {
+            GBytes* features = g_bytes_new(u.features.data(), u.features.size() * sizeof(float));
+            Post(gst_structure_new(kUtteranceMessage, "features", G_TYPE_BYTES, features, nullptr));
+            g_bytes_unref(features);
+            return;
+        }
         std::vector<float> scores = classifier.Scores(u.features);
         if (scores.empty()) return;
         const auto& labels = classifier.Labels();
         std::vector<int16_t> speech = Samples(u);
         std::string heard = opinion.Hear(speech.data(), speech.size());
-        if (wantScores) Post(ScoresMessage(u, scores, labels, heard));
+        std::vector<float> distances;
+        if (!templates.Empty()) distances = templates.Distances(u.features, labels);
+        if (wantScores) Post(ScoresMessage(u, scores, labels, heard, distances));
         int taken = DecideCommand(scores, labels, heard, classifier.Decision());
+        if (!distances.empty()) taken = WeighTemplates(taken, scores, labels, heard, distances);
         if (taken < 0) return;
         Post(gst_structure_new(kCommandMessage, "text", G_TYPE_STRING, labels[taken].c_str(), nullptr));
     }
     GstStructure* ScoresMessage(const Utterance& u, const std::vector<float>& scores,
-                                const std::vector<std::string>& labels, const std::string& heard) const {
+                                const std::vector<std::string>& labels, const std::string& heard,
+                                const std::vector<float>& distances) const {
         std::vector<size_t> order(scores.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
@@ -105,10 +119,26 @@ struct CommandRecognizer::Listener {
         int named = HeardLabel(labels, heard);
         std::snprintf(score, sizeof score, " %.3f", named >= 0 ? scores[named] : 0.0f);
         text += " | heard " + (heard.empty() ? std::string("-") : heard) + (named >= 0 ? score : "");
+        if (!distances.empty()) text += VoiceText(labels, distances);
         // Seconds from the start of what was heard, the lead-in not counted.
         double start = (u.firstFrame * kMelHop - kLeadInSamples) / static_cast<double>(kSampleRate);
         return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE, start, "scores",
                                  G_TYPE_STRING, text.c_str(), nullptr);
+    }
+    // " | voice back 0.021 forward 0.040": the two words whose templates the utterance is
+    // nearest, and how near.
+    static std::string VoiceText(const std::vector<std::string>& labels, const std::vector<float>& distances) {
+        std::vector<size_t> order;
+        for (size_t i = 0; i + 1 < labels.size(); ++i)
+            if (distances[i] != kNoTemplate) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return distances[a] < distances[b]; });
+        std::string text = " | voice";
+        char distance[32];
+        for (size_t i = 0; i < order.size() && i < 2; ++i) {
+            std::snprintf(distance, sizeof distance, " %.4f", distances[order[i]]);
+            text += " " + labels[order[i]] + distance;
+        }
+        return text;
     }
 };
 
@@ -127,6 +157,7 @@ std::string CommandRecognizer::Prepare() {
         if (!failure.empty()) return failure;
     }
     listener_->wantScores = static_cast<bool>(onScores_);
+    listener_->teaching = static_cast<bool>(onUtterance_);
     return "";
 }
 
@@ -156,8 +187,17 @@ void CommandRecognizer::Attach(GstElement* pipeline) {
     gst_object_unref(sink);  // the pipeline keeps it
 }
 
-// Not streaming now (ready state): the stream starts afresh.
-void CommandRecognizer::Starting() { listener_->Reset(); }
+// Not streaming now (ready state): the stream starts afresh, with the user's templates as the
+// file holds them now (a lesson may have changed them since the last activation).
+void CommandRecognizer::Starting() {
+    userVoiceFault_.clear();
+    if (!files_.userVoice.empty() && !listener_->templates.Load(files_.userVoice, userVoiceFault_)) {
+        std::fprintf(stderr, "orvalis: %s: %s; voice commands go on without it\n", files_.userVoice.c_str(),
+                     userVoiceFault_.c_str());
+        listener_->templates = VoiceTemplates();
+    }
+    listener_->Reset();
+}
 
 void CommandRecognizer::Released() {
     if (listener_) listener_->sink = nullptr;
@@ -179,6 +219,13 @@ void CommandRecognizer::OnElementMessage(GstMessage* message) {
     if (gst_structure_has_name(s, kCommandMessage)) {
         const char* text = gst_structure_get_string(s, "text");
         Deliver(text ? text : "");
+    } else if (gst_structure_has_name(s, kUtteranceMessage) && onUtterance_) {
+        const GValue* value = gst_structure_get_value(s, "features");
+        GBytes* bytes = value && G_VALUE_HOLDS(value, G_TYPE_BYTES) ? static_cast<GBytes*>(g_value_get_boxed(value)) : nullptr;
+        if (!bytes) return;
+        gsize size = 0;
+        const auto* data = static_cast<const float*>(g_bytes_get_data(bytes, &size));
+        onUtterance_(std::vector<float>(data, data + size / sizeof(float)));
     } else if (gst_structure_has_name(s, kScoresMessage) && onScores_) {
         double start = 0;
         gst_structure_get_double(s, "start", &start);

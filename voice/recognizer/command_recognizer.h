@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "voice/recognizer/capture_pipeline.h"
 #include "voice/recognizer/model_files.h"
@@ -22,6 +23,7 @@ struct CommandModelFiles {
     std::string embeddingModel;  // embedding_model.onnx
     std::string classifier;      // classifier.bin
     ModelFiles secondOpinion;    // PocketSphinx's acoustic model and the command words' model
+    std::string userVoice{};     // the user's own renderings of the words (MyVoice.bin); "" for none
 };
 CommandModelFiles ProgramCommandModel(const std::string& programFolder);
 
@@ -36,6 +38,15 @@ public:
     using ScoresHandler = std::function<void(double start, const std::string& scores)>;
     void SetScoresHandler(ScoresHandler handler) { onScores_ = std::move(handler); }
 
+    // Teaching: while a handler is set, each utterance heard is handed to it (its features, on
+    // the main loop) and no command is delivered. Set it before Activate.
+    using UtteranceHandler = std::function<void(const std::vector<float>& features)>;
+    void SetUtteranceHandler(UtteranceHandler handler) { onUtterance_ = std::move(handler); }
+
+    // The user's templates (files.userVoice) are read at each activation; a file that cannot
+    // be read leaves the classifier alone and says why here ("" when read, or none).
+    const std::string& UserVoiceFault() const { return userVoiceFault_; }
+
 private:
     struct Listener;
     std::string Prepare() override;
@@ -49,6 +60,8 @@ private:
     CommandModelFiles files_;
     std::unique_ptr<Listener> listener_;  // models and stream state; used on the streaming thread
     ScoresHandler onScores_;
+    UtteranceHandler onUtterance_;
+    std::string userVoiceFault_;
 };
 
 }  // namespace orvalis::voice

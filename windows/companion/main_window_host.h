@@ -5,6 +5,7 @@
 // window can be built and tested on its own with a stand-in host.
 #include <string>
 
+#include "voice/recognizer/audio_source.h"
 #include "web/browser_control.h"
 #include "desktop/gui_timer.h"
 #include "desktop/status_bar.h"
@@ -64,6 +65,14 @@ public:
     // The waiting text is for the main window's poller to look at or to act on: a companion's
     // poller that does not take it leaves it.
     virtual bool SpeechWaitsForMain() const { return false; }
+
+    // --- the user's own voice ("Teach my voice") ---
+    // While a lesson listens, the main window's recogniser is held: nothing said during it
+    // becomes a command in any window. Released, it listens again if it did before, with what
+    // the lesson taught.
+    virtual void HoldVoice(bool held) { (void)held; }
+    // Where a recogniser listens: the microphone (the default), or a recording.
+    virtual voice::AudioSource VoiceSource() const { return {}; }
 };
 
 // The arming step every companion window runs while it loads: empty the recognised text that

@@ -12,10 +12,10 @@ namespace orvalis::companion {
 inline constexpr char kWindowStyle[] = R"css(
 /* Flat push buttons at their design sizes, in the design's font. */
 #frmSetings button, #frmDownloader button, #frmFavorite button, #frmPodsjetnik button, #frmGotovo button,
-#frmAbout button, #InternetE .picture-button, #CmdGO {
+#frmAbout button, #frmTeachVoice button, #InternetE .picture-button, #CmdGO {
     background-image: none; padding: 0; min-height: 0; min-width: 0; }
 #frmSetings button, #frmDownloader button, #frmFavorite button, #frmPodsjetnik button, #frmGotovo button,
-#frmAbout button, #CmdGO { font-family: "Liberation Sans"; font-size: 8.25pt; }
+#frmAbout button, #frmTeachVoice button, #CmdGO { font-family: "Liberation Sans"; font-size: 8.25pt; }
 
 /* The main window. */
 #InternetE { background-color: #B0FFFF; }
@@ -53,6 +53,16 @@ inline constexpr char kWindowStyle[] = R"css(
 #frmSetings check, #frmSetings radio { min-width: 11px; min-height: 11px; margin: 0 4px 0 0; }
 #frmSetings check:indeterminate { -gtk-icon-source: -gtk-recolor(url("resource:///org/gtk/libgtk/theme/Adwaita/assets/check-symbolic.svg"));
                                   color: #808080; background-image: none; background-color: #D8D8D8; }
+
+/* Teach my voice: the options window's colours; the word to say large. */
+#frmTeachVoice, #frmTeachVoice .dialog-vbox { background-color: #C0FFFF; }
+#frmTeachVoice label { font-family: "Liberation Sans"; font-size: 9pt; }
+#frmTeachVoice #lblPrompt { font-size: 15pt; font-weight: bold; }
+#frmTeachVoice button { background-color: #00FFFF; border-radius: 0; }
+#frmTeachVoice button:hover { background-color: #60FFFF; }
+#frmTeachVoice button:active { background-color: #00D0D0; }
+#frmTeachVoice button:disabled { background-color: #B0D8D8; }
+#frmTeachVoice progressbar trough, #frmTeachVoice progressbar progress { min-height: 13px; }
 
 /* The download manager: cyan window, frames and labels; the text boxes and labels at their
    design heights. */

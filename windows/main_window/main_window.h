@@ -82,6 +82,7 @@ public:
     bool suppressCompletion_ = false;
     // The recogniser: none until the first Start, then alive until the window goes.
     std::unique_ptr<core::SpeechRecognizer> recognizer_;
+    bool voiceHeld_ = false;  // a lesson holds the recogniser, which was listening before it
     bool speechRunning_ = false;
     std::int16_t speechInsertPos_ = 0;
     DownloadExtensions downloadExtensions_{};
@@ -112,6 +113,8 @@ public:
     void SetSpeechText(const std::string& text) override { speechText_.set_text(text); }
     bool SpeechTimerOn() const override { return speechTimer_.Enabled(); }
     bool SpeechWaitsForMain() const override;
+    // A lesson of "Teach my voice" listens: the recogniser lets go of the microphone until it ends.
+    void HoldVoice(bool held) override;
 
     void SetSpeechRunning(bool running);
     // The recognition event: `phrase` goes into speechText_ at speechInsertPos_.

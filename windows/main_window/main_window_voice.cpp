@@ -11,6 +11,7 @@
 #include "windows/companion/command_words.h"
 #include "windows/companion/voice_poll.h"
 #include "windows/main_window/main_window.h"
+#include "windows/teach_voice/teach_voice_window.h"
 #include "voice/recognizer/command_recognizer.h"
 
 namespace orvalis::main_window {
@@ -24,9 +25,14 @@ void MainWindow::SetSpeechRunning(bool running) {
 void MainWindow::StartVoice() {
     speechTimer_.SetEnabled(true);
     if (!recognizer_) {
-        recognizer_ = context_.makeRecognizer
-                          ? context_.makeRecognizer()
-                          : std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(context_.programFolder));
+        if (context_.makeRecognizer) {
+            recognizer_ = context_.makeRecognizer();
+        } else {
+            voice::CommandModelFiles files = voice::ProgramCommandModel(context_.programFolder);
+            // What "Teach my voice" keeps, read anew at each Start.
+            files.userVoice = core::InFolder(SettingsFolder(), teach_voice::kVoiceFile);
+            recognizer_ = std::make_unique<voice::CommandRecognizer>(files);
+        }
         // The recogniser is a member: its handlers cannot outlive this window.
         recognizer_->SetPhraseHandler([this](const std::string& phrase) { OnPhraseRecognized(phrase); });
         recognizer_->SetFailureHandler([this](const std::string& what) { RecognitionFailed(what); });
@@ -44,6 +50,19 @@ void MainWindow::StopVoice() {
     speechTimer_.SetEnabled(false);
     if (recognizer_) recognizer_->Deactivate();
     SetSpeechRunning(false);
+}
+
+void MainWindow::HoldVoice(bool held) {
+    if (held) {
+        voiceHeld_ = recognizer_ && recognizer_->Active();
+        if (voiceHeld_) recognizer_->Deactivate();
+        return;
+    }
+    if (!voiceHeld_) return;
+    voiceHeld_ = false;
+    // Listening again, with what the lesson taught; the buttons still say it runs.
+    std::string failure = recognizer_->Activate();
+    if (!failure.empty()) RecognitionFailed(failure);
 }
 
 void MainWindow::RecognitionFailed(const std::string& what) {

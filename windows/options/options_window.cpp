@@ -64,6 +64,7 @@ OptionsWindow::OptionsWindow(companion::MainWindowHost& host, core::Registry* re
       phpBox_("php"),
       okButton_("OK"),
       cancelButton_("Cancel"),
+      teachVoiceButton_("Teach my voice"),
       registry_(registry) {
     BuildControls();
     ConnectHandlers();
@@ -85,7 +86,7 @@ void OptionsWindow::BuildControls() {
     SetDefaultButton(okButton_);
     SetCancelButton(cancelButton_);
     SetTabOrder({&myPageEntry_, &networkSettingsButton_, &watchOption_, &dateOption_, &deleteAllBox_, &downloaderBox_,
-                 &htmlBox_, &htmBox_, &shtmlBox_, &phpBox_, &okButton_, &cancelButton_});
+                 &htmlBox_, &htmBox_, &shtmlBox_, &phpBox_, &okButton_, &cancelButton_, &teachVoiceButton_});
     canvas_.show_all();
     myPageEntry_.grab_focus();
 }
@@ -110,6 +111,8 @@ void OptionsWindow::PlaceControls() {
         {&phpBox_, "chkPHP", In(kExtensionsFrame, {3030, 570, 2115, 255})},
         {&okButton_, "CmdOK", {1560, 5070, 1305, 435}},
         {&cancelButton_, "CmdCansel", {2940, 5070, 1305, 435}},
+        // Beside them, in the row's free end: the recogniser's lesson.
+        {&teachVoiceButton_, "cmdTeachVoice", {4320, 5070, 1425, 435}},
     });
 
     myPageLabel_.set_xalign(0.0f);
@@ -128,6 +131,7 @@ void OptionsWindow::PlaceControls() {
         b->get_child()->set_valign(Gtk::ALIGN_CENTER);
     okButton_.set_tooltip_text("(OK)");
     cancelButton_.set_tooltip_text("(Cancel)");
+    teachVoiceButton_.set_tooltip_text("(Say each voice command twice, so that your voice is heard best)");
 }
 
 // What a screen reader says: the caption, for the controls that show one; the text box is
@@ -138,7 +142,8 @@ void OptionsWindow::SetAccessibleNames() {
         f->get_accessible()->set_name(f->get_label());
     for (Gtk::Button* b : std::initializer_list<Gtk::Button*>{&networkSettingsButton_, &watchOption_, &dateOption_,
                                                               &deleteAllBox_, &downloaderBox_, &htmlBox_, &htmBox_,
-                                                              &shtmlBox_, &phpBox_, &okButton_, &cancelButton_})
+                                                              &shtmlBox_, &phpBox_, &okButton_, &cancelButton_,
+                                                              &teachVoiceButton_})
         b->get_accessible()->set_name(b->get_label());
 }
 
@@ -146,6 +151,28 @@ void OptionsWindow::ConnectHandlers() {
     okButton_.signal_clicked().connect(sigc::mem_fun(*this, &OptionsWindow::Ok));
     cancelButton_.signal_clicked().connect(sigc::mem_fun(*this, &OptionsWindow::Cancel));
     networkSettingsButton_.signal_clicked().connect(sigc::mem_fun(*this, &OptionsWindow::OpenNetworkSettings));
+    teachVoiceButton_.signal_clicked().connect(sigc::mem_fun(*this, &OptionsWindow::TeachVoice));
+}
+
+void OptionsWindow::TeachVoice() {
+    if (Closed()) return;
+    if (lesson_) {
+        lesson_->present();
+        return;
+    }
+    // Not a modal loop: the lesson is shown over this window, and its closing comes as an event.
+    lesson_ = std::make_unique<teach_voice::TeachVoiceWindow>(host_);
+    lesson_->set_transient_for(*this);
+    lesson_->signal_hide().connect([this] {
+        // Not from inside the lesson's own signal: it goes once the signal has returned (never
+        // after this window, which the connection is tracked by).
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &OptionsWindow::DropLesson));
+    });
+    lesson_->show();
+}
+
+void OptionsWindow::DropLesson() {
+    if (lesson_ && !lesson_->get_visible()) lesson_.reset();
 }
 
 core::Registry& OptionsWindow::Registry() {
@@ -253,7 +280,11 @@ void OptionsWindow::OpenNetworkSettings() {
 
 void OptionsWindow::OnVoiceTick() { companion::PollVoice(host_, *this, kVoiceWords, true); }
 
-void OptionsWindow::OnClose() { DropQuestion(); }
+void OptionsWindow::OnClose() {
+    DropQuestion();
+    // An open lesson ends with this window (it lets the main window's recogniser go).
+    lesson_.reset();
+}
 
 bool OptionsWindow::on_key_press_event(GdkEventKey* event) {
     switch (event->keyval) {
@@ -263,7 +294,7 @@ bool OptionsWindow::on_key_press_event(GdkEventKey* event) {
             // Enter presses the default button, unless the focus is on another push button,
             // which Enter presses instead.
             Gtk::Widget* focus = get_focus();
-            if (focus == &networkSettingsButton_ || focus == &cancelButton_) break;
+            if (focus == &networkSettingsButton_ || focus == &cancelButton_ || focus == &teachVoiceButton_) break;
             okButton_.clicked();
             return true;
         }

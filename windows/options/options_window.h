@@ -18,6 +18,7 @@
 #include "windows/companion/companion_window.h"
 #include "windows/options/delete_all_question.h"
 #include "windows/options/value_check_box.h"
+#include "windows/teach_voice/teach_voice_window.h"
 
 namespace orvalis::options {
 
@@ -58,6 +59,7 @@ public:
     Gtk::Frame extensionsFrame_;
     ValueCheckBox htmlBox_, htmBox_, shtmlBox_, phpBox_;
     Gtk::Button okButton_, cancelButton_;
+    Gtk::Button teachVoiceButton_;
 
     // Associates the extension `extension` (without its dot) with the program. Throws
     // AssociateError.
@@ -69,6 +71,9 @@ public:
     void Ok();
     void Cancel();
     void OpenNetworkSettings();
+    // "Teach my voice": its window over this one, until it closes.
+    void TeachVoice();
+    teach_voice::TeachVoiceWindow* Lesson() { return lesson_.get(); }
 
 
 protected:
@@ -93,6 +98,8 @@ private:
     core::Registry* registry_;
     std::unique_ptr<core::Registry> ownRegistry_;
     std::unique_ptr<DeleteAllQuestion> question_;  // while "Delete all" is being asked
+    std::unique_ptr<teach_voice::TeachVoiceWindow> lesson_;  // while "Teach my voice" is open
+    void DropLesson();
 };
 
 }  // namespace orvalis::options

@@ -132,6 +132,36 @@ struct ChannelCase {
     int nextPosition;     // speechInsertPos_ after
 };
 
+TEST_F(VoiceWindow, ALessonHoldsTheRecogniserAndGivesItBackOnlyWhenItListenedBefore) {
+    Start();
+    window->HoldVoice(true);
+    EXPECT_EQ(recognizer.deactivations, 1);
+    Hear("back");  // said to the lesson: no command
+    EXPECT_EQ(window->speechText_.get_text(), "");
+    window->HoldVoice(false);
+    EXPECT_EQ(recognizer.activations, 2);
+    EXPECT_TRUE(recognizer.live->Active());
+    EXPECT_FALSE(window->voiceStartButton_.get_sensitive());
+    Hear("back");
+    EXPECT_EQ(window->speechText_.get_text(), "back ");
+
+    // Not listening before the lesson: not listening after it.
+    window->voiceStopButton_.clicked();
+    window->HoldVoice(true);
+    window->HoldVoice(false);
+    EXPECT_EQ(recognizer.activations, 2);
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+
+    // The microphone gone when the lesson ends: voice is off, and panel 1 says why.
+    Start();
+    window->HoldVoice(true);
+    recognizer.activateFailure = "Voice commands off: no microphone found";
+    window->HoldVoice(false);
+    EXPECT_FALSE(window->speechRunning_);
+    EXPECT_TRUE(window->voiceStartButton_.get_sensitive());
+    EXPECT_EQ(window->statusBar_.PanelText(1), "Voice commands off: no microphone found");
+}
+
 TEST_F(VoiceWindow, EachPhraseGoesInAtTheInsertPositionFollowedByOneBlank) {
     const ChannelCase cases[] = {
         {"empty field", "", 0, "back", "back ", 5},

@@ -66,6 +66,7 @@ TEST(OptionsWindow, ControlsAtTheirPlacesWithCaptionsAndNames) {
         {&f.phpBox_, "php", 3120, 4440, 2115, 255},
         {&f.okButton_, "OK", 1560, 5070, 1305, 435},
         {&f.cancelButton_, "Cancel", 2940, 5070, 1305, 435},
+        {&f.teachVoiceButton_, "Teach my voice", 4320, 5070, 1425, 435},
     };
     for (const auto& p : places) {
         const std::string name = p.widget->get_name();
@@ -109,6 +110,7 @@ TEST(OptionsWindow, TabGoesThroughTheControlsInOrder) {
                                           &f.phpBox_,
                                           &f.okButton_,
                                           &f.cancelButton_,
+                                          &f.teachVoiceButton_,
                                           &f.myPageEntry_};
     for (Gtk::Widget* next : expected) {
         PressKey(f, GDK_KEY_Tab);
@@ -327,6 +329,38 @@ TEST(OptionsWindow, CancelByEveryRouteChangesNothing) {
         EXPECT_EQ(t.host.clockStyle, desktop::kPanelTime) << what;
         EXPECT_EQ(t.host.historyCleared, 0) << what;
     }
+}
+
+TEST(OptionsWindow, TeachMyVoiceOpensTheLessonOverItAndClosingOptionsEndsIt) {
+    OptionsUnderTest t(MojaOf("http://keep/", "True", " 1 "));
+    OptionsWindow& f = t.Open();
+    Screenshot("options_teach_my_voice");
+    // Enter on the button opens the lesson rather than pressing OK.
+    f.teachVoiceButton_.grab_focus();
+    PressKey(f, GDK_KEY_Return);
+    ASSERT_NE(f.Lesson(), nullptr);
+    teach_voice::TeachVoiceWindow* lesson = f.Lesson();
+    EXPECT_TRUE(lesson->get_visible());
+    EXPECT_TRUE(lesson->get_modal());
+    EXPECT_EQ(lesson->get_transient_for(), &f);
+    EXPECT_EQ(t.host.voiceHolds, (std::vector<bool>{true}));
+    f.TeachVoice();  // asked again while open: the same lesson
+    EXPECT_EQ(f.Lesson(), lesson);
+    EXPECT_FALSE(t.Closed());
+    EXPECT_EQ(t.Moja(), MojaOf("http://keep/", "True", " 1 "));
+
+    lesson->cancelButton_.clicked();
+    EXPECT_TRUE(RunUntil([&] { return f.Lesson() == nullptr; }));
+    EXPECT_EQ(t.host.voiceHolds, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(t.Closed());
+
+    // Options closed under an open lesson ends the lesson too.
+    Click(f.teachVoiceButton_);
+    ASSERT_NE(f.Lesson(), nullptr);
+    f.cancelButton_.clicked();
+    EXPECT_TRUE(t.Closed());
+    EXPECT_EQ(f.Lesson(), nullptr);
+    EXPECT_EQ(t.host.voiceHolds, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(OptionsWindow, OkByEnterOnACheckBoxAndByVoice) {

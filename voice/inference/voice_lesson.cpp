@@ -1,0 +1,36 @@
+#include "voice/inference/voice_lesson.h"
+
+#include <algorithm>
+
+namespace orvalis::voice {
+
+VoiceLesson::VoiceLesson(std::vector<std::string> words, int takesPerWord)
+    : words_(std::move(words)), takesPerWord_(std::max(1, takesPerWord)) {}
+
+std::string VoiceLesson::Word() const { return Finished() ? "" : words_[word_]; }
+
+bool VoiceLesson::Heard(const std::vector<float>& features) {
+    if (Finished()) return false;
+    takes_.push_back(features);
+    if (static_cast<int>(takes_.size()) < takesPerWord_) return false;
+    // A word listed twice is taught by its later takes.
+    auto& word = words_[word_];
+    taught_.erase(std::remove_if(taught_.begin(), taught_.end(), [&](const Taught& t) { return t.word == word; }),
+                  taught_.end());
+    taught_.push_back({word, std::move(takes_)});
+    takes_.clear();
+    ++word_;
+    return true;
+}
+
+void VoiceLesson::Skip() {
+    if (Finished()) return;
+    takes_.clear();
+    ++word_;
+}
+
+void VoiceLesson::MergeInto(VoiceTemplates& templates) const {
+    for (const auto& t : taught_) templates.Set(t.word, t.takes);
+}
+
+}  // namespace orvalis::voice

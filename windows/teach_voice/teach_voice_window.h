@@ -1,0 +1,82 @@
+#pragma once
+// "Teach my voice": the user says each command word twice; what the microphone heard is kept in
+// the settings folder (MyVoice.bin) and weighed with the classifier from the next activation on,
+// so the words of the person at the microphone are heard best. While the lesson listens, the
+// main window's recogniser is held, so no word said to the lesson acts in any window; for the
+// same reason this window answers to no voice command itself.
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "voice/inference/voice_lesson.h"
+#include "voice/inference/voice_templates.h"
+#include "windows/companion/companion_window.h"
+
+namespace orvalis::voice {
+class CommandRecognizer;
+}
+
+namespace orvalis::teach_voice {
+
+inline constexpr char kCaption[] = "Teach my voice";
+// The templates file, in the settings folder.
+inline constexpr char kVoiceFile[] = "MyVoice.bin";
+
+// What the window says; each with the word or the reason filled in where it has a %s.
+inline constexpr char kSayText[] = "Say \"%s\"";
+inline constexpr char kFirstTimeText[] = "Word %zu of %zu, the first time";
+inline constexpr char kSecondTimeText[] = "Word %zu of %zu, once more";
+inline constexpr char kListeningText[] = "Listening: say the word when you are ready.";
+inline constexpr char kHeardOnceText[] = "Heard. Say it once more.";
+inline constexpr char kHeardWordText[] = "Heard. Now the next word.";
+inline constexpr char kAllTaughtText[] = "Every word is taught. Save keeps your voice.";
+inline constexpr char kDoneText[] = "Done";
+inline constexpr char kTaughtText[] = "Words taught: %zu of %zu";
+inline constexpr char kUnreadableText[] = "Your voice could not be read (%s): what you teach now replaces it.";
+inline constexpr char kNotSavedText[] = "Your voice could not be saved: %s";
+
+class TeachVoiceWindow : public companion::CompanionWindow {
+public:
+    // Opens over the main window (or the window modal at the time) and starts listening.
+    explicit TeachVoiceWindow(companion::MainWindowHost& host);
+    ~TeachVoiceWindow() override;
+
+    // --- controls ---
+    Gtk::Label promptLabel_, stepLabel_, heardLabel_, taughtLabel_;
+    Gtk::ProgressBar progressBar_;
+    Gtk::Button againButton_, skipButton_, saveButton_, cancelButton_;
+
+    // --- handlers ---
+    // An utterance heard: the current word's next take.
+    void OnHeard(const std::vector<float>& features);
+    void SayAgain();
+    void SkipWord();
+    // Keeps what was taught and closes; a file that cannot be written leaves the window open
+    // with the reason shown.
+    void Save();
+    void Cancel() { Close(); }
+
+    const voice::VoiceLesson& Lesson() const { return lesson_; }
+    // The words the settings folder's file holds now (as read when the window opened, and
+    // after a save).
+    std::vector<std::string> WordsKept() const { return kept_.Words(); }
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void StartListening();
+    void ShowLesson(const std::string& heard);
+    void OnClose() override;
+    std::string VoicePath() const;
+
+    voice::VoiceLesson lesson_;
+    voice::VoiceTemplates kept_;  // what MyVoice.bin holds
+    std::unique_ptr<voice::CommandRecognizer> recognizer_;
+    bool held_ = false;
+};
+
+}  // namespace orvalis::teach_voice
