@@ -53,6 +53,10 @@ bool SoundServer::Unplug(int module) {
     return module >= 0 && Control({"unload-module", std::to_string(module)});
 }
 
+pid_t SoundServer::Say(const std::string& wav) const {
+    return StartInSession({"paplay", "--server=" + Address(), "--device=speakers", wav}, folder_.File("paplay.log"));
+}
+
 bool SoundServer::Recording() const {
     std::optional<std::string> streams = Control({"list", "source-outputs"});
     return streams && streams->find("Corked: no") != std::string::npos;

@@ -27,6 +27,9 @@ public:
     int PlugMicrophone();
     // Unplugs what PlugMicrophone gave.
     bool Unplug(int module);
+    // Says `wav` into the microphone PlugMicrophone gave (it plays to the sink the microphone
+    // records): the player's process, which ends when the recording has been played.
+    pid_t Say(const std::string& wav) const;
     // Some program records from it, its stream running (not corked, as a paused one is).
     bool Recording() const;
     std::string Log() const { return folder_.Read("pulseaudio.log"); }

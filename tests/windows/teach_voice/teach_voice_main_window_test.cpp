@@ -1,0 +1,79 @@
+// "Teach my voice" as a user meets it: the real main window listening through a microphone (a
+// sound server of the test's own, whose microphone records what the test says into it), a
+// lesson over it taught by speech said into that microphone, and the main window hearing again,
+// with what the lesson kept, once the lesson has closed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/gtk_environment.h"
+#include "support/main_loop_wait.h"
+#include "support/sound_server.h"
+#include "support/temp_folder.h"
+#include "tests/support/stand_in_browser.h"
+#include "voice/inference/voice_templates.h"
+#include "voice/speech_files.h"
+#include "windows/main_window/main_window.h"
+#include "windows/teach_voice/teach_voice_window.h"
+
+ORVALIS_GTK_TEST_ENVIRONMENT();
+
+namespace orvalis::testing {
+namespace {
+
+TEST(TeachVoiceOverTheMainWindow, NothingSaidToTheLessonActsAndWhatItTaughtIsHeardRightAfter) {
+    SoundServer sound;
+    ASSERT_GE(sound.PlugMicrophone(), 0) << sound.Log();
+    g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
+    // A program folder with the real voice models.
+    TempFolder program;
+    ASSERT_EQ(::symlink(ORVALIS_PROGRAM_DIR "/voice", program.File("voice").c_str()), 0);
+    auto window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{.programFolder = program.Path(),
+                                                                                         .commandLine = ""},
+                                                              std::make_unique<StandInBrowser>());
+    window->show();
+    int backs = 0;
+    window->backButton_.signal_clicked().connect([&] { ++backs; });
+    window->voiceStartButton_.clicked();
+    ASSERT_TRUE(window->speechRunning_) << window->statusBar_.PanelText(1);
+    ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
+
+    auto lesson = std::make_unique<teach_voice::TeachVoiceWindow>(*window);
+    lesson->show();
+    EXPECT_EQ(lesson->heardLabel_.get_text(), teach_voice::kListeningText);
+    ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
+    pid_t saying = sound.Say(Files().Words("en-us", 150, {"back", "back", "forward", "forward"}));
+    ASSERT_TRUE(RunUntil([&] { return lesson->Lesson().WordIndex() == 2; }, 30000))
+        << "heard " << lesson->Lesson().WordIndex() << " words, take " << lesson->Lesson().Take();
+    EXPECT_TRUE(RunUntil([&] { return HasExited(saying); }));
+    // Two seconds of the main window's poller: "back" said to the lesson went nowhere.
+    RunUntil([] { return false; }, 2000);
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(window->speechText_.get_text(), "");
+
+    lesson->saveButton_.clicked();
+    ASSERT_TRUE(lesson->Closed());
+    voice::VoiceTemplates kept;
+    std::string error;
+    ASSERT_TRUE(kept.Load(program.File(teach_voice::kVoiceFile), error)) << error;
+    EXPECT_EQ(kept.Words(), (std::vector<std::string>{"back", "forward"}));
+
+    // The main window listens again, with the lesson's renderings, and hears the word.
+    EXPECT_TRUE(window->speechRunning_);
+    ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
+    saying = sound.Say(Files().Words("en-us", 150, {"back"}));
+    EXPECT_TRUE(RunUntil([&] { return backs == 1; }, 30000)) << window->statusBar_.PanelText(1);
+    RunUntil([&] { return HasExited(saying); });
+
+    lesson.reset();
+    window.reset();
+    DrainMainLoop();
+    g_unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace orvalis::testing
