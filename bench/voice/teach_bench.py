@@ -18,6 +18,7 @@ choose_thresholds.py does for the thresholds.
 """
 import argparse
 import concurrent.futures
+import contextlib
 import itertools
 import os
 import re
@@ -80,14 +81,24 @@ def off_list_taken(listen_bin, wav, ends, voice_args):
     return out
 
 
-def measure(listen_bin, job):
-    """One voice: commands right per condition and off-list words taken, untaught and taught."""
-    engine, voice, taught, heard = job
+@contextlib.contextmanager
+def taught_voice(listen_bin, engine, voice, speed):
+    """A folder of its own holding the voice's lesson, taught at `speed` into its MyVoice.bin:
+    (folder, the voice's file name stem, the templates file)."""
     tmp = tempfile.mkdtemp(prefix="teach-bench-")
     try:
         name = f"{engine}_{voice}".replace("+", "_")
         templates = os.path.join(tmp, "MyVoice.bin")
-        teach(listen_bin, lesson_file(tmp, engine, voice, taught, name + "_lesson"), templates)
+        teach(listen_bin, lesson_file(tmp, engine, voice, speed, name + "_lesson"), templates)
+        yield tmp, name, templates
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def measure(listen_bin, job):
+    """One voice: commands right per condition and off-list words taken, untaught and taught."""
+    engine, voice, taught, heard = job
+    with taught_voice(listen_bin, engine, voice, taught) as (tmp, name, templates):
         clean, _ = vb.build_file(tmp, engine, voice, heard, vb.COMMANDS, name)
         off, off_ends = vb.build_file(tmp, engine, voice, heard, vb.OFF_LIST, name + "_off")
         result = {}
@@ -99,8 +110,6 @@ def measure(listen_bin, job):
                 taken += off_list_taken(listen_bin, vb.condition(tmp, off, c, name + "_off"), off_ends, args)
             result[label] = (right, taken)
         return job, result
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def report(results):
@@ -149,11 +158,7 @@ def scored(listen_bin, wav, words, ends, templates):
 
 def collect_tuning(listen_bin, job):
     engine, voice, taught, heard = job
-    tmp = tempfile.mkdtemp(prefix="teach-choose-")
-    try:
-        name = f"{engine}_{voice}".replace("+", "_")
-        templates = os.path.join(tmp, "MyVoice.bin")
-        teach(listen_bin, lesson_file(tmp, engine, voice, taught, name + "_lesson"), templates)
+    with taught_voice(listen_bin, engine, voice, taught) as (tmp, name, templates):
         negatives = ct.negative_words(vb.COMMANDS)
         rows = []
         for kind, words in (("command", vb.COMMANDS), ("negative", negatives)):
@@ -162,8 +167,6 @@ def collect_tuning(listen_bin, job):
                 rows += [(kind, c, w, u) for w, u in scored(listen_bin, vb.condition(tmp, clean, c, f"{name}_{kind}"),
                                                             words, ends, templates)]
         return rows
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def own_and_other(u, word):
@@ -211,7 +214,8 @@ def choose(rows):
     taken = sum(1 for k, w, g in plain if k != "command" and g)
     print(f"without templates: worth {right / commands - 2 * taken / (len(rows) - commands):.3f}, "
           f"commands {right}/{commands}, negatives taken {taken}/{len(rows) - commands}")
-    print("veto only (no assist):", worth((1.01, 0, 0)))
+    w, right, commands, taken, negatives = worth((1.01, 0, 0))
+    print(f"veto alone (no assist): worth {w:.3f}, commands {right}/{commands}, negatives taken {taken}/{negatives}")
     for (w, right, commands, taken, negatives), (score, distance, margin) in ranked[:15]:
         print(f"assistScore {score:4.2f} assistDistance {distance:5.3f} assistMargin {margin:4.2f}: worth {w:.3f}, "
               f"commands {right}/{commands}, negatives taken {taken}/{negatives}")

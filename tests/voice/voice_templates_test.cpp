@@ -75,6 +75,7 @@ TEST(VoiceTemplates, EveryDamagedFileIsRefusedWhole) {
         {"no count", head},
         {"count without a number", head + "templates \n"},
         {"negative count", head + "templates -1\n" + body},
+        {"count with a leading zero", head + "templates 02\n" + body},
         {"count beyond the most", head + "templates 401\n" + body},
         {"more templates than held", head + "templates 3\n" + body},
         {"fewer than held", head + "templates 1\n" + body},

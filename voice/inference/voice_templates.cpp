@@ -94,10 +94,11 @@ bool VoiceTemplates::Parse(const std::string& bytes, std::string& error) {
         error = "templates of another speech front end";
         return false;
     }
+    // The count as Serialize writes it: digits, no sign, no leading zero.
     size_t n = 0;
     if (!line(count) || count.rfind("templates ", 0) != 0 || count.size() > 14 ||
         count.find_first_not_of("0123456789", 10) != std::string::npos || count.size() == 10 ||
-        (n = std::stoul(count.substr(10))) > kMostTemplates) {
+        (n = std::stoul(count.substr(10))) > kMostTemplates || count.substr(10) != std::to_string(n)) {
         error = "damaged voice templates file";
         return false;
     }

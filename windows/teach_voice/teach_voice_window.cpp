@@ -82,7 +82,8 @@ void TeachVoiceWindow::BuildControls() {
     SetCancelButton(cancelButton_);
     SetTabOrder({&againButton_, &skipButton_, &saveButton_, &cancelButton_});
     canvas_.show_all();
-    skipButton_.grab_focus();
+    // Where a stray Enter or Space does least: the word is only asked for again.
+    againButton_.grab_focus();
 }
 
 void TeachVoiceWindow::ConnectHandlers() {
@@ -100,9 +101,14 @@ void TeachVoiceWindow::StartListening() {
                                                              host_.VoiceSource());
     // The recogniser is a member: its handlers cannot outlive this window.
     recognizer_->SetUtteranceHandler([this](const std::vector<float>& features) { OnHeard(features); });
-    recognizer_->SetFailureHandler([this](const std::string& what) { ShowLesson(what); });
+    recognizer_->SetFailureHandler([this](const std::string& what) { Deaf(what); });
     std::string failure = recognizer_->Activate();
-    if (!failure.empty()) ShowLesson(failure);
+    if (!failure.empty()) Deaf(failure);
+}
+
+void TeachVoiceWindow::Deaf(const std::string& why) {
+    listening_ = false;
+    ShowLesson(why);
 }
 
 void TeachVoiceWindow::OnHeard(const std::vector<float>& features) {
@@ -149,8 +155,9 @@ void TeachVoiceWindow::ShowLesson(const std::string& heard) {
     progressBar_.set_fraction(words ? static_cast<double>(lesson_.WordIndex()) / static_cast<double>(words) : 1.0);
     heardLabel_.set_text(heard);
     taughtLabel_.set_text(Filled(kTaughtText, lesson_.WordsTaught(), words));
-    againButton_.set_sensitive(!lesson_.Finished());
-    skipButton_.set_sensitive(!lesson_.Finished());
+    // Nothing to say a word to once the microphone is gone: what was taught may still be saved.
+    againButton_.set_sensitive(listening_ && !lesson_.Finished());
+    skipButton_.set_sensitive(listening_ && !lesson_.Finished());
     saveButton_.set_sensitive(lesson_.WordsTaught() > 0);
     if (!lesson_.Finished()) return;
     if (saveButton_.is_sensitive()) saveButton_.grab_focus();

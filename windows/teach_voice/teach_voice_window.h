@@ -69,6 +69,8 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void StartListening();
+    // The lesson cannot hear (no microphone, no model): `why` is shown.
+    void Deaf(const std::string& why);
     void ShowLesson(const std::string& heard);
     void OnClose() override;
     std::string VoicePath() const;
@@ -77,6 +79,7 @@ private:
     voice::VoiceTemplates kept_;  // what MyVoice.bin holds
     std::unique_ptr<voice::CommandRecognizer> recognizer_;
     bool held_ = false;
+    bool listening_ = true;
 };
 
 }  // namespace orvalis::teach_voice

@@ -80,6 +80,7 @@ TEST_F(Lesson, EveryWordSaidTwiceIsTaughtAndEnterSavesItWhileTheMainRecogniserIs
     EXPECT_EQ(w.stepLabel_.get_text(), "Word 1 of 19, the first time");
     EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 0 of 19");
     EXPECT_FALSE(w.saveButton_.get_sensitive());
+    EXPECT_TRUE(w.againButton_.has_focus());
     EXPECT_EQ(host.voiceHolds, (std::vector<bool>{true}));
     for (Gtk::Button* b : {&w.againButton_, &w.skipButton_, &w.saveButton_, &w.cancelButton_})
         EXPECT_EQ(b->get_accessible()->get_name(), b->get_label());
@@ -174,7 +175,7 @@ TEST_F(Lesson, WithoutSoundItSaysWhyAndOnlyCancelIsLeft) {
     TeachVoiceWindow& w = Open(settings.File("no-such-recording.wav"));
     ASSERT_TRUE(RunUntil([&] { return w.heardLabel_.get_text().find("Voice commands off") == 0; }))
         << w.heardLabel_.get_text();
-    EXPECT_FALSE(w.saveButton_.get_sensitive());
+    for (Gtk::Button* b : {&w.againButton_, &w.skipButton_, &w.saveButton_}) EXPECT_FALSE(b->get_sensitive()) << b->get_label();
     Click(w.cancelButton_);
     EXPECT_TRUE(w.Closed());
     EXPECT_EQ(host.voiceHolds, (std::vector<bool>{true, false}));
