@@ -3,7 +3,8 @@
 the toolbar button's "activate" action over the accessibility bus. The call must come back at
 once, and the window it opened must be readable over the same bus while it is up (its
 controls, by name), as must the main window behind it; the window's own button then closes it
-over the bus too.
+over the bus too. A window a companion opens (Options' "Teach my voice") goes through the same
+steps while its companion is up.
 
 Run inside a private D-Bus session (dbus-run-session) on a display. Argument: the program's
 executable; it runs from a copy in a temporary program folder with a start page of its own.
@@ -34,6 +35,13 @@ COMPANIONS = [
      "Cancel (Cancel)"),
     ("About (About)", "About Orvalis", ["Version " + VERSION, "OK"], "OK"),
 ]
+# Windows a companion opens over itself: its title, the button there, the names and the closer.
+# The lesson finds no microphone here: it still reads as a lesson, and Cancel closes it.
+NESTED = {
+    "Options": ("Teach my voice", "Teach my voice",
+                ['Say "back"', "Word 1 of 19, the first time", "Lesson progress", "Say again", "Skip word", "Save"],
+                "Cancel"),
+}
 
 
 def showing(node):
@@ -104,43 +112,59 @@ def check(folder):
             failures.append("the main window's toolbar never came up")
             return report(failures)
         for button, title, names, closer in COMPANIONS:
-            took = press(buttons[button])
-            if took > ACTIVATE_SECONDS:
-                failures.append("%s: activate took %.1f s (the bus waited on the window)" % (button, took))
+            if not open_read_close(app, buttons[button], button, title, names, closer, failures):
                 break
-            window = wait_for(lambda: shown_window(app, title), 20)
-            if window is None:
-                failures.append("%s: no window titled %r came up" % (button, title))
-                continue
-            # Read the window's controls while it is up.
-            present = {}
-
-            def all_named():
-                for n in walk(window):
-                    present.setdefault(n.name, n)
-                return all(name in present for name in names + [closer])
-
-            if not wait_for(all_named, 10):
-                missing = [n for n in names + [closer] if n not in present]
-                failures.append("%s: the window's controls %r were not readable" % (title, missing))
-            # The main window stays readable behind it.
-            main = [n for n in walk(app) if role(n) == "frame" and n.name == MAIN_WINDOW_TITLE]
-            if not main:
-                failures.append("%s: the main window could not be read while it was up" % title)
-            closing = present.get(closer)
-            if closing is None:
-                failures.append("%s: no %r button to close it" % (title, closer))
-                break
-            took = press(closing)
-            if took > ACTIVATE_SECONDS:
-                failures.append("%s: its %r took %.1f s" % (title, closer, took))
-            if not wait_for(lambda: shown_window(app, title) is None, 20):
-                failures.append("%s: did not close by its %r" % (title, closer))
-                break
-            print("%s: opened over the bus, %d controls read, closed" % (title, len(names) + 1))
     finally:
         stop_program(proc)
     return report(failures)
+
+
+def open_read_close(app, opener, button, title, names, closer, failures):
+    """Opens `title` by its `opener` over the bus, reads `names` in it (and the main window
+    behind it), opens and reads the window it holds (NESTED), and closes it by `closer`. False
+    when the checks cannot go on."""
+    took = press(opener)
+    if took > ACTIVATE_SECONDS:
+        failures.append("%s: activate took %.1f s (the bus waited on the window)" % (button, took))
+        return False
+    window = wait_for(lambda: shown_window(app, title), 20)
+    if window is None:
+        failures.append("%s: no window titled %r came up" % (button, title))
+        return True
+    # Read the window's controls while it is up.
+    present = {}
+
+    def all_named():
+        for n in walk(window):
+            present.setdefault(n.name, n)
+        return all(name in present for name in names + [closer])
+
+    if not wait_for(all_named, 10):
+        missing = [n for n in names + [closer] if n not in present]
+        failures.append("%s: the window's controls %r were not readable" % (title, missing))
+    # The main window stays readable behind it.
+    main = [n for n in walk(app) if role(n) == "frame" and n.name == MAIN_WINDOW_TITLE]
+    if not main:
+        failures.append("%s: the main window could not be read while it was up" % title)
+    if title in NESTED:
+        inner_button, inner_title, inner_names, inner_closer = NESTED[title]
+        inner = present.get(inner_button)
+        if inner is None:
+            failures.append("%s: no %r button" % (title, inner_button))
+        elif not open_read_close(app, inner, inner_button, inner_title, inner_names, inner_closer, failures):
+            return False
+    closing = present.get(closer)
+    if closing is None:
+        failures.append("%s: no %r button to close it" % (title, closer))
+        return False
+    took = press(closing)
+    if took > ACTIVATE_SECONDS:
+        failures.append("%s: its %r took %.1f s" % (title, closer, took))
+    if not wait_for(lambda: shown_window(app, title) is None, 20):
+        failures.append("%s: did not close by its %r" % (title, closer))
+        return False
+    print("%s: opened over the bus, %d controls read, closed" % (title, len(names) + 1))
+    return True
 
 
 def report(failures):
