@@ -1,7 +1,11 @@
 #include "windows/teach_voice/teach_voice_window.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 
 #include "core/program_folder.h"
@@ -62,13 +66,14 @@ void TeachVoiceWindow::BuildControls() {
         {&stepLabel_, "lblStep", {120, 720, 5160, 300}},
         {&progressBar_, "prgLesson", {120, 1080, 5160, 195}},
         {&heardLabel_, "lblHeard", {120, 1380, 5160, 540}},
-        {&taughtLabel_, "lblTaught", {120, 2040, 5160, 255}},
+        {&taughtLabel_, "lblTaught", {120, 1965, 3700, 255}},
     });
     PlaceButtons({
         {&againButton_, "cmdAgain", "Say again", "(Say the word again from its first time)", 120, 2280, 1215, 375},
         {&skipButton_, "cmdSkip", "Skip word", "(Keep what this word had and go on)", 1435, 2280, 1215, 375},
         {&saveButton_, "cmdSave", "Save", "(Keep the words taught)", 2750, 2280, 1215, 375},
         {&cancelButton_, "cmdCancel", "Cancel", "(Close without keeping anything)", 4065, 2280, 1215, 375},
+        {&forgetButton_, "cmdForget", "Forget my voice", "(Drop every word taught before)", 3900, 1920, 1380, 300},
     });
     for (Gtk::Label* l : {&promptLabel_, &stepLabel_, &heardLabel_, &taughtLabel_}) l->set_xalign(0.0f);
     heardLabel_.set_line_wrap(true);
@@ -80,7 +85,7 @@ void TeachVoiceWindow::BuildControls() {
     // Enter keeps what was taught, Esc leaves without it.
     SetDefaultButton(saveButton_);
     SetCancelButton(cancelButton_);
-    SetTabOrder({&againButton_, &skipButton_, &saveButton_, &cancelButton_});
+    SetTabOrder({&againButton_, &skipButton_, &saveButton_, &cancelButton_, &forgetButton_});
     canvas_.show_all();
     // Where a stray Enter or Space does least: the word is only asked for again.
     againButton_.grab_focus();
@@ -91,6 +96,7 @@ void TeachVoiceWindow::ConnectHandlers() {
     skipButton_.signal_clicked().connect(sigc::mem_fun(*this, &TeachVoiceWindow::SkipWord));
     saveButton_.signal_clicked().connect(sigc::mem_fun(*this, &TeachVoiceWindow::Save));
     cancelButton_.signal_clicked().connect(sigc::mem_fun(*this, &TeachVoiceWindow::Cancel));
+    forgetButton_.signal_clicked().connect(sigc::mem_fun(*this, &TeachVoiceWindow::ForgetVoice));
 }
 
 void TeachVoiceWindow::StartListening() {
@@ -143,6 +149,42 @@ void TeachVoiceWindow::Save() {
     Close();
 }
 
+void TeachVoiceWindow::ForgetVoice() {
+    if (Closed() || kept_.Empty()) return;
+    if (question_) {
+        question_->present();
+        return;
+    }
+    // Not a modal loop: the question is shown, and its answer comes as an event.
+    question_ = std::make_unique<Gtk::MessageDialog>(*this, kForgetQuestion, false, Gtk::MESSAGE_QUESTION,
+                                                     Gtk::BUTTONS_NONE, true);
+    question_->set_title(kCaption);
+    question_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    question_->add_button("Forget", Gtk::RESPONSE_OK);
+    question_->set_default_response(Gtk::RESPONSE_CANCEL);
+    question_->signal_response().connect([this](int response) {
+        // The dialog goes once its signal has returned (never after this window, which the
+        // connection is tracked by).
+        question_->hide();
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &TeachVoiceWindow::DropQuestion));
+        if (response == Gtk::RESPONSE_OK) Forget();
+    });
+    question_->show();
+}
+
+void TeachVoiceWindow::DropQuestion() {
+    if (question_ && !question_->get_visible()) question_.reset();
+}
+
+void TeachVoiceWindow::Forget() {
+    if (::unlink(VoicePath().c_str()) != 0 && errno != ENOENT) {
+        ShowLesson(Filled(kNotForgottenText, g_strerror(errno)));
+        return;
+    }
+    kept_ = voice::VoiceTemplates();
+    ShowLesson(kForgottenText);
+}
+
 void TeachVoiceWindow::ShowLesson(const std::string& heard) {
     const size_t words = lesson_.WordCount();
     if (lesson_.Finished()) {
@@ -154,7 +196,10 @@ void TeachVoiceWindow::ShowLesson(const std::string& heard) {
     }
     progressBar_.set_fraction(words ? static_cast<double>(lesson_.WordIndex()) / static_cast<double>(words) : 1.0);
     heardLabel_.set_text(heard);
-    taughtLabel_.set_text(Filled(kTaughtText, lesson_.WordsTaught(), words));
+    const size_t kept = kept_.Words().size();
+    taughtLabel_.set_text(kept ? Filled(kTaughtKeptText, lesson_.WordsTaught(), words, kept)
+                               : Filled(kTaughtText, lesson_.WordsTaught(), words));
+    forgetButton_.set_sensitive(kept > 0);
     // Nothing to say a word to once the microphone is gone: what was taught may still be saved.
     againButton_.set_sensitive(listening_ && !lesson_.Finished());
     skipButton_.set_sensitive(listening_ && !lesson_.Finished());
@@ -165,6 +210,7 @@ void TeachVoiceWindow::ShowLesson(const std::string& heard) {
 }
 
 void TeachVoiceWindow::OnClose() {
+    question_.reset();
     // The microphone is let go before the main window's recogniser takes it again.
     recognizer_.reset();
     if (held_) host_.HoldVoice(false);

@@ -6,6 +6,7 @@
 // same reason this window answers to no voice command itself.
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/progressbar.h>
 
 #include <memory>
@@ -36,6 +37,11 @@ inline constexpr char kHeardWordText[] = "Heard. Now the next word.";
 inline constexpr char kAllTaughtText[] = "Every word is taught. Save keeps your voice.";
 inline constexpr char kDoneText[] = "Done";
 inline constexpr char kTaughtText[] = "Words taught: %zu of %zu";
+inline constexpr char kTaughtKeptText[] = "Words taught: %zu of %zu (%zu kept from before)";
+inline constexpr char kForgetQuestion[] =
+    "Forget your voice? Every word taught before is dropped, and voice commands hear every voice alike.";
+inline constexpr char kForgottenText[] = "Your voice is forgotten.";
+inline constexpr char kNotForgottenText[] = "Your voice could not be forgotten: %s";
 inline constexpr char kUnreadableText[] = "Your voice could not be read (%s): what you teach now replaces it.";
 inline constexpr char kNotSavedText[] = "Your voice could not be saved: %s";
 
@@ -49,6 +55,7 @@ public:
     Gtk::Label promptLabel_, stepLabel_, heardLabel_, taughtLabel_;
     Gtk::ProgressBar progressBar_;
     Gtk::Button againButton_, skipButton_, saveButton_, cancelButton_;
+    Gtk::Button forgetButton_;
 
     // --- handlers ---
     // An utterance heard: the current word's next take.
@@ -59,6 +66,10 @@ public:
     // with the reason shown.
     void Save();
     void Cancel() { Close(); }
+    // Asks, then drops what earlier lessons kept (the file goes); this lesson goes on.
+    void ForgetVoice();
+    // The question ForgetVoice asks while it is up, else null.
+    Gtk::MessageDialog* ForgetQuestion() { return question_.get(); }
 
     const voice::VoiceLesson& Lesson() const { return lesson_; }
     // The words the settings folder's file holds now (as read when the window opened, and
@@ -78,6 +89,9 @@ private:
     voice::VoiceLesson lesson_;
     voice::VoiceTemplates kept_;  // what MyVoice.bin holds
     std::unique_ptr<voice::CommandRecognizer> recognizer_;
+    std::unique_ptr<Gtk::MessageDialog> question_;
+    void Forget();
+    void DropQuestion();
     bool held_ = false;
     bool listening_ = true;
 };

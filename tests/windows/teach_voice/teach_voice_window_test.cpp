@@ -82,8 +82,9 @@ TEST_F(Lesson, EveryWordSaidTwiceIsTaughtAndEnterSavesItWhileTheMainRecogniserIs
     EXPECT_FALSE(w.saveButton_.get_sensitive());
     EXPECT_TRUE(w.againButton_.has_focus());
     EXPECT_EQ(host.voiceHolds, (std::vector<bool>{true}));
-    for (Gtk::Button* b : {&w.againButton_, &w.skipButton_, &w.saveButton_, &w.cancelButton_})
+    for (Gtk::Button* b : {&w.againButton_, &w.skipButton_, &w.saveButton_, &w.cancelButton_, &w.forgetButton_})
         EXPECT_EQ(b->get_accessible()->get_name(), b->get_label());
+    EXPECT_FALSE(w.forgetButton_.get_sensitive());  // nothing kept to forget
     Screenshot("teach_voice_start");
 
     ASSERT_TRUE(RunUntil([&] { return w.Lesson().Finished(); }, 90000))
@@ -123,7 +124,7 @@ TEST_F(Lesson, SayAgainAndSkipKeepWhatAnEarlierLessonTaughtOfTheOtherWords) {
     EXPECT_EQ(w.promptLabel_.get_text(), "Say \"forward\"");
     EXPECT_EQ(w.stepLabel_.get_text(), "Word 2 of 19, once more");
     EXPECT_EQ(w.heardLabel_.get_text(), teach_voice::kHeardOnceText);
-    EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 1 of 19");
+    EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 1 of 19 (2 kept from before)");
     Click(w.againButton_);
     EXPECT_EQ(w.stepLabel_.get_text(), "Word 2 of 19, the first time");
     Click(w.skipButton_);
@@ -147,6 +148,39 @@ TEST_F(Lesson, CancelKeepsNothingAndLetsTheMainRecogniserGo) {
     ASSERT_TRUE(w.Closed());
     EXPECT_FALSE(settings.Exists(teach_voice::kVoiceFile));
     EXPECT_EQ(host.voiceHolds, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Lesson, ForgetMyVoiceAsksThenDropsWhatEarlierLessonsKept) {
+    voice::VoiceTemplates earlier;
+    earlier.Set("back", {std::vector<float>(kValues, 0.5f)});
+    earlier.Set("OK", {std::vector<float>(kValues, 0.25f)});
+    settings.Write(teach_voice::kVoiceFile, earlier.Serialize());
+    TeachVoiceWindow& w = Open(Files().Words("en-us", 150, {"back", "back"}));
+    EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 0 of 19 (2 kept from before)");
+    ASSERT_TRUE(w.forgetButton_.get_sensitive());
+
+    // Asked, and answered Cancel (the default): kept.
+    Click(w.forgetButton_);
+    ASSERT_NE(w.ForgetQuestion(), nullptr);
+    EXPECT_TRUE(w.ForgetQuestion()->get_modal());
+    EXPECT_EQ(w.ForgetQuestion()->get_transient_for(), &w);
+    Screenshot("teach_voice_forget_question");
+    w.ForgetQuestion()->response(Gtk::RESPONSE_CANCEL);
+    EXPECT_TRUE(RunUntil([&] { return w.ForgetQuestion() == nullptr; }));
+    EXPECT_TRUE(settings.Exists(teach_voice::kVoiceFile));
+
+    // Answered Forget: the file goes, the lesson goes on and saves what it teaches alone.
+    Click(w.forgetButton_);
+    ASSERT_NE(w.ForgetQuestion(), nullptr);
+    w.ForgetQuestion()->response(Gtk::RESPONSE_OK);
+    EXPECT_FALSE(settings.Exists(teach_voice::kVoiceFile));
+    EXPECT_EQ(w.heardLabel_.get_text(), teach_voice::kForgottenText);
+    EXPECT_FALSE(w.forgetButton_.get_sensitive());
+    ASSERT_TRUE(HeardTakes(2));
+    EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 1 of 19");
+    Click(w.saveButton_);
+    ASSERT_TRUE(w.Closed());
+    EXPECT_EQ(KeptIn(VoiceFile()).Words(), (std::vector<std::string>{"back"}));
 }
 
 TEST_F(Lesson, AFileItCannotReadIsSaidAndTheLessonReplacesIt) {
