@@ -37,7 +37,9 @@ import classifier_file  # noqa: E402
 TUNING = [("espeak-ng", "en-gb-scotland", [140, 175]), ("espeak-ng", "en-gb-scotland+m3", [170, 130]),
           ("espeak-ng", "en-gb-scotland+f2", [125, 160]), ("flite", "rms", [130, 175])]
 CONDITIONS = ("clean", "reverb", "noise", "both")
-LINE = re.compile(r"^([0-9.]+) s: (.*) \| heard (.*?)(?: ([0-9.]+))?$")
+# orvalis-listen --scores: start, scores, what the second opinion heard and its score, and with
+# --voice the two nearest of the user's renderings.
+LINE = re.compile(r"^([0-9.]+) s: (.*) \| heard (.*?)(?: ([0-9.]+))?(?: \| voice(.*))?$")
 
 
 def command_words():
@@ -58,9 +60,9 @@ def negative_words(commands):
     return sorted({w for w in out if w.lower() not in lower})
 
 
-def utterances(listen_bin, wav):
+def utterances(listen_bin, wav, options=()):
     out = []
-    for line in subprocess.run([listen_bin, "--scores", wav], check=True, capture_output=True,
+    for line in subprocess.run([listen_bin, "--scores", *options, wav], check=True, capture_output=True,
                                text=True).stdout.splitlines():
         m = LINE.match(line)
         if not m:
@@ -68,9 +70,10 @@ def utterances(listen_bin, wav):
         parts = m.group(2).split()
         top = [(parts[i], float(parts[i + 1])) for i in range(0, len(parts), 2)]
         best = next(((w, s) for w, s in top if w != "other"), ("other", 0.0))
+        near = (m.group(5) or "").split()
         out.append({"start": float(m.group(1)), "best": best[0], "best_score": best[1],
                     "heard": m.group(3), "heard_score": float(m.group(4)) if m.group(4) else None,
-                    "scores": dict(top)})
+                    "scores": dict(top), "near": [(near[i], float(near[i + 1])) for i in range(0, len(near), 2)]})
     return out
 
 

@@ -21,7 +21,6 @@ import concurrent.futures
 import contextlib
 import itertools
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -37,7 +36,6 @@ MEASURING = [("festival", "kal_diphone", 130, 175), ("festival", "ked_diphone", 
              ("espeak-ng", "en-gb-x-rp", 130, 175)]
 TUNING = [(e, v, s[0], s[1]) for e, v, s in ct.TUNING]
 CONDITIONS = ("clean", "reverb", "noise", "both")
-SCORES = re.compile(r"^([0-9.]+) s: (.*) \| heard (.*?)(?: ([0-9.]+))?(?: \| voice(.*))?$")
 
 
 def lesson_file(tmp, engine, voice, speed, name):
@@ -136,18 +134,7 @@ def report(results):
 
 def scored(listen_bin, wav, words, ends, templates):
     """Each spoken word's utterance as --scores prints it, with the two nearest templates."""
-    out = []
-    for line in vb.run([listen_bin, "--scores", "--voice", templates, wav], timeout=600).stdout.splitlines():
-        m = SCORES.match(line)
-        if not m:
-            continue
-        parts = m.group(2).split()
-        top = [(parts[i], float(parts[i + 1])) for i in range(0, len(parts), 2)]
-        best = next(((w, s) for w, s in top if w != "other"), ("other", 0.0))
-        near = (m.group(5) or "").split()
-        out.append({"start": float(m.group(1)), "best": best[0], "best_score": best[1], "heard": m.group(3),
-                    "heard_score": float(m.group(4)) if m.group(4) else None,
-                    "near": [(near[i], float(near[i + 1])) for i in range(0, len(near), 2)]})
+    out = ct.utterances(listen_bin, wav, ["--voice", templates])
     records, prev = [], 0.0
     for word, end in zip(words, ends):
         mine = [u for u in out if prev <= u["start"] < end]

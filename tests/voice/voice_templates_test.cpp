@@ -137,9 +137,10 @@ TEST(VoiceTemplates, TheDistanceLinesUpASlowerRenderingAndIgnoresLoudness) {
 TEST(VoiceLesson, TakesInTurnSayAgainSkipAndTheMergeKeepsTheRest) {
     voice::VoiceLesson lesson({"back", "forward", "home"}, 2);
     EXPECT_EQ(lesson.Word(), "back");
-    EXPECT_FALSE(lesson.Heard(Noise(1)));
+    using Outcome = voice::VoiceLesson::Outcome;
+    EXPECT_EQ(lesson.Heard(Noise(1)), Outcome::kKept);
     EXPECT_EQ(lesson.Take(), 1);
-    EXPECT_TRUE(lesson.Heard(Noise(2)));
+    EXPECT_EQ(lesson.Heard(Noise(2)), Outcome::kWordTaught);
     EXPECT_EQ(lesson.Word(), "forward");
     lesson.Heard(Noise(3));
     lesson.Again();  // forward from its first take
@@ -149,7 +150,7 @@ TEST(VoiceLesson, TakesInTurnSayAgainSkipAndTheMergeKeepsTheRest) {
     lesson.Heard(Noise(4));
     lesson.Heard(Noise(5));
     EXPECT_TRUE(lesson.Finished());
-    EXPECT_FALSE(lesson.Heard(Noise(6)));  // nothing after the last word
+    EXPECT_EQ(lesson.Heard(Noise(6)), Outcome::kFinished);  // nothing after the last word
     EXPECT_EQ(lesson.WordsTaught(), 2u);
 
     VoiceTemplates kept;
@@ -161,6 +162,20 @@ TEST(VoiceLesson, TakesInTurnSayAgainSkipAndTheMergeKeepsTheRest) {
     EXPECT_EQ(kept.All()[0].features, Noise(7));  // skipped: as the earlier lesson left it
     EXPECT_EQ(kept.All()[1].features, Noise(1));
     EXPECT_EQ(kept.All()[4].features, Noise(5));
+}
+
+TEST(VoiceLesson, TakesThatSoundUnlikeAreDroppedAndTheWordAskedForAgain) {
+    using Outcome = voice::VoiceLesson::Outcome;
+    voice::VoiceLesson lesson({"back", "forward"}, 2, voice::kMostTakesApart);
+    EXPECT_EQ(lesson.Heard(Noise(1)), Outcome::kKept);
+    EXPECT_EQ(lesson.Heard(Noise(2)), Outcome::kTakesApart);  // another sound altogether
+    EXPECT_EQ(lesson.Word(), "back");
+    EXPECT_EQ(lesson.Take(), 0);
+    std::vector<float> louder = Noise(2);
+    for (float& x : louder) x *= 2;
+    EXPECT_EQ(lesson.Heard(Noise(2)), Outcome::kKept);
+    EXPECT_EQ(lesson.Heard(louder), Outcome::kWordTaught);
+    EXPECT_EQ(lesson.Word(), "forward");
 }
 
 }  // namespace

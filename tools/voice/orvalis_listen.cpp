@@ -233,7 +233,8 @@ int Listen(std::unique_ptr<voice::CaptureRecognizer> chosen, const Options& o) {
 }
 
 // Teaches the recording's words into the templates file: each utterance is the lesson's next
-// take. The exit status: 1 when the recording held more or fewer utterances than the lesson's
+// take, as said (the browser's lesson asks for a word again when its takes sound unlike; a
+// recording cannot be asked). The exit status: 1 when the recording held more or fewer utterances than the lesson's
 // takes (each word would have been given another's takes), or the file cannot be written.
 int Teach(const Options& o, const std::string& converted) {
     voice::VoiceTemplates templates;

@@ -4,15 +4,20 @@
 
 namespace orvalis::voice {
 
-VoiceLesson::VoiceLesson(std::vector<std::string> words, int takesPerWord)
-    : words_(std::move(words)), takesPerWord_(std::max(1, takesPerWord)) {}
+VoiceLesson::VoiceLesson(std::vector<std::string> words, int takesPerWord, float mostApart)
+    : words_(std::move(words)), takesPerWord_(std::max(1, takesPerWord)), mostApart_(mostApart) {}
 
 std::string VoiceLesson::Word() const { return Finished() ? "" : words_[word_]; }
 
-bool VoiceLesson::Heard(const std::vector<float>& features) {
-    if (Finished()) return false;
+VoiceLesson::Outcome VoiceLesson::Heard(const std::vector<float>& features) {
+    if (Finished()) return Outcome::kFinished;
+    for (const auto& earlier : takes_)
+        if (TemplateDistance(earlier, features) > mostApart_) {
+            takes_.clear();
+            return Outcome::kTakesApart;
+        }
     takes_.push_back(features);
-    if (static_cast<int>(takes_.size()) < takesPerWord_) return false;
+    if (static_cast<int>(takes_.size()) < takesPerWord_) return Outcome::kKept;
     // A word listed twice is taught by its later takes.
     auto& word = words_[word_];
     taught_.erase(std::remove_if(taught_.begin(), taught_.end(), [&](const Taught& t) { return t.word == word; }),
@@ -20,7 +25,7 @@ bool VoiceLesson::Heard(const std::vector<float>& features) {
     taught_.push_back({word, std::move(takes_)});
     takes_.clear();
     ++word_;
-    return true;
+    return Outcome::kWordTaught;
 }
 
 void VoiceLesson::Skip() {

@@ -15,9 +15,17 @@ namespace orvalis::voice {
 // faster or slower, louder or softer, than either.
 inline constexpr int kLessonTakes = 2;
 
+// How far apart a word's takes may lie to be kept (TemplateDistance). Two renderings of one word,
+// one of them in noise, lie 0.01 apart as a rule and 0.08 at most; two different words 0.08 as
+// a rule and under 0.06 one time in ten: takes further apart than this were most likely not the
+// same word (a cough, another word), and the word is asked for again.
+inline constexpr float kMostTakesApart = 0.07f;
+
 class VoiceLesson {
 public:
-    VoiceLesson(std::vector<std::string> words, int takesPerWord);
+    // `mostApart`: takes of a word further apart than this are dropped and the word is asked for
+    // again (kNoTemplate: every take is kept as heard).
+    VoiceLesson(std::vector<std::string> words, int takesPerWord, float mostApart = kNoTemplate);
 
     // The word to say now; "" once every word is done.
     std::string Word() const;
@@ -30,8 +38,11 @@ public:
     // Words with all their takes.
     size_t WordsTaught() const { return taught_.size(); }
 
-    // An utterance heard: the current word's next take. True when it completed the word.
-    bool Heard(const std::vector<float>& features);
+    // kFinished: no word is asked for any more, and the utterance is kept nowhere.
+    enum class Outcome { kKept, kWordTaught, kTakesApart, kFinished };
+    // An utterance heard: the current word's next take; whether it completed the word, or was
+    // too far from the word's other takes (all of them are dropped then).
+    Outcome Heard(const std::vector<float>& features);
     // The current word's takes dropped: it is said again from its first take.
     void Again() { takes_.clear(); }
     // On to the next word without teaching this one.
@@ -47,6 +58,7 @@ private:
     };
     std::vector<std::string> words_;
     int takesPerWord_;
+    float mostApart_;
     size_t word_ = 0;
     std::vector<std::vector<float>> takes_;
     std::vector<Taught> taught_;

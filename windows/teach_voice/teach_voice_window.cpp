@@ -41,7 +41,7 @@ std::string Filled(const char* format, ...) {
 
 TeachVoiceWindow::TeachVoiceWindow(companion::MainWindowHost& host)
     : CompanionWindow(host, {"frmTeachVoice", kCaption, kClientWidth, kClientHeight, 1000}),
-      lesson_(AllCommandWords(), voice::kLessonTakes) {
+      lesson_(AllCommandWords(), voice::kLessonTakes, voice::kMostTakesApart) {
     BuildControls();
     ConnectHandlers();
     std::string fault;
@@ -119,8 +119,12 @@ void TeachVoiceWindow::Deaf(const std::string& why) {
 
 void TeachVoiceWindow::OnHeard(const std::vector<float>& features) {
     if (Closed() || lesson_.Finished()) return;
-    bool wordDone = lesson_.Heard(features);
-    ShowLesson(lesson_.Finished() ? kAllTaughtText : wordDone ? kHeardWordText : kHeardOnceText);
+    switch (lesson_.Heard(features)) {
+        case voice::VoiceLesson::Outcome::kKept: ShowLesson(kHeardOnceText); break;
+        case voice::VoiceLesson::Outcome::kWordTaught: ShowLesson(lesson_.Finished() ? kAllTaughtText : kHeardWordText); break;
+        case voice::VoiceLesson::Outcome::kTakesApart: ShowLesson(Filled(kTakesApartText, lesson_.Word().c_str())); break;
+        case voice::VoiceLesson::Outcome::kFinished: break;
+    }
 }
 
 void TeachVoiceWindow::SayAgain() {

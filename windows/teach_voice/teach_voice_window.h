@@ -34,6 +34,7 @@ inline constexpr char kSecondTimeText[] = "Word %zu of %zu, once more";
 inline constexpr char kListeningText[] = "Listening: say the word when you are ready.";
 inline constexpr char kHeardOnceText[] = "Heard. Say it once more.";
 inline constexpr char kHeardWordText[] = "Heard. Now the next word.";
+inline constexpr char kTakesApartText[] = "The two did not sound alike: say \"%s\" twice again.";
 inline constexpr char kAllTaughtText[] = "Every word is taught. Save keeps your voice.";
 inline constexpr char kDoneText[] = "Done";
 inline constexpr char kTaughtText[] = "Words taught: %zu of %zu";

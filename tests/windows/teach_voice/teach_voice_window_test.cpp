@@ -140,6 +140,17 @@ TEST_F(Lesson, SayAgainAndSkipKeepWhatAnEarlierLessonTaughtOfTheOtherWords) {
     EXPECT_EQ(kept.All()[2].features, oldDelete);  // left as it was
 }
 
+TEST_F(Lesson, TwoTakesThatSoundUnlikeAreAskedForAgain) {
+    // Asked for "back", the user says "back", then "options" by mistake, then "back" twice.
+    TeachVoiceWindow& w = Open(Files().Words("en-us", 150, {"back", "options", "back", "back"}));
+    ASSERT_TRUE(RunUntil([&] { return w.heardLabel_.get_text() == "The two did not sound alike: say \"back\" twice again."; }))
+        << w.heardLabel_.get_text();
+    EXPECT_EQ(w.promptLabel_.get_text(), "Say \"back\"");
+    ASSERT_TRUE(HeardTakes(2));
+    EXPECT_EQ(w.promptLabel_.get_text(), "Say \"forward\"");
+    EXPECT_EQ(w.taughtLabel_.get_text(), "Words taught: 1 of 19");
+}
+
 TEST_F(Lesson, CancelKeepsNothingAndLetsTheMainRecogniserGo) {
     TeachVoiceWindow& w = Open(Files().Words("en-us", 150, {"back", "back"}));
     ASSERT_TRUE(HeardTakes(2));
