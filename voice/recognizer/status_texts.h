@@ -4,6 +4,9 @@
 // install.
 namespace orvalis::voice {
 
+// How each of them begins (the lesson of "Teach my voice" says the rest in its own words).
+inline constexpr const char* kVoiceOffPrefix = "Voice commands off: ";
+
 inline constexpr const char* kNoRecogniser = "Voice commands off: speech recogniser not installed";
 inline constexpr const char* kNoAcousticModel = "Voice commands off: speech model not installed";
 // A model file that is there but cannot be read as the model it should be (a damaged install, a

@@ -11,6 +11,7 @@
 #include "core/program_folder.h"
 #include "core/settings/line_file.h"
 #include "voice/recognizer/command_recognizer.h"
+#include "voice/recognizer/status_texts.h"
 #include "windows/companion/command_words.h"
 
 namespace orvalis::teach_voice {
@@ -114,7 +115,10 @@ void TeachVoiceWindow::StartListening() {
 
 void TeachVoiceWindow::Deaf(const std::string& why) {
     listening_ = false;
-    ShowLesson(why);
+    // The recogniser says why in the words of status panel 1 ("Voice commands off: no
+    // microphone found"); here it is the lesson that cannot listen.
+    const std::string prefix = voice::kVoiceOffPrefix;
+    ShowLesson(Filled(kCannotListenText, (why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why).c_str()));
 }
 
 void TeachVoiceWindow::OnHeard(const std::vector<float>& features) {

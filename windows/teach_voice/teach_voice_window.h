@@ -44,6 +44,8 @@ inline constexpr char kForgetQuestion[] =
 inline constexpr char kForgottenText[] = "Your voice is forgotten.";
 inline constexpr char kNotForgottenText[] = "Your voice could not be forgotten: %s";
 inline constexpr char kUnreadableText[] = "Your voice could not be read (%s): what you teach now replaces it.";
+// What the lesson says when it cannot listen: the reason voice commands would give, after this.
+inline constexpr char kCannotListenText[] = "The lesson cannot listen: %s";
 inline constexpr char kNotSavedText[] = "Your voice could not be saved: %s";
 
 class TeachVoiceWindow : public companion::CompanionWindow {

@@ -218,7 +218,7 @@ TEST_F(Lesson, AFolderItCannotWriteLeavesTheWindowOpenWithTheReason) {
 
 TEST_F(Lesson, WithoutSoundItSaysWhyAndOnlyCancelIsLeft) {
     TeachVoiceWindow& w = Open(settings.File("no-such-recording.wav"));
-    ASSERT_TRUE(RunUntil([&] { return w.heardLabel_.get_text().find("Voice commands off") == 0; }))
+    ASSERT_TRUE(RunUntil([&] { return w.heardLabel_.get_text() == "The lesson cannot listen: sound file cannot be read"; }))
         << w.heardLabel_.get_text();
     for (Gtk::Button* b : {&w.againButton_, &w.skipButton_, &w.saveButton_}) EXPECT_FALSE(b->get_sensitive()) << b->get_label();
     Click(w.cancelButton_);
