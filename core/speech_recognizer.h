@@ -24,6 +24,9 @@ public:
     // Makes dictation inactive: nothing is delivered and the microphone is no longer used.
     virtual void Deactivate() = 0;
     virtual bool Active() const = 0;
+    // After an Activate that listens: one line for the user about something it listens without
+    // (the user's taught voice, when its file cannot be read), or "".
+    virtual std::string ListeningNotice() const { return ""; }
 };
 
 }  // namespace orvalis::core

@@ -199,6 +199,11 @@ void CommandRecognizer::Starting() {
     listener_->Reset();
 }
 
+std::string CommandRecognizer::ListeningNotice() const {
+    // The reason is on standard error; the panel holds one short line.
+    return userVoiceFault_.empty() ? "" : kUserVoiceUnread;
+}
+
 void CommandRecognizer::Released() {
     if (listener_) listener_->sink = nullptr;
 }

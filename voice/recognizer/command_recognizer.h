@@ -46,6 +46,8 @@ public:
     // The user's templates (files.userVoice) are read at each activation; a file that cannot
     // be read leaves the classifier alone and says why here ("" when read, or none).
     const std::string& UserVoiceFault() const { return userVoiceFault_; }
+    // That fault, for status panel 1.
+    std::string ListeningNotice() const override;
 
 private:
     struct Listener;

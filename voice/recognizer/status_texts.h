@@ -18,4 +18,7 @@ inline constexpr const char* kNoMicrophone = "Voice commands off: no microphone 
 inline constexpr const char* kMicrophoneLost = "Voice commands off: the microphone stopped working";
 inline constexpr const char* kNoAudioFile = "Voice commands off: sound file cannot be read";
 
+// Listening, but without what "Teach my voice" kept: its file cannot be read.
+inline constexpr const char* kUserVoiceUnread = "Your taught voice could not be read: teach it again";
+
 }  // namespace orvalis::voice

@@ -211,6 +211,8 @@ private:
     bool OnBrowserScroll(GdkEventScroll* event);
     void StartVoice();
     void StopVoice();
+    // What the recogniser listens without, if anything, in status panel 1.
+    void SayListeningNotice();
     void PollSpeech();
     void RecognitionFailed(const std::string& what);
     std::string SpeechKey() const;

@@ -44,6 +44,12 @@ void MainWindow::StartVoice() {
         return;
     }
     SetSpeechRunning(true);
+    SayListeningNotice();
+}
+
+void MainWindow::SayListeningNotice() {
+    std::string notice = recognizer_->ListeningNotice();
+    if (!notice.empty()) SetStatusText(notice);
 }
 
 void MainWindow::StopVoice() {
@@ -63,6 +69,7 @@ void MainWindow::HoldVoice(bool held) {
     // Listening again, with what the lesson taught; the buttons still say it runs.
     std::string failure = recognizer_->Activate();
     if (!failure.empty()) RecognitionFailed(failure);
+    else SayListeningNotice();
 }
 
 void MainWindow::RecognitionFailed(const std::string& what) {

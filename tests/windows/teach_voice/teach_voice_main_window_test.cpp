@@ -75,5 +75,30 @@ TEST(TeachVoiceOverTheMainWindow, NothingSaidToTheLessonActsAndWhatItTaughtIsHea
     g_unsetenv("PULSE_SERVER");
 }
 
+TEST(TeachVoiceOverTheMainWindow, ATaughtVoiceThatCannotBeReadIsSaidAndVoiceCommandsGoOnWithout) {
+    SoundServer sound;
+    ASSERT_GE(sound.PlugMicrophone(), 0) << sound.Log();
+    g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
+    TempFolder program;
+    ASSERT_EQ(::symlink(ORVALIS_PROGRAM_DIR "/voice", program.File("voice").c_str()), 0);
+    program.Write(teach_voice::kVoiceFile, "orvalis voice 1\nshape 16 96\ntemplates 7\nback\n");
+    auto window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{.programFolder = program.Path(),
+                                                                                         .commandLine = ""},
+                                                              std::make_unique<StandInBrowser>());
+    window->show();
+    int backs = 0;
+    window->backButton_.signal_clicked().connect([&] { ++backs; });
+    window->voiceStartButton_.clicked();
+    ASSERT_TRUE(window->speechRunning_);
+    EXPECT_EQ(window->statusBar_.PanelText(1), "Your taught voice could not be read: teach it again");
+    ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
+    pid_t saying = sound.Say(Files().Words("en-us", 150, {"back"}));
+    EXPECT_TRUE(RunUntil([&] { return backs == 1; }, 30000));
+    RunUntil([&] { return HasExited(saying); });
+    window.reset();
+    DrainMainLoop();
+    g_unsetenv("PULSE_SERVER");
+}
+
 }  // namespace
 }  // namespace orvalis::testing
