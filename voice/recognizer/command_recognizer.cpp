@@ -125,7 +125,7 @@ struct CommandRecognizer::Listener {
         return gst_structure_new(kScoresMessage, "start", G_TYPE_DOUBLE, start, "scores",
                                  G_TYPE_STRING, text.c_str(), nullptr);
     }
-    // " | voice back 0.021 forward 0.040": the two words whose templates the utterance is
+    // " | voice back 0.0210 forward 0.0400": the two words whose templates the utterance is
     // nearest, and how near.
     static std::string VoiceText(const std::vector<std::string>& labels, const std::vector<float>& distances) {
         std::vector<size_t> order;
