@@ -2,7 +2,11 @@
 // choice between the two candidates, and the classifier files that carry it or the thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -54,7 +58,7 @@ TEST(CommandDecision, WeighsTheClassifierAndTheSecondOpinion) {
 TEST(CommandDecision, TheUsersOwnVoiceVetoesAndAssists) {
     constexpr float kNone = voice::kNoTemplate;
     // Distances in the order of kLabels ("other" has none); the default rule: assist at a score
-    // of 0.9, within 0.03 of the word's templates and 0.02 nearer than any other word's.
+    // of 0.7, within 0.04 of the word's templates and 0.02 nearer than any other word's.
     struct Case {
         const char* name;
         int decided;
@@ -69,8 +73,8 @@ TEST(CommandDecision, TheUsersOwnVoiceVetoesAndAssists) {
         {"decided, nearer another word's", 0, {0.995f, 0, 0, 0}, "", {0.05f, 0.03f, 0.06f, kNone}, -1},
         {"decided, a word never taught", 2, {0, 0, 0.995f, 0}, "", {0.02f, 0.03f, kNone, kNone}, 2},
         {"undecided, near its templates", -1, {0.95f, 0, 0, 0.05f}, "", {0.02f, 0.05f, 0.06f, kNone}, 0},
-        {"undecided, score too low", -1, {0.85f, 0, 0, 0.15f}, "", {0.02f, 0.05f, 0.06f, kNone}, -1},
-        {"undecided, too far from its templates", -1, {0.95f, 0, 0, 0.05f}, "", {0.035f, 0.08f, 0.08f, kNone}, -1},
+        {"undecided, score too low", -1, {0.65f, 0, 0, 0.35f}, "", {0.02f, 0.05f, 0.06f, kNone}, -1},
+        {"undecided, too far from its templates", -1, {0.95f, 0, 0, 0.05f}, "", {0.045f, 0.08f, 0.08f, kNone}, -1},
         {"undecided, too little nearer than another", -1, {0.95f, 0, 0, 0.05f}, "", {0.02f, 0.035f, 0.08f, kNone}, -1},
         {"undecided, heard with an ending", -1, {0.95f, 0, 0, 0.05f}, "backs", {0.02f, 0.05f, 0.06f, kNone}, -1},
         {"undecided, never taught", -1, {0.95f, 0, 0, 0.05f}, "", {kNone, 0.05f, 0.06f, kNone}, -1},
@@ -161,6 +165,87 @@ TEST(CommandClassifier, ReadsTheThresholdsOfTheOlderFormatAndTheLayerOfTheNewer)
                             error));
     EXPECT_TRUE(newer.Labels().empty());
     EXPECT_TRUE(std::holds_alternative<voice::DecisionThresholds>(newer.Decision()));
+}
+
+// The shipped file's first network as the header and the bytes of a file of one member.
+struct Member {
+    std::string head;    // format, labels and decision lines
+    std::string layers;  // its three "layer" lines
+    std::string bytes;   // its weights
+};
+
+Member FirstMember(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Member m;
+    size_t at = 0, size = 0;
+    for (std::string line; at < file.size();) {
+        size_t end = file.find('\n', at);
+        line = file.substr(at, end - at);
+        at = end + 1;
+        if (line == "weights") break;
+        int rows = 0, cols = 0;
+        if (std::sscanf(line.c_str(), "layer %d %d", &rows, &cols) == 2) {
+            if (std::count(m.layers.begin(), m.layers.end(), '\n') < 3) {  // the first member's
+                m.layers += line + "\n";
+                size += static_cast<size_t>(rows) * cols + rows;
+            }
+        } else {
+            m.head += line + "\n";
+        }
+    }
+    m.bytes = file.substr(at, size * sizeof(float));
+    return m;
+}
+
+// A classifier file of `members` (each a member's weights) under `m`'s header, written to `name`.
+std::string Ensemble(TempFolder& folder, const std::string& name, const Member& m, const std::vector<std::string>& members,
+                     const std::string& layerLines = "") {
+    std::string bytes = m.head;
+    for (size_t i = 0; i < members.size(); ++i) bytes += layerLines.empty() ? m.layers : layerLines;
+    bytes += "weights\n";
+    for (const auto& w : members) bytes += w;
+    folder.Write(name, bytes);
+    return folder.File(name);
+}
+
+TEST(CommandClassifier, AnEnsembleScoresTheMeanOfItsMembersAndMembersOfOtherShapesAreRefused) {
+    TempFolder folder;
+    const Member m = FirstMember(voice::ProgramCommandModel(ORVALIS_PROGRAM_DIR).classifier);
+    ASSERT_EQ(std::count(m.layers.begin(), m.layers.end(), '\n'), 3);
+    // A second member: the first with its output biases moved, so it scores otherwise.
+    std::string other = m.bytes;
+    for (size_t i = 0; i < 20 && (i + 1) * sizeof(float) <= other.size(); ++i) {
+        float bias;
+        std::memcpy(&bias, other.data() + other.size() - (i + 1) * sizeof(float), sizeof bias);
+        bias += static_cast<float>(i % 3);
+        std::memcpy(other.data() + other.size() - (i + 1) * sizeof(float), &bias, sizeof bias);
+    }
+    voice::CommandClassifier first, second, both;
+    std::string error;
+    ASSERT_TRUE(first.Load(Ensemble(folder, "first.bin", m, {m.bytes}), error)) << error;
+    ASSERT_TRUE(second.Load(Ensemble(folder, "second.bin", m, {other}), error)) << error;
+    ASSERT_TRUE(both.Load(Ensemble(folder, "both.bin", m, {m.bytes, other}), error)) << error;
+    EXPECT_EQ(first.Members(), 1u);
+    EXPECT_EQ(both.Members(), 2u);
+    std::vector<float> features(voice::kUtteranceEmbeddings * voice::kEmbeddingSize);
+    for (size_t i = 0; i < features.size(); ++i) features[i] = static_cast<float>((i * 7919) % 13) / 13.0f;
+    const auto a = first.Scores(features), b = second.Scores(features), mean = both.Scores(features);
+    ASSERT_EQ(mean.size(), a.size());
+    EXPECT_NE(a, b);
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(mean[i], (a[i] + b[i]) / 2, 1e-6) << i;
+
+    // Refused: a member of other shapes, more members than the most, a member's weights cut off.
+    std::string shapes = m.layers;
+    shapes.replace(shapes.find("layer ") + 6, 0, "1");  // "layer 132 96": another projection
+    const std::string mixed = m.head + m.layers + shapes + "weights\n" + m.bytes + m.bytes;
+    folder.Write("mixed.bin", mixed);
+    EXPECT_FALSE(both.Load(folder.File("mixed.bin"), error));
+    EXPECT_NE(error.find("members of different shapes"), std::string::npos) << error;
+    EXPECT_FALSE(both.Load(Ensemble(folder, "nine.bin", m, std::vector<std::string>(9, m.bytes)), error));
+    const std::string cut = Ensemble(folder, "cut.bin", m, {m.bytes, m.bytes.substr(0, m.bytes.size() - 4)});
+    EXPECT_FALSE(both.Load(cut, error));
+    EXPECT_TRUE(both.Labels().empty());
 }
 
 }  // namespace

@@ -5,9 +5,9 @@ little-endian float32.
     orvalis-voice-classifier 3
     labels back<TAB>forward<TAB>...<TAB>other
     decision W0 ... W8 BIAS  (the learnt decision layer; bench/voice/fit_decision.py)
-    layer ROWS COLS          (three times)
+    layer ROWS COLS          (three times for each member of the ensemble)
     weights
-    <float32 data>
+    <float32 data>           (member after member)
 
 Format 2, still read, has `thresholds ALONE AGREED` (bench/voice/choose_thresholds.py) in place
 of the decision line. The decision is chosen for the weights and written into the same file,
@@ -42,7 +42,7 @@ def header(labels, decision, shapes):
 
 
 def write(path, labels, thresholds, layers):
-    """`layers`: (weight, bias) numpy arrays, weight rows x cols."""
+    """`layers`: (weight, bias) numpy arrays, weight rows x cols; three for each member."""
     with open(path, "wb") as f:
         f.write(header(labels, thresholds, [w.shape for w, _ in layers]))
         for w, b in layers:

@@ -383,69 +383,22 @@ class Classifier(torch.nn.Module):
         return self.out(x)
 
 
-def save(model, labels, path, thresholds):
+def save(models, labels, path, thresholds):
+    """The members' layers one member after another (the recogniser averages their scores)."""
     layers = [(layer.weight.detach().numpy(), layer.bias.detach().numpy())
-              for layer in (model.proj, model.hidden, model.out)]
+              for model in models for layer in (model.proj, model.hidden, model.out)]
     classifier_file.write(path, labels, thresholds, layers)
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--embed", required=True)
-    p.add_argument("--models", required=True)
-    p.add_argument("--out", required=True)
-    p.add_argument("--thresholds", type=float, nargs=2, default=(1.0, 1.0), metavar=("ALONE", "AGREED"),
-                   help="the decision thresholds written with the weights; by default none is ever met "
-                        "until bench/voice/choose_thresholds.py --write chooses them for these weights")
-    p.add_argument("--cache", default=os.path.expanduser("~/.cache/orvalis/voice-features"))
-    p.add_argument("--negative-share", type=float, default=0.5)
-    p.add_argument("--noise-files", type=int, default=6)
-    p.add_argument("--epochs", type=int, default=60)
-    p.add_argument("--other-weight", type=float, default=1.0,
-                   help="how much more a word taken for a command costs in training than a command missed")
-    p.add_argument("--accents", action="store_true",
-                   help="also festival's voices of other languages saying the words (accents.py; needs the "
-                        "festvox-* voices it names; measured: a gain alone, none with the warp)")
-    p.add_argument("--rooms", type=int, default=0,
-                   help="hearings of each rendition in rooms and noise drawn at random (measured: no gain "
-                        "on the tuning voices)")
-    p.add_argument("--slow-speed", type=int, default=105,
-                   help="also every espeak-ng voice at this many words a minute (slow speakers)")
-    p.add_argument("--warped", type=int, default=2,
-                   help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
-    p.add_argument("--near-miss-weight", type=float, default=1.0,
-                   help="how much more a near miss (a command with an ending, or a word spelt or sounding "
-                        "nearly like one) weighs in training than another negative (measured on the tuning "
-                        "voices: 1.5 and 3 lose more commands than they win false accepts back)")
-    p.add_argument("--near-miss-renditions", type=int, default=0, choices=(0, 1),
-                   help="each training voice also says every near miss once more (measured: a gain on the "
-                        "tuning voices, but the model lost the first word after digital silence in a noisy "
-                        "room, a case the recogniser's tests hold)")
-    p.add_argument("--near-miss-words", type=int, default=0,
-                   help="also the language model's near misses the negatives lack: each command's endings "
-                        "and this many of its sound-alikes among the common words (0: none)")
-    p.add_argument("--dict", default="/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict",
-                   help="the pronunciation dictionary the language model is built with")
-    p.add_argument("--jobs", type=int, default=4, help="features made this many chunks at a time")
-    p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
-    p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
-    p.add_argument("--reverse", action="store_true",
-                   help="make the features last voice first; the rows are gathered in that order too, and "
-                        "the weights follow the order (make voice-model trains so)")
-    p.add_argument("--engine", help="make features for this engine's voices only (espeak-ng or flite)")
-    a = p.parse_args()
-    torch.set_num_threads(4)
-    torch.manual_seed(7)
-    labels = commands() + ["other"]
-    x, y, groups, sample_weight = collect(a, labels)
-    print(f"{len(x)} utterances: {np.bincount(y, minlength=len(labels)).tolist()}", flush=True)
+def train(a, labels, x, y, groups, sample_weight):
+    """One network fitted on every voice but the validation ones, from the torch seed set now."""
     # Voices held out of the fit, to choose the acceptance threshold on speakers the model has
     # not heard (the benchmark's voices are never used for anything).
     va = np.isin(groups, VALIDATION)
     tr = ~va
     xt, yt = torch.from_numpy(x[tr]), torch.from_numpy(y[tr])
-    wt = torch.from_numpy(sample_weight[tr])
     model = Classifier(len(labels))
+    wt = torch.from_numpy(sample_weight[tr])
     opt = torch.optim.Adam(model.parameters(), lr=1e-3, weight_decay=1e-4)
     # "other" outnumbers each command: weigh the classes evenly.
     counts = np.bincount(y[tr], minlength=len(labels)).astype(np.float32)
@@ -488,7 +441,68 @@ def main():
                       f"wrong command {(said[pos] & (best[pos] != y[va][pos])).mean():.3f}, "
                       f"other taken for a command {said[~pos].mean():.3f} ({said[~pos].sum()} of {(~pos).sum()})",
                       flush=True)
-    save(model, labels, a.out, a.thresholds)
+    return model
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--embed", required=True)
+    p.add_argument("--models", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--thresholds", type=float, nargs=2, default=(1.0, 1.0), metavar=("ALONE", "AGREED"),
+                   help="the decision thresholds written with the weights; by default none is ever met "
+                        "until bench/voice/choose_thresholds.py --write chooses them for these weights")
+    p.add_argument("--cache", default=os.path.expanduser("~/.cache/orvalis/voice-features"))
+    p.add_argument("--negative-share", type=float, default=0.5)
+    p.add_argument("--noise-files", type=int, default=6)
+    p.add_argument("--epochs", type=int, default=60)
+    p.add_argument("--members", type=int, default=5, choices=range(1, 9), metavar="1..8",
+                   help="networks in the ensemble, each trained from a seed of its own")
+    p.add_argument("--other-weight", type=float, default=1.0,
+                   help="how much more a word taken for a command costs in training than a command missed")
+    p.add_argument("--accents", action="store_true",
+                   help="also festival's voices of other languages saying the words (accents.py; needs the "
+                        "festvox-* voices it names; measured: a gain alone, none with the warp)")
+    p.add_argument("--rooms", type=int, default=0,
+                   help="hearings of each rendition in rooms and noise drawn at random (measured: no gain "
+                        "on the tuning voices)")
+    p.add_argument("--slow-speed", type=int, default=105,
+                   help="also every espeak-ng voice at this many words a minute (slow speakers)")
+    p.add_argument("--warped", type=int, default=2,
+                   help="hearings of each rendition with its log-mel frames warped (vocal tract length)")
+    p.add_argument("--near-miss-weight", type=float, default=1.0,
+                   help="how much more a near miss (a command with an ending, or a word spelt or sounding "
+                        "nearly like one) weighs in training than another negative (measured on the tuning "
+                        "voices: 1.5 and 3 lose more commands than they win false accepts back)")
+    p.add_argument("--near-miss-renditions", type=int, default=0, choices=(0, 1),
+                   help="each training voice also says every near miss once more (measured: a gain on the "
+                        "tuning voices, but the model lost the first word after digital silence in a noisy "
+                        "room, a case the recogniser's tests hold)")
+    p.add_argument("--near-miss-words", type=int, default=0,
+                   help="also the language model's near misses the negatives lack: each command's endings "
+                        "and this many of its sound-alikes among the common words (0: none)")
+    p.add_argument("--dict", default="/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict",
+                   help="the pronunciation dictionary the language model is built with")
+    p.add_argument("--jobs", type=int, default=4, help="features made this many chunks at a time")
+    p.add_argument("--renditions", type=int, default=0, help="only the first N voices (a quick trial)")
+    p.add_argument("--cached-only", action="store_true", help="only the features already in the cache")
+    p.add_argument("--reverse", action="store_true",
+                   help="make the features last voice first; the rows are gathered in that order too, and "
+                        "the weights follow the order (make voice-model trains so)")
+    p.add_argument("--engine", help="make features for this engine's voices only (espeak-ng or flite)")
+    a = p.parse_args()
+    torch.set_num_threads(4)
+    labels = commands() + ["other"]
+    x, y, groups, sample_weight = collect(a, labels)
+    print(f"{len(x)} utterances: {np.bincount(y, minlength=len(labels)).tolist()}", flush=True)
+    # Members trained alike, each from a seed of its own (7, 8, ...): their mean errs less on
+    # voices none of them heard than any one of them.
+    models = []
+    for member in range(a.members):
+        torch.manual_seed(7 + member)
+        print(f"member {member + 1} of {a.members} (seed {7 + member})", flush=True)
+        models.append(train(a, labels, x, y, groups, sample_weight))
+    save(models, labels, a.out, a.thresholds)
     print(f"wrote {a.out} ({os.path.getsize(a.out)} bytes)")
 
 

@@ -64,8 +64,9 @@ const char* ReadDecision(std::istream& in, bool learnt, DecisionRule& decision) 
     return nullptr;
 }
 
-// The "layer ROWS COLS" lines up to "weights": three layers that fit the front end's
-// embeddings and end in one score for each of `labels` labels.
+// The "layer ROWS COLS" lines up to "weights": for each member of the ensemble (one at least),
+// three layers that fit the front end's embeddings and end in one score for each of `labels`
+// labels; every member of the same shapes.
 const char* ReadShapes(std::istream& in, std::size_t labels, std::vector<std::pair<int, int>>& shapes) {
     std::string line;
     while (std::getline(in, line) && line != "weights") {
@@ -75,7 +76,11 @@ const char* ReadShapes(std::istream& in, std::size_t labels, std::vector<std::pa
             return "bad layer";
         shapes.emplace_back(rows, cols);
     }
-    if (shapes.size() != 3 || shapes[0].second != kEmbeddingSize ||
+    if (shapes.empty() || shapes.size() % 3 != 0 || shapes.size() > 3 * CommandClassifier::kMostMembers)
+        return "layers do not fit the front end";
+    for (size_t i = 3; i < shapes.size(); ++i)
+        if (shapes[i] != shapes[i % 3]) return "members of different shapes";
+    if (shapes[0].second != kEmbeddingSize ||
         shapes[1].second != shapes[0].first * kUtteranceEmbeddings || shapes[2].second != shapes[1].first ||
         shapes[2].first != static_cast<int>(labels) || labels < 2)
         return "layers do not fit the front end";
@@ -125,16 +130,25 @@ bool CommandClassifier::Load(std::istream& in, const std::string& name, std::str
 }
 
 std::vector<float> CommandClassifier::Scores(const std::vector<float>& features) const {
-    if (layers_.size() != 3 || features.size() != static_cast<size_t>(kUtteranceEmbeddings * kEmbeddingSize)) return {};
+    if (layers_.empty() || layers_.size() % 3 != 0 ||
+        features.size() != static_cast<size_t>(kUtteranceEmbeddings * kEmbeddingSize))
+        return {};
     Eigen::Map<const Eigen::MatrixXf> steps(features.data(), kEmbeddingSize, kUtteranceEmbeddings);
-    // The same projection for every embedding; then the steps one after another as one vector.
-    Eigen::MatrixXf projected = ((layers_[0].weight * steps).colwise() + layers_[0].bias).cwiseMax(0.0f);
-    Eigen::Map<const Eigen::VectorXf> flat(projected.data(), projected.size());
-    Eigen::VectorXf hidden = (layers_[1].weight * flat + layers_[1].bias).cwiseMax(0.0f);
-    Eigen::VectorXf logits = layers_[2].weight * hidden + layers_[2].bias;
-    Eigen::ArrayXf e = (logits.array() - logits.maxCoeff()).exp();
-    e /= e.sum();
-    return std::vector<float>(e.data(), e.data() + e.size());
+    // Each member's probabilities, averaged: members trained alike from different starts err on
+    // different utterances, and their mean is surer where they agree.
+    Eigen::ArrayXf sum = Eigen::ArrayXf::Zero(layers_[2].bias.size());
+    for (size_t m = 0; m < layers_.size(); m += 3) {
+        const Layer* l = &layers_[m];
+        // The same projection for every embedding; then the steps one after another as one vector.
+        Eigen::MatrixXf projected = ((l[0].weight * steps).colwise() + l[0].bias).cwiseMax(0.0f);
+        Eigen::Map<const Eigen::VectorXf> flat(projected.data(), projected.size());
+        Eigen::VectorXf hidden = (l[1].weight * flat + l[1].bias).cwiseMax(0.0f);
+        Eigen::VectorXf logits = l[2].weight * hidden + l[2].bias;
+        Eigen::ArrayXf e = (logits.array() - logits.maxCoeff()).exp();
+        sum += e / e.sum();
+    }
+    sum /= static_cast<float>(layers_.size() / 3);
+    return std::vector<float>(sum.data(), sum.data() + sum.size());
 }
 
 }  // namespace orvalis::voice

@@ -3,7 +3,8 @@
 // "no command" out. Its weights are trained by tools/voice-training/train_classifier.py and read from
 // the program folder's voice/classifier.bin: a text header (labels, the decision chosen for these
 // weights, layer shapes), then the weights and biases of its three layers as little-endian 32-bit
-// floats. The decision is the learnt layer bench/voice/fit_decision.py fitted (format 3) or the
+// floats; or of several such networks (an ensemble: their layers one member after another),
+// whose probabilities are averaged. The decision is the learnt layer bench/voice/fit_decision.py fitted (format 3) or the
 // two thresholds bench/voice/choose_thresholds.py chose (format 2, still read).
 #include <Eigen/Core>
 #include <istream>
@@ -31,6 +32,9 @@ public:
     }
     // Probabilities in the order of Labels(), for kUtteranceEmbeddings x kEmbeddingSize values.
     std::vector<float> Scores(const std::vector<float>& features) const;
+    // Networks in the file (1 for a single one).
+    size_t Members() const { return layers_.size() / 3; }
+    static constexpr size_t kMostMembers = 8;
 
 private:
     struct Layer {
@@ -39,7 +43,7 @@ private:
     };
     std::vector<std::string> labels_;
     DecisionRule decision_ = DecisionThresholds{1.0f, 1.0f};
-    std::vector<Layer> layers_;  // projection (per embedding), hidden, output
+    std::vector<Layer> layers_;  // per member: projection (per embedding), hidden, output
 };
 
 }  // namespace orvalis::voice

@@ -34,8 +34,8 @@ int DecideCommand(const std::vector<float>& scores, const std::vector<std::strin
 // `assistMargin` nearer it than any other word's. Chosen on the tuning voices, enrolled at one
 // speed and heard at another (bench/voice/teach_bench.py --choose).
 struct TemplateRule {
-    float assistScore = 0.9f;
-    float assistDistance = 0.03f;
+    float assistScore = 0.7f;
+    float assistDistance = 0.04f;
     float assistMargin = 0.02f;
 };
 int WeighTemplates(int decided, const std::vector<float>& scores, const std::vector<std::string>& labels,
