@@ -245,8 +245,10 @@ int Teach(const Options& o, const std::string& converted) {
     }
     voice::VoiceLesson lesson(o.words, voice::kLessonTakes);
     int extra = 0;
-    voice::CommandRecognizer recogniser(voice::ProgramCommandModel(core::ProgramFolder()), {converted, false});
-    recogniser.SetUtteranceHandler([&](const std::vector<float>& features) {
+    auto recogniser = std::make_unique<voice::CommandRecognizer>(voice::ProgramCommandModel(core::ProgramFolder()),
+                                                                 voice::AudioSource{converted, false});
+    // In teaching mode the recogniser delivers no command: only these utterances.
+    recogniser->SetUtteranceHandler([&](const std::vector<float>& features) {
         if (lesson.Finished()) {
             ++extra;
             return;
@@ -257,24 +259,7 @@ int Teach(const Options& o, const std::string& converted) {
         std::printf("%s: take %d of %d\n", word.c_str(), take, voice::kLessonTakes);
         std::fflush(stdout);
     });
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    int status = 0;
-    recogniser.SetFailureHandler([&](const std::string& what) {
-        std::fprintf(stderr, "orvalis-listen: %s\n", what.c_str());
-        status = 1;
-        g_main_loop_quit(loop);
-    });
-    recogniser.SetEndHandler([&] { g_main_loop_quit(loop); });
-    std::string failure = recogniser.Activate();
-    if (!failure.empty()) {
-        std::fprintf(stderr, "orvalis-listen: %s\n", failure.c_str());
-        status = 1;
-    } else {
-        g_main_loop_run(loop);
-    }
-    recogniser.Deactivate();
-    g_main_loop_unref(loop);
-    if (status) return status;
+    if (int status = Listen(std::move(recogniser), o)) return status;
     if (!lesson.Finished() || extra) {
         std::fprintf(stderr, "orvalis-listen: the recording held %s utterances than the lesson's %zu takes; nothing taught\n",
                      extra ? "more" : "fewer", o.words.size() * voice::kLessonTakes);

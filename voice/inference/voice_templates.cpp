@@ -159,17 +159,14 @@ bool VoiceTemplates::Load(const std::string& path, std::string& error) {
 }
 
 void VoiceTemplates::Set(const std::string& word, const std::vector<std::vector<float>>& features) {
-    // In place of the word's old renderings, so the words keep the order they were first taught.
-    auto first = std::find_if(templates_.begin(), templates_.end(), [&](const VoiceTemplate& t) { return t.word == word; });
-    size_t at = first == templates_.end() ? templates_.size() : static_cast<size_t>(first - templates_.begin());
-    templates_.erase(std::remove_if(templates_.begin(), templates_.end(),
-                                    [&](const VoiceTemplate& t) { return t.word == word; }),
-                     templates_.end());
     std::vector<VoiceTemplate> added;
     for (const auto& f : features)
         if (f.size() == kValues && AllFinite(f) && FitWord(word)) added.push_back({word, f});
-    templates_.insert(templates_.begin() + static_cast<std::ptrdiff_t>(std::min(at, templates_.size())),
-                      added.begin(), added.end());
+    // In place of the word's old renderings, so the words keep the order they were first taught.
+    auto first = std::find_if(templates_.begin(), templates_.end(), [&](const VoiceTemplate& t) { return t.word == word; });
+    auto at = templates_.insert(first, added.begin(), added.end()) + static_cast<std::ptrdiff_t>(added.size());
+    templates_.erase(std::remove_if(at, templates_.end(), [&](const VoiceTemplate& t) { return t.word == word; }),
+                     templates_.end());
     if (templates_.size() > kMostTemplates) templates_.resize(kMostTemplates);
 }
 

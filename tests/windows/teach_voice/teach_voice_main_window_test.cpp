@@ -25,20 +25,38 @@ ORVALIS_GTK_TEST_ENVIRONMENT();
 namespace orvalis::testing {
 namespace {
 
-TEST(TeachVoiceOverTheMainWindow, NothingSaidToTheLessonActsAndWhatItTaughtIsHeardRightAfter) {
+// The real main window over a sound server of the test's own with a microphone plugged in, and
+// a program folder with the real voice models; Back's presses counted.
+class TeachVoiceOverTheMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GE(sound.PlugMicrophone(), 0) << sound.Log();
+        g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
+        ASSERT_EQ(::symlink(ORVALIS_PROGRAM_DIR "/voice", program.File("voice").c_str()), 0);
+    }
+    void TearDown() override {
+        window.reset();
+        DrainMainLoop();
+        g_unsetenv("PULSE_SERVER");
+    }
+    // The window shown, Start pressed.
+    void StartListening() {
+        window = std::make_unique<main_window::MainWindow>(
+            main_window::StartupContext{.programFolder = program.Path(), .commandLine = ""},
+            std::make_unique<StandInBrowser>());
+        window->show();
+        window->backButton_.signal_clicked().connect([this] { ++backs; });
+        window->voiceStartButton_.clicked();
+    }
+
     SoundServer sound;
-    ASSERT_GE(sound.PlugMicrophone(), 0) << sound.Log();
-    g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
-    // A program folder with the real voice models.
     TempFolder program;
-    ASSERT_EQ(::symlink(ORVALIS_PROGRAM_DIR "/voice", program.File("voice").c_str()), 0);
-    auto window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{.programFolder = program.Path(),
-                                                                                         .commandLine = ""},
-                                                              std::make_unique<StandInBrowser>());
-    window->show();
+    std::unique_ptr<main_window::MainWindow> window;
     int backs = 0;
-    window->backButton_.signal_clicked().connect([&] { ++backs; });
-    window->voiceStartButton_.clicked();
+};
+
+TEST_F(TeachVoiceOverTheMainWindow, NothingSaidToTheLessonActsAndWhatItTaughtIsHeardRightAfter) {
+    StartListening();
     ASSERT_TRUE(window->speechRunning_) << window->statusBar_.PanelText(1);
     ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
 
@@ -68,36 +86,17 @@ TEST(TeachVoiceOverTheMainWindow, NothingSaidToTheLessonActsAndWhatItTaughtIsHea
     saying = sound.Say(Files().Words("en-us", 150, {"back"}));
     EXPECT_TRUE(RunUntil([&] { return backs == 1; }, 30000)) << window->statusBar_.PanelText(1);
     RunUntil([&] { return HasExited(saying); });
-
-    lesson.reset();
-    window.reset();
-    DrainMainLoop();
-    g_unsetenv("PULSE_SERVER");
 }
 
-TEST(TeachVoiceOverTheMainWindow, ATaughtVoiceThatCannotBeReadIsSaidAndVoiceCommandsGoOnWithout) {
-    SoundServer sound;
-    ASSERT_GE(sound.PlugMicrophone(), 0) << sound.Log();
-    g_setenv("PULSE_SERVER", sound.Address().c_str(), TRUE);
-    TempFolder program;
-    ASSERT_EQ(::symlink(ORVALIS_PROGRAM_DIR "/voice", program.File("voice").c_str()), 0);
+TEST_F(TeachVoiceOverTheMainWindow, ATaughtVoiceThatCannotBeReadIsSaidAndVoiceCommandsGoOnWithout) {
     program.Write(teach_voice::kVoiceFile, "orvalis voice 1\nshape 16 96\ntemplates 7\nback\n");
-    auto window = std::make_unique<main_window::MainWindow>(main_window::StartupContext{.programFolder = program.Path(),
-                                                                                         .commandLine = ""},
-                                                              std::make_unique<StandInBrowser>());
-    window->show();
-    int backs = 0;
-    window->backButton_.signal_clicked().connect([&] { ++backs; });
-    window->voiceStartButton_.clicked();
+    StartListening();
     ASSERT_TRUE(window->speechRunning_);
     EXPECT_EQ(window->statusBar_.PanelText(1), "Your taught voice could not be read: teach it again");
     ASSERT_TRUE(RunUntil([&] { return sound.Recording(); }));
     pid_t saying = sound.Say(Files().Words("en-us", 150, {"back"}));
     EXPECT_TRUE(RunUntil([&] { return backs == 1; }, 30000));
     RunUntil([&] { return HasExited(saying); });
-    window.reset();
-    DrainMainLoop();
-    g_unsetenv("PULSE_SERVER");
 }
 
 }  // namespace
