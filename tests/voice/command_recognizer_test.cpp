@@ -132,6 +132,24 @@ TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalS
              gap, words});
     std::string room = folder.File("room.wav");
     RunTool({"sox", zeros, OverNoise(folder, words, "pinknoise", "0.04", "noisy"), room});
+    // A microphone that sends a moment of zeros as it opens (a sound server's monitor does),
+    // then a faint room, and a word `after` seconds into it.
+    auto afterZeros = [&](const std::string& word, const std::string& zeroSeconds, const std::string& after,
+                          const std::string& name) {
+        std::string lead = folder.File(name + "_zeros.wav"), out = folder.File(name + "_opened.wav");
+        RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", lead, "trim", "0", zeroSeconds});
+        RunTool({"sox", lead, padded(word, 150, after, name), out});
+        return out;
+    };
+    // A recording that begins with the word in an echoing room with loud noise: the floor falls
+    // again and again early on, each time the start is judged anew, and the word must still
+    // come out once.
+    auto echoing = [&](const std::string& word, int speed, const std::string& name) {
+        std::string dry = folder.File(name + "_dry.wav"), wet = folder.File(name + "_wet.wav");
+        RunTool({"sox", Word(folder, word, speed), dry, "pad", "0.05", "1"});
+        RunTool({"sox", dry, wet, "reverb", "50", "50", "100", "100", "0", "0"});
+        return OverNoise(folder, wet, "pinknoise", "0.04", name);
+    };
     const struct {
         const char* what;
         std::string wav;
@@ -146,6 +164,11 @@ TEST(CommandRecogniser, HearsTheFirstWordOfAStreamASlowWordAndWordsAfterDigitalS
         // A slow speaker: "favorites" over 1.3 s.
         {"a slow word", padded("favorites", 80, "1", "slow"), false, {"favorites"}},
         {"digital silence, then a noisy room", room, false, {"back", "home", "cancel"}},
+        {"0.1 s of zeros, then a faint room", afterZeros("back", "0.1", "1.2", "zeros1"), false, {"back"}},
+        {"0.05 s of zeros, then a faint room", afterZeros("home", "0.05", "1.4", "zeros2"), false, {"home"}},
+        {"0.3 s of zeros, then a faint room", afterZeros("cancel", "0.3", "0.6", "zeros3"), false, {"cancel"}},
+        {"begins with the word in an echoing, noisy room", echoing("options", 150, "echo1"), false, {"options"}},
+        {"begins with the word in an echoing, noisy room", echoing("delete", 150, "echo2"), false, {"delete"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "voice/inference/log_mel.h"
+
 namespace orvalis::voice {
 
 namespace {
@@ -13,6 +15,10 @@ constexpr float kSpeechAbove = 0.9f;
 constexpr float kFloorRise = 0.01f;
 // The first step's frames span the zeros before the stream's start: not the room's noise.
 constexpr int64_t kStartFrames = 8;
+// The frames whose window still reaches back into the made-up lead-in: they teach the floor
+// as the room's first frames do, but what they hold of the lead-in is never speech (louder than
+// a room that opens with digital silence, it would start a sound that runs into the room).
+constexpr int64_t kStraddlingFrames = (kMelWindow - 1) / kMelHop;
 // Speech is also within this much of the loudest recent frame (30 dB), which falls by
 // kPeakFall a frame (20 dB a second): a room's echo after a word, heard over a floor as quiet
 // as noise suppression or a digital source leaves, dies below it within a few tenths of a
@@ -26,10 +32,12 @@ UtteranceFinder::UtteranceFinder(Handler handler) : handler_(std::move(handler))
 void UtteranceFinder::Reset(int64_t leadInFrames) {
     frame_ = 0;
     startFrames_ = std::max(kStartFrames, leadInFrames);
+    madeUpUntil_ = leadInFrames > 0 ? leadInFrames + kStraddlingFrames : 0;
+    earlyEnd_ = startFrames_ + kEarlyFrames;
     noiseKnown_ = false;
     peak_ = 0;
     quietSince_ = -kQuietBefore;
-    speechStart_ = lastSpeech_ = -1;
+    speechStart_ = lastSpeech_ = aboveSince_ = -1;
     isolated_ = pending_ = false;
     embeddings_.clear();
     early_.clear();
@@ -43,7 +51,7 @@ void UtteranceFinder::Frame(const float* frame) {
     if (now < startFrames_) return;
     recent_.push_back(level);
     if (recent_.size() > static_cast<size_t>(kLongest)) recent_.pop_front();
-    bool early = now < startFrames_ + kEarlyFrames;
+    bool early = now < earlyEnd_;
     if (early) early_.push_back(level);
     bool floorFalls = noiseKnown_ && level < noise_;
     bool lifted = Judge(level, now);
@@ -52,11 +60,15 @@ void UtteranceFinder::Frame(const float* frame) {
     } else if (lifted) {
         int64_t first = now + 1 - static_cast<int64_t>(recent_.size());
         JudgeAgain(recent_, first, first);
+        // The room has been heard: the floor is its own, and judging the start again would
+        // bring back a floor learnt on what came before it (digital silence).
+        earlyEnd_ = now;
+        early_.clear();
     }
 }
 
 void UtteranceFinder::JudgeAgain(const std::deque<float>& levels, int64_t first, int64_t quietSince) {
-    speechStart_ = lastSpeech_ = -1;
+    speechStart_ = lastSpeech_ = aboveSince_ = -1;
     quietSince_ = quietSince;
     isolated_ = false;
     peak_ = noise_;
@@ -70,24 +82,33 @@ bool UtteranceFinder::Judge(float level, int64_t now) {
         noiseKnown_ = true;
     }
     peak_ = std::max(level, peak_ - kPeakFall);
-    bool speech = level > noise_ + kSpeechAbove && level > peak_ - kBelowPeak;
+    bool above = now >= madeUpUntil_ && level > noise_ + kSpeechAbove;
+    bool speech = above && level > peak_ - kBelowPeak;
     if (!speech) noise_ += kFloorRise;
+    if (!above) aboveSince_ = -1;
+    else if (aboveSince_ < 0) aboveSince_ = now;
     if (speech) {
         if (speechStart_ < 0) {
             speechStart_ = now;
             isolated_ = now - quietSince_ >= kQuietBefore;
         }
         lastSpeech_ = now;
-        if (now - speechStart_ < kLongest) return false;
-        // Longer than any word: the room itself got louder; its quietest recent frame is the floor.
+    }
+    // Louder than the floor for longer than any word, as speech or as a word's echo: the room
+    // itself got louder, and its quietest recent frame is the floor. The echo counts too: a
+    // faint room after digital silence is louder than that floor throughout, while a word said
+    // in it ends as speech at the word's end, well below the word, and so would never last.
+    if ((speech && now - speechStart_ >= kLongest) || (above && now - aboveSince_ >= kLongest)) {
         noise_ = *std::min_element(recent_.begin(), recent_.end());
         return true;
     }
+    if (speech) return false;
     if (speechStart_ < 0) return false;
     if (now - lastSpeech_ < kHangover) return false;
-    // The utterance has ended.
+    // The utterance has ended. One that begins before the last one handed on had ended is that
+    // one again, found anew (its bounds a frame apart) when the start was judged again.
     int64_t length = lastSpeech_ - speechStart_ + 1;
-    if (isolated_ && length >= kShortest && length <= kLongest && !pending_ && lastSpeech_ > handedOn_) {
+    if (isolated_ && length >= kShortest && length <= kLongest && !pending_ && speechStart_ > handedOn_) {
         utterance_ = Utterance{speechStart_, lastSpeech_, now, {}};
         pending_ = true;
     }

@@ -12,8 +12,8 @@
 // begins with the word, stands alone. Until the room has been heard, the floor may have been
 // learnt on that first word itself; when a quieter frame lowers it early in the stream, the
 // frames so far are judged again against the lower floor, so the first word is still found.
-// Sound that stays "speech" for longer than any word (a louder room after digital silence, a
-// fan switched on) lifts the floor to the quietest of its recent frames.
+// Sound that stays well above the floor for longer than any word (a louder room after digital
+// silence, a fan switched on) lifts the floor to the quietest of its recent frames.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -66,12 +66,15 @@ private:
     Handler handler_;
     int64_t frame_ = 0;
     int64_t startFrames_;  // frames at the start that are not the room's sound
+    int64_t madeUpUntil_;  // the first frame that holds nothing of the made-up lead-in
+    int64_t earlyEnd_;     // the first frame after the stretch that a falling floor judges again
     float noise_ = 0;  // noise floor, mean scaled log-mel value
     float peak_ = 0;   // the loudest recent frame, falling slowly
     bool noiseKnown_ = false;
     int64_t quietSince_ = -kQuietBefore;  // first frame of the current quiet stretch
     int64_t speechStart_ = -1;  // first speech frame of the current utterance, or -1
     int64_t lastSpeech_ = -1;
+    int64_t aboveSince_ = -1;   // first of the frames in a row louder than the floor's speech margin, or -1
     bool isolated_ = false;  // the current utterance had enough quiet before it
     bool pending_ = false;   // ended, waiting for the embedding that covers its end
     Utterance utterance_;
