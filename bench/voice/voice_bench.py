@@ -16,7 +16,10 @@ speaking pace (orvalis-listen --timed); from the end of each word's speech to th
 of its phrase.
 
 With --at-start each word is a recording of its own that begins with it (within its first
-0.05 s) and has 1 s of the condition's floor after it: the word said right after Start.
+0.05 s) and has 1 s of the condition's floor after it: the word said right after Start. With
+--opened SECONDS the recording opens with that much digital silence, as a sound server's
+monitor or a device that is opening sends, the word comes 0.3 s into the room after it, and
+the room goes on for 2 s after the word.
 
 Printed: accuracy per condition, engine and voice, the held-out engine (festival, whose
 voices no training or tuning ever used) apart from the training engines' unseen voices; the
@@ -24,7 +27,8 @@ commands misheard (spoken -> delivered), the off-list words taken most and every
 (off-list word -> command), latency median, 90th percentile and maximum, and the CPU
 orvalis-listen takes while listening at speaking pace (share of one core).
 
-  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start] [--recogniser sphinx]
+  bench/voice/voice_bench.py BUILD/Orvalis [--quick] [--no-latency] [--at-start | --opened SECONDS]
+                                       [--recogniser sphinx]
   bench/voice/voice_bench.py --check-off-list
 """
 import argparse
@@ -150,21 +154,33 @@ def build_file(tmp, engine, voice, speed, words, name):
     return out, ends
 
 
-def build_at_start(tmp, engine, voice, speed, word, name):
-    """`word` alone, from 0.05 s, with 1 s after it."""
+def build_at_start(tmp, engine, voice, speed, word, name, before=0.05, after=1):
+    """`word` alone, from `before` seconds, with `after` seconds after it."""
     raw, cut = os.path.join(tmp, f"{name}_raw.wav"), os.path.join(tmp, f"{name}_cut.wav")
     speak(engine, voice, speed, word, raw)
     trimmed(raw, cut)
     out = os.path.join(tmp, f"{name}.wav")
-    run(["sox", cut, out, "pad", "0.05", "1"])
+    run(["sox", cut, out, "pad", str(before), str(after)])
     return out
 
 
-def heard_at_start(tmp, listen_bin, engine, voice, speed, words, cond, name):
-    """What the recogniser delivers for each word said at the start of its own recording."""
-    return [listen(listen_bin, condition(tmp, build_at_start(tmp, engine, voice, speed, w, f"{name}_{i}"),
-                                         cond, f"{name}_{i}"))
-            for i, w in enumerate(words)]
+def heard_at_start(tmp, listen_bin, engine, voice, speed, words, cond, name, opened=None):
+    """What the recogniser delivers for each word said at the start of its own recording; with
+    `opened`, a recording that begins with that many seconds of digital silence (a microphone
+    opening), the room's floor after it and the word 0.3 s into the room, and 2 s after the word
+    (the room's floor is learnt once it has lasted longer than any word)."""
+    heard = []
+    for i, w in enumerate(words):
+        each = f"{name}_{i}"
+        spoken = build_at_start(tmp, engine, voice, speed, w, each, *((0.3, 2) if opened else (0.05, 1)))
+        wav = condition(tmp, spoken, cond, each)
+        if opened:
+            zeros, out = os.path.join(tmp, f"{each}_zeros.wav"), os.path.join(tmp, f"{each}_opened.wav")
+            run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", zeros, "trim", "0", str(opened)])
+            run(["sox", zeros, wav, out])
+            wav = out
+        heard.append(listen(listen_bin, wav))
+    return heard
 
 
 def condition(tmp, clean, cond, name):
@@ -250,6 +266,9 @@ def main():
     p.add_argument("--no-latency", action="store_true", help="skip the paced (real-time) runs")
     p.add_argument("--at-start", action="store_true",
                    help="each word in a recording of its own that begins with it")
+    p.add_argument("--opened", type=float, metavar="SECONDS",
+                   help="as --at-start, each recording opening with SECONDS of digital silence and the "
+                        "word 0.3 s into the room after it")
     p.add_argument("--model", help="folder of another command model (commands.lm, commands.dict)")
     p.add_argument("--recogniser", choices=("sphinx", "commands"), default="commands",
                    help="the browser's command recogniser (default) or PocketSphinx alone, as before")
@@ -288,8 +307,8 @@ def main():
                 name = f"{engine}_{voice}_{speed}".replace("+", "_")
                 clean, ends = build_file(tmp, engine, voice, speed, COMMANDS, name)
                 for cond in conditions:
-                    if a.at_start:
-                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, COMMANDS, cond, name)
+                    if a.at_start or a.opened:
+                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, COMMANDS, cond, name, a.opened)
                         heard = [h[0] if len(h) == 1 else "|".join(h) or "-" for h in each]
                     else:
                         heard = listen(listen_bin, condition(tmp, clean, cond, name))
@@ -314,8 +333,9 @@ def main():
                 off, off_ends = build_file(tmp, engine, voice, speed, OFF_LIST, name + "_off")
                 for cond in ("clean", "both"):
                     wav = condition(tmp, off, cond, name + "_off")
-                    if a.at_start:
-                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, OFF_LIST, cond, name + "_off")
+                    if a.at_start or a.opened:
+                        each = heard_at_start(tmp, listen_bin, engine, voice, speed, OFF_LIST, cond, name + "_off",
+                                              a.opened)
                         said = [(w, h) for w, hs in zip(OFF_LIST, each) for h in hs if h in COMMANDS]
                         heard = [h for _, h in said]
                     elif a.recogniser == "commands":

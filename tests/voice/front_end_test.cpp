@@ -298,5 +298,41 @@ TEST(Endpointing, FindsEachWordSaidAloneAndNoPhrase) {
     EXPECT_EQ(Utterances(raw).size(), 0u);
 }
 
+// A word in a room that opened after digital silence, its echo dying slowly: the floor learnt on
+// the silence makes the room, the word and its echo one long sound, until that sound outlasts
+// any word and the floor is lifted to the room's. The word, found then in the frames judged
+// again, stands alone (the silence came before the room) and is read from the embeddings up to
+// where it ended, not from the latest. Frames of made-up loudness; each embedding holds the
+// number of the last frame it covers.
+TEST(Endpointing, AWordFoundOnceTheRoomIsLearntIsReadAsWhereItEnded) {
+    std::vector<voice::Utterance> found;
+    voice::UtteranceFinder finder([&](const voice::Utterance& u) { found.push_back(u); });
+    auto loudness = [](int f) {
+        if (f < 30) return 2.0f;                                      // digital silence
+        if (f < 60) return 5.0f;                                      // the room
+        if (f < 90) return 9.0f;                                      // the word
+        return std::max(5.0f, 9.0f - 0.06f * static_cast<float>(f - 89));  // its echo, then the room
+    };
+    for (int f = 0; f < 400; ++f) {
+        std::vector<float> frame(voice::kMelBands, loudness(f));
+        finder.Frame(frame.data());
+        if ((f + 1) % voice::kEmbeddingStep == 0)
+            finder.Embedding(std::vector<float>(voice::kEmbeddingSize, static_cast<float>(f)));
+    }
+    ASSERT_EQ(found.size(), 1u);
+    const voice::Utterance& u = found[0];
+    EXPECT_EQ(u.firstFrame, 60);
+    EXPECT_GT(u.lastFrame, 120);
+    EXPECT_LT(u.lastFrame, 150);
+    ASSERT_EQ(u.features.size(), static_cast<size_t>(voice::kUtteranceEmbeddings * voice::kEmbeddingSize));
+    // Consecutive embeddings, the last the first that covers the frame where the word ended.
+    for (int i = 0; i < voice::kUtteranceEmbeddings; ++i) {
+        float covers = u.features[static_cast<size_t>(i * voice::kEmbeddingSize)];
+        EXPECT_EQ(covers, u.features.back() - static_cast<float>((voice::kUtteranceEmbeddings - 1 - i) * voice::kEmbeddingStep));
+    }
+    EXPECT_GE(u.features.back(), static_cast<float>(u.endFrame));
+    EXPECT_LT(u.features.back(), static_cast<float>(u.endFrame + voice::kEmbeddingStep));
+}
+
 }  // namespace
 }  // namespace orvalis::testing

@@ -38,7 +38,7 @@ void UtteranceFinder::Reset(int64_t leadInFrames) {
     peak_ = 0;
     quietSince_ = -kQuietBefore;
     speechStart_ = lastSpeech_ = aboveSince_ = -1;
-    isolated_ = pending_ = false;
+    isolated_ = pending_ = liftedAfterQuiet_ = false;
     embeddings_.clear();
     early_.clear();
     recent_.clear();
@@ -58,8 +58,10 @@ void UtteranceFinder::Frame(const float* frame) {
     if (early && floorFalls) {
         JudgeAgain(early_, startFrames_, -kQuietBefore);
     } else if (lifted) {
+        // The recent frames are all the louder room's. When quiet came before it, that quiet
+        // counts before them, so a word said soon after the room began still stands alone.
         int64_t first = now + 1 - static_cast<int64_t>(recent_.size());
-        JudgeAgain(recent_, first, first);
+        JudgeAgain(recent_, first, liftedAfterQuiet_ ? first - kQuietBefore : first);
         // The room has been heard: the floor is its own, and judging the start again would
         // bring back a floor learnt on what came before it (digital silence).
         earlyEnd_ = now;
@@ -98,8 +100,12 @@ bool UtteranceFinder::Judge(float level, int64_t now) {
     // itself got louder, and its quietest recent frame is the floor. The echo counts too: a
     // faint room after digital silence is louder than that floor throughout, while a word said
     // in it ends as speech at the word's end, well below the word, and so would never last.
-    if ((speech && now - speechStart_ >= kLongest) || (above && now - aboveSince_ >= kLongest)) {
+    bool speechLasted = speech && now - speechStart_ >= kLongest;
+    if (speechLasted || (above && now - aboveSince_ >= kLongest)) {
         noise_ = *std::min_element(recent_.begin(), recent_.end());
+        // Whether the louder sound came after quiet: then a word early in it stands alone.
+        int64_t since = speechLasted ? speechStart_ : aboveSince_;
+        liftedAfterQuiet_ = since - quietSince_ >= kQuietBefore && (speechStart_ < 0 || speechStart_ >= since);
         return true;
     }
     if (speech) return false;
@@ -118,20 +124,26 @@ bool UtteranceFinder::Judge(float level, int64_t now) {
 }
 
 void UtteranceFinder::Embedding(const std::vector<float>& embedding) {
-    embeddings_.push_back(embedding);
-    if (embeddings_.size() > static_cast<size_t>(kUtteranceEmbeddings)) embeddings_.pop_front();
+    embeddings_.push_back({frame_ - 1, embedding});
+    if (embeddings_.size() > kKeptEmbeddings) embeddings_.pop_front();
     if (!pending_) return;
     pending_ = false;
     handedOn_ = utterance_.lastFrame;
     // A new utterance began before this embedding: this one was not followed by quiet long
     // enough for it to stand alone.
     if (speechStart_ >= 0 && speechStart_ - utterance_.lastFrame < kQuietBefore) return;
+    // The embeddings up to the first that covers the frame where it ended, as when it is found
+    // on time; one found when the frames were judged again ended a while ago.
+    size_t end = 0;
+    while (end + 1 < embeddings_.size() && embeddings_[end].lastFrame < utterance_.endFrame) ++end;
+    size_t begin = end + 1 >= static_cast<size_t>(kUtteranceEmbeddings) ? end + 1 - kUtteranceEmbeddings : 0;
     std::vector<float> features;
     features.reserve(kUtteranceEmbeddings * kEmbeddingSize);
     // Too early in the stream for a full history: the oldest embedding stands in for the missing.
-    for (size_t i = embeddings_.size(); i < static_cast<size_t>(kUtteranceEmbeddings); ++i)
-        features.insert(features.end(), embeddings_.front().begin(), embeddings_.front().end());
-    for (const auto& e : embeddings_) features.insert(features.end(), e.begin(), e.end());
+    for (size_t i = end + 1 - begin; i < static_cast<size_t>(kUtteranceEmbeddings); ++i)
+        features.insert(features.end(), embeddings_[begin].values.begin(), embeddings_[begin].values.end());
+    for (size_t i = begin; i <= end; ++i)
+        features.insert(features.end(), embeddings_[i].values.begin(), embeddings_[i].values.end());
     utterance_.features = std::move(features);
     handler_(utterance_);
 }

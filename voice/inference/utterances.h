@@ -77,8 +77,16 @@ private:
     int64_t aboveSince_ = -1;   // first of the frames in a row louder than the floor's speech margin, or -1
     bool isolated_ = false;  // the current utterance had enough quiet before it
     bool pending_ = false;   // ended, waiting for the embedding that covers its end
+    bool liftedAfterQuiet_ = false;  // the sound that last lifted the floor began after quiet
     Utterance utterance_;
-    std::deque<std::vector<float>> embeddings_;
+    struct KeptEmbedding {
+        int64_t lastFrame;  // the last frame it covers
+        std::vector<float> values;
+    };
+    // The embeddings an utterance that ended as long ago as the frames judged again reach back
+    // is read from, and the history before them.
+    static constexpr size_t kKeptEmbeddings = kUtteranceEmbeddings + (kEarlyFrames + kHangover) / kEmbeddingStep + 2;
+    std::deque<KeptEmbedding> embeddings_;
     std::deque<float> early_;     // the loudness of the frames since the start, while early
     std::deque<float> recent_;    // the loudness of the last kLongest frames
     int64_t handedOn_ = -1;       // last speech frame of the latest utterance handed on
