@@ -169,14 +169,16 @@ def heard_at_start(tmp, listen_bin, engine, voice, speed, words, cond, name, ope
     `opened`, a recording that begins with that many seconds of digital silence (a microphone
     opening), the room's floor after it and the word 0.3 s into the room, and 2 s after the word
     (the room's floor is learnt once it has lasted longer than any word)."""
+    before, after = (0.3, 2) if opened else (0.05, 1)
+    zeros = os.path.join(tmp, "opened_zeros.wav")
+    if opened:
+        run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", zeros, "trim", "0", str(opened)])
     heard = []
     for i, w in enumerate(words):
         each = f"{name}_{i}"
-        spoken = build_at_start(tmp, engine, voice, speed, w, each, *((0.3, 2) if opened else (0.05, 1)))
-        wav = condition(tmp, spoken, cond, each)
+        wav = condition(tmp, build_at_start(tmp, engine, voice, speed, w, each, before, after), cond, each)
         if opened:
-            zeros, out = os.path.join(tmp, f"{each}_zeros.wav"), os.path.join(tmp, f"{each}_opened.wav")
-            run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", zeros, "trim", "0", str(opened)])
+            out = os.path.join(tmp, f"{each}_opened.wav")
             run(["sox", zeros, wav, out])
             wav = out
         heard.append(listen(listen_bin, wav))

@@ -38,7 +38,7 @@ void UtteranceFinder::Reset(int64_t leadInFrames) {
     peak_ = 0;
     quietSince_ = -kQuietBefore;
     speechStart_ = lastSpeech_ = aboveSince_ = -1;
-    isolated_ = pending_ = liftedAfterQuiet_ = false;
+    isolated_ = pending_ = false;
     embeddings_.clear();
     early_.clear();
     recent_.clear();
@@ -54,14 +54,14 @@ void UtteranceFinder::Frame(const float* frame) {
     bool early = now < earlyEnd_;
     if (early) early_.push_back(level);
     bool floorFalls = noiseKnown_ && level < noise_;
-    bool lifted = Judge(level, now);
+    Lift lift = Judge(level, now);
     if (early && floorFalls) {
         JudgeAgain(early_, startFrames_, -kQuietBefore);
-    } else if (lifted) {
+    } else if (lift != Lift::kNone) {
         // The recent frames are all the louder room's. When quiet came before it, that quiet
         // counts before them, so a word said soon after the room began still stands alone.
         int64_t first = now + 1 - static_cast<int64_t>(recent_.size());
-        JudgeAgain(recent_, first, liftedAfterQuiet_ ? first - kQuietBefore : first);
+        JudgeAgain(recent_, first, lift == Lift::kAfterQuiet ? first - kQuietBefore : first);
         // The room has been heard: the floor is its own, and judging the start again would
         // bring back a floor learnt on what came before it (digital silence).
         earlyEnd_ = now;
@@ -77,7 +77,7 @@ void UtteranceFinder::JudgeAgain(const std::deque<float>& levels, int64_t first,
     for (size_t i = 0; i < levels.size(); ++i) Judge(levels[i], first + static_cast<int64_t>(i));
 }
 
-bool UtteranceFinder::Judge(float level, int64_t now) {
+UtteranceFinder::Lift UtteranceFinder::Judge(float level, int64_t now) {
     if (!noiseKnown_ || level < noise_) {
         noise_ = level;
         peak_ = level;
@@ -105,12 +105,10 @@ bool UtteranceFinder::Judge(float level, int64_t now) {
         noise_ = *std::min_element(recent_.begin(), recent_.end());
         // Whether the louder sound came after quiet: then a word early in it stands alone.
         int64_t since = speechLasted ? speechStart_ : aboveSince_;
-        liftedAfterQuiet_ = since - quietSince_ >= kQuietBefore && (speechStart_ < 0 || speechStart_ >= since);
-        return true;
+        bool afterQuiet = since - quietSince_ >= kQuietBefore && (speechStart_ < 0 || speechStart_ >= since);
+        return afterQuiet ? Lift::kAfterQuiet : Lift::kAfterSound;
     }
-    if (speech) return false;
-    if (speechStart_ < 0) return false;
-    if (now - lastSpeech_ < kHangover) return false;
+    if (speech || speechStart_ < 0 || now - lastSpeech_ < kHangover) return Lift::kNone;
     // The utterance has ended. One that begins before the last one handed on had ended is that
     // one again, found anew (its bounds a frame apart) when the start was judged again.
     int64_t length = lastSpeech_ - speechStart_ + 1;
@@ -120,7 +118,7 @@ bool UtteranceFinder::Judge(float level, int64_t now) {
     }
     quietSince_ = lastSpeech_ + 1;
     speechStart_ = lastSpeech_ = -1;
-    return false;
+    return Lift::kNone;
 }
 
 void UtteranceFinder::Embedding(const std::vector<float>& embedding) {

@@ -56,9 +56,11 @@ public:
     static constexpr int kEarlyFrames = kLongest + kHangover + 20;
 
 private:
+    // Whether a frame lifted the floor (sound longer than any word), and whether that sound
+    // came after quiet.
+    enum class Lift { kNone, kAfterSound, kAfterQuiet };
     // One frame's loudness judged: speech or quiet, the floor and the utterance's bounds moved.
-    // True when the frame lifted the floor (sound longer than any word).
-    bool Judge(float level, int64_t now);
+    Lift Judge(float level, int64_t now);
     // Frames `first`... judged again against the floor as it is now, quiet from `quietSince`:
     // the early frames when the floor falls early, the recent ones when it was lifted.
     void JudgeAgain(const std::deque<float>& levels, int64_t first, int64_t quietSince);
@@ -77,7 +79,6 @@ private:
     int64_t aboveSince_ = -1;   // first of the frames in a row louder than the floor's speech margin, or -1
     bool isolated_ = false;  // the current utterance had enough quiet before it
     bool pending_ = false;   // ended, waiting for the embedding that covers its end
-    bool liftedAfterQuiet_ = false;  // the sound that last lifted the floor began after quiet
     Utterance utterance_;
     struct KeptEmbedding {
         int64_t lastFrame;  // the last frame it covers
